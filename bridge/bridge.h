@@ -1,0 +1,116 @@
+// The bridge's one process-wide state record, its result codes and its shared operations.
+#ifndef TOVIZAF_BRIDGE_H
+#define TOVIZAF_BRIDGE_H
+
+#include <jni.h>
+
+#include <cstdint>
+
+#include "zafrtl.h"
+
+// Result of every native: see the README's table of result codes.
+using ReturnCode = int32_t;
+constexpr ReturnCode RC_INITIALIZED = 32;
+constexpr ReturnCode RC_OK = 0;
+constexpr ReturnCode RC_NOT_READY = 1;
+constexpr ReturnCode RC_FAILED = -1;
+constexpr ReturnCode RC_ALLOCATION_FAILED = -2;
+
+constexpr int32_t GENERIC_ERROR_NUMBER = 2318;
+constexpr int32_t CONTINUE_ERROR_NUMBER = 2372;
+
+// Fixed references.
+constexpr OopType NIL_OOP = 10;
+constexpr OopType FALSE_OOP = 6;
+constexpr OopType TRUE_OOP = 38;
+constexpr OopType NO_REPLACEMENT_OOP = 1;
+constexpr OopType IMMEDIATE_BIT = 2;
+constexpr OopType STRING_CLASS_OOP = 1169;
+constexpr OopType STRING_KIND_OOP = 1257;
+constexpr OopType DOUBLE_CLASS_OOP = 1521;
+constexpr OopType DBSTRING_CLASS_OOP = 1553;
+constexpr OopType CALENDAR_CLASS_OOP = 1857;
+
+// Field IDs, cached by start-up in the order the records declare them.
+enum ReportField {
+    RF_OOP, RF_CLASS_OOP, RF_CLASS_HISTORY_OOP, RF_OBJ_TYPE, RF_NAMED_SIZE, RF_INDEXED_SIZE,
+    RF_IS_COLLECTION, RF_IS_STRING, RF_IS_DB_STRING, RF_VALUE_TYPE, RF_VALUE_INT1, RF_VALUE_INT2,
+    RF_VALUE_LONG, RF_VALUE_DOUBLE, RF_VALUE_BYTES, RF_VALUE_LONGS, RF_VALUE_STRING, RF_COUNT
+};
+enum ExceptionField { EF_NUMBER, EF_MESSAGE, EF_CATEGORY, EF_CONTEXT, EF_FATAL, EF_ARG_COUNT, EF_ARGS, EF_COUNT };
+enum CacheStatsField { CF_TYPE, CF_NAME, CF_PID, CF_SID, CF_STATS32, CF_STATS64, CF_COUNT };
+
+struct FieldIdCache {
+    jfieldID report[RF_COUNT];
+    jfieldID exception[EF_COUNT];
+    jfieldID cacheStats[CF_COUNT];
+    int32_t exceptionReady;  // all seven exception IDs are known
+};
+
+enum class PinKind : uint8_t { Utf8, Utf16 };
+
+constexpr int32_t MAX_PINNED_STRINGS = 100;
+
+struct PinnedStringTable {
+    PinKind kind[MAX_PINNED_STRINGS];
+    const void* chars[MAX_PINNED_STRINGS];
+    jstring javaString[MAX_PINNED_STRINGS];
+    int32_t pinnedCount;
+};
+
+struct BridgeState {
+    JNIEnv* currentEnv;
+    int32_t initialized;
+    int32_t traceDebug;
+    int32_t traceInfo;
+    uint8_t* byteBuffer;
+    int32_t bufferSize;
+    int32_t bufferOops;
+    OopType* oopBuffer;
+    int64_t* longBuffer;
+    int32_t preloadSize;
+    int32_t preloadOops;
+    ZafErrorRecord lastError;
+    FieldIdCache fieldIds;
+    PinnedStringTable pinned;
+    // A Java exception that a failing JNI call raised, held aside until the native returns.
+    jthrowable heldException;
+};
+
+extern BridgeState bridgeState;
+
+inline JNIEnv* env() { return bridgeState.currentEnv; }
+inline const ZafRtlFuncs& zaf() { return *rtlPrivZafRtlFuncs; }
+
+// Trace: one printf-checked writer; the macros skip all formatting while a level is off.
+#if defined(__MINGW32__)
+#define TOVIZAF_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define TOVIZAF_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#endif
+void traceWrite(const char* prefix, bool flush, const char* format, ...) TOVIZAF_PRINTF(3, 4);
+#define debugTrace(...) (bridgeState.traceDebug ? traceWrite("[DEBUGC] ", true, __VA_ARGS__) : (void)0)
+#define infoTrace(...) (bridgeState.traceInfo ? traceWrite("[ INFO ] ", true, __VA_ARGS__) : (void)0)
+
+// %ld in the trace is a 32-bit value on every platform.
+inline long asLong32(uint32_t value) { return static_cast<long>(static_cast<int32_t>(value)); }
+
+// Pinned strings (pins.cpp). Null means no characters: the table is full or JNI refused.
+const char* pinStringUtf8(jstring javaString);
+const jchar* pinStringUtf16(jstring javaString);
+void releasePinnedStrings();
+
+// Java exceptions raised by failing JNI calls (frame.cpp).
+bool holdPendingException();   // true when one was pending; it is now held aside
+void rethrowHeldException();
+
+// Error capture (errors.cpp).
+ReturnCode reportGenericError(jobject exc, const char* text);
+bool pollPendingError(jobject exc);
+ReturnCode copyErrorToException(jobject exc);
+
+// Report conversions (reports/).
+ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc);
+ReturnCode fillReport(int32_t session, OopType oop, jobject report, jobject exc, bool fetchInfo);
+
+#endif  // TOVIZAF_BRIDGE_H

@@ -1,0 +1,121 @@
+// Error capture: every failure reaches Java through lastError and the caller's exception record.
+#include <cstring>
+
+#include "frame.h"
+
+namespace {
+
+constexpr int32_t kMaxErrorArgs = 10;
+constexpr size_t kMessageRoom = sizeof(ZafErrorRecord::message) - 1;
+
+// Where the exception record is written: the cached IDs, or, before start-up has cached
+// them, IDs looked up from the record's own class. A missing ID is null and never used.
+struct ExceptionFieldIds {
+    jfieldID id[EF_COUNT];
+};
+
+ExceptionFieldIds exceptionFieldIds(jobject exc) {
+    ExceptionFieldIds ids{};
+    if (bridgeState.fieldIds.exceptionReady) {
+        for (int i = 0; i < EF_COUNT; ++i) ids.id[i] = bridgeState.fieldIds.exception[i];
+        return ids;
+    }
+    static const char* const kNames[EF_COUNT][2] = {
+        {"number", "I"}, {"message", "Ljava/lang/String;"}, {"category", "J"}, {"context", "J"},
+        {"fatal", "Z"},  {"argCount", "I"},                 {"args", "[J"}};
+    JNIEnv* e = env();
+    jclass cls = e->GetObjectClass(exc);
+    for (int i = 0; i < EF_COUNT; ++i) {
+        ids.id[i] = e->GetFieldID(cls, kNames[i][0], kNames[i][1]);
+        if (!ids.id[i]) holdPendingException();
+    }
+    e->DeleteLocalRef(cls);
+    return ids;
+}
+
+jlong widen(OopType oop) { return static_cast<jlong>(static_cast<uint64_t>(oop)); }
+
+// Cuts a modified UTF-8 text to the message area, never inside a character.
+void storeMessage(char* area, const char* text) {
+    size_t length = std::strlen(text);
+    if (length > kMessageRoom) {
+        length = kMessageRoom;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
+    }
+    std::memcpy(area, text, length);
+    area[length] = '\0';
+}
+
+void traceErrorBlock(const ZafErrorRecord& error) {
+    debugTrace("    ZAF ERROR: \n");
+    debugTrace("    Error:        %ld\n", static_cast<long>(error.number));
+    debugTrace("    Message:      %s\n", error.message);
+    debugTrace("    Category Oop: %ld\n", asLong32(error.category));
+    debugTrace("    Context Oop:  %ld\n", asLong32(error.context));
+    debugTrace("    FatalFlag:    %d\n", static_cast<int>(error.fatal));
+    debugTrace("    Number Args:  %ld\n", static_cast<long>(error.argCount));
+    for (int32_t i = 0; i < error.argCount; ++i)
+        debugTrace("        ArgOop[%d]:  %ld\n", static_cast<int>(i), asLong32(error.args[i]));
+}
+
+ReturnCode copyAllocationFailed() {
+    holdPendingException();
+    debugTrace("    Allocation Error return\n");
+    debugTrace("    Returning: %d\n", static_cast<int>(RC_ALLOCATION_FAILED));
+    releasePinnedStrings();
+    return RC_ALLOCATION_FAILED;
+}
+
+}  // namespace
+
+ReturnCode copyErrorToException(jobject exc) {
+    ZafErrorRecord& error = bridgeState.lastError;
+    // The record comes from outside: hold it to its own bounds before anything reads it.
+    error.message[kMessageRoom] = '\0';
+    if (error.argCount < 0) error.argCount = 0;
+    if (error.argCount > kMaxErrorArgs) error.argCount = kMaxErrorArgs;
+    traceErrorBlock(error);
+    if (!exc) return RC_OK;
+
+    JNIEnv* e = env();
+    const ExceptionFieldIds f = exceptionFieldIds(exc);
+    if (f.id[EF_NUMBER]) e->SetIntField(exc, f.id[EF_NUMBER], error.number);
+    if (f.id[EF_CATEGORY]) e->SetLongField(exc, f.id[EF_CATEGORY], widen(error.category));
+    if (f.id[EF_CONTEXT]) e->SetLongField(exc, f.id[EF_CONTEXT], widen(error.context));
+    if (f.id[EF_FATAL]) e->SetBooleanField(exc, f.id[EF_FATAL], static_cast<jboolean>(error.fatal & 0xFFu));
+    if (f.id[EF_ARG_COUNT]) e->SetIntField(exc, f.id[EF_ARG_COUNT], error.argCount);
+
+    jstring message = e->NewStringUTF(error.message);
+    if (!message) return copyAllocationFailed();
+    if (f.id[EF_MESSAGE]) e->SetObjectField(exc, f.id[EF_MESSAGE], message);
+    e->DeleteLocalRef(message);
+
+    jlongArray args = e->NewLongArray(error.argCount);
+    if (!args) return copyAllocationFailed();
+    // Storage of its own: longBuffer may not exist yet or may hold fewer than ten entries.
+    jlong widened[kMaxErrorArgs];
+    for (int32_t i = 0; i < error.argCount; ++i) widened[i] = widen(error.args[i]);
+    e->SetLongArrayRegion(args, 0, error.argCount, widened);
+    if (f.id[EF_ARGS]) e->SetObjectField(exc, f.id[EF_ARGS], args);
+    e->DeleteLocalRef(args);
+    return RC_OK;
+}
+
+ReturnCode reportGenericError(jobject exc, const char* text) {
+    debugTrace("    GENERIC ERROR: %s\n", text);
+    ZafErrorRecord& error = bridgeState.lastError;
+    error.number = GENERIC_ERROR_NUMBER;
+    storeMessage(error.message, text);
+    error.category = NIL_OOP;
+    error.context = NIL_OOP;
+    error.fatal = 0;
+    error.argCount = 0;
+    return copyErrorToException(exc);
+}
+
+bool pollPendingError(jobject exc) {
+    // A loader that failed may have published no table at all.
+    if (!rtlPrivZafRtlFuncs || !zaf().ZafPollError(&bridgeState.lastError)) return false;
+    copyErrorToException(exc);
+    return true;
+}

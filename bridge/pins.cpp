@@ -1,0 +1,54 @@
+#include "bridge.h"
+
+// Every pin keeps its string's local reference until the release; room for all of them
+// is asked for up front so that a call near the table's limit stays inside its capacity.
+static bool roomForPin() {
+    PinnedStringTable& table = bridgeState.pinned;
+    if (table.pinnedCount >= MAX_PINNED_STRINGS) return false;
+    if (env()->EnsureLocalCapacity(table.pinnedCount + 16) != JNI_OK) {
+        holdPendingException();
+        return false;
+    }
+    return true;
+}
+
+static void registerPin(PinKind kind, const void* chars, jstring javaString) {
+    PinnedStringTable& table = bridgeState.pinned;
+    table.kind[table.pinnedCount] = kind;
+    table.chars[table.pinnedCount] = chars;
+    table.javaString[table.pinnedCount] = javaString;
+    ++table.pinnedCount;
+}
+
+const char* pinStringUtf8(jstring javaString) {
+    if (!roomForPin()) return nullptr;
+    const char* chars = env()->GetStringUTFChars(javaString, nullptr);
+    if (!chars) {
+        holdPendingException();
+        return nullptr;
+    }
+    registerPin(PinKind::Utf8, chars, javaString);
+    return chars;
+}
+
+const jchar* pinStringUtf16(jstring javaString) {
+    if (!roomForPin()) return nullptr;
+    const jchar* chars = env()->GetStringChars(javaString, nullptr);
+    if (!chars) {
+        holdPendingException();
+        return nullptr;
+    }
+    registerPin(PinKind::Utf16, chars, javaString);
+    return chars;
+}
+
+void releasePinnedStrings() {
+    PinnedStringTable& table = bridgeState.pinned;
+    for (int32_t i = 0; i < table.pinnedCount; ++i) {
+        if (table.kind[i] == PinKind::Utf8)
+            env()->ReleaseStringUTFChars(table.javaString[i], static_cast<const char*>(table.chars[i]));
+        else
+            env()->ReleaseStringChars(table.javaString[i], static_cast<const jchar*>(table.chars[i]));
+    }
+    table.pinnedCount = 0;
+}

@@ -1,0 +1,200 @@
+// _initialize: one-time start-up of the bridge and the client library.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "com_tesmar_tovizaf_ToviZafInterface.h"
+#include "frame.h"
+
+namespace {
+
+constexpr const char* kLibraryVersion = "3.1.3";
+constexpr const char* kOldestVersion = "6.7";
+constexpr const char* kNewestVersion = "6.9.999";
+constexpr int32_t kMinPreloadSize = 16;
+constexpr int kTextRoom = 300;  // formatted failure texts hold at most 299 characters
+
+const char* productName(int code) {
+    static const char* const kNames[] = {"", "QX/A", "QX/B", "QX/C"};
+    return code >= 0 && code < 4 ? kNames[code] : "unknown";
+}
+
+struct FieldSpec {
+    const char* name;
+    const char* signature;
+};
+
+constexpr FieldSpec kReportFields[RF_COUNT] = {
+    {"oop", "J"},         {"classOop", "J"},  {"classHistoryOop", "J"}, {"objType", "B"},
+    {"namedSize", "I"},   {"indexedSize", "J"}, {"isCollection", "Z"},  {"isString", "Z"},
+    {"isDBString", "Z"},  {"valueType", "B"}, {"valueInt1", "I"},       {"valueInt2", "I"},
+    {"valueLong", "J"},   {"valueDouble", "D"}, {"valueBytes", "[B"},   {"valueLongs", "[J"},
+    {"valueString", "Ljava/lang/String;"}};
+constexpr FieldSpec kExceptionFields[EF_COUNT] = {
+    {"number", "I"}, {"message", "Ljava/lang/String;"}, {"category", "J"}, {"context", "J"},
+    {"fatal", "Z"},  {"argCount", "I"},                 {"args", "[J"}};
+constexpr FieldSpec kCacheStatsFields[CF_COUNT] = {{"type", "I"}, {"name", "Ljava/lang/String;"},
+                                                   {"pid", "J"},  {"sid", "J"},
+                                                   {"stats32", "[I"}, {"stats64", "[J"}};
+
+constexpr jlong kSpecialOops[16] = {10,   1189, 3613, 3,    7,    -536870912, 536870911, 38,
+                                    6,    1733, 1045, 1049, 1197, 1209,       1213,      0};
+
+// Looks up one record class and its fields into ids. Null on success, else the failure text
+// (the class text, or "field:" with the field name written into fieldText).
+const char* cacheFields(const char* className, const char* missingClassText, const FieldSpec* specs, int count,
+                        jfieldID* ids, char* fieldText) {
+    JNIEnv* e = env();
+    jclass cls = e->FindClass(className);
+    if (!cls) {
+        holdPendingException();
+        return missingClassText;
+    }
+    for (int i = 0; i < count; ++i) {
+        debugTrace("    JNI/Initialize:  Setting up FID %s\n", specs[i].name);
+        ids[i] = e->GetFieldID(cls, specs[i].name, specs[i].signature);
+        if (!ids[i]) {
+            holdPendingException();
+            e->DeleteLocalRef(cls);
+            std::snprintf(fieldText, kTextRoom, "JNI/Initialize: Field setup error on %s", specs[i].name);
+            return fieldText;
+        }
+    }
+    e->DeleteLocalRef(cls);
+    return nullptr;
+}
+
+void freeBuffers() {
+    std::free(bridgeState.byteBuffer);
+    std::free(bridgeState.oopBuffer);
+    std::free(bridgeState.longBuffer);
+    bridgeState.byteBuffer = nullptr;
+    bridgeState.oopBuffer = nullptr;
+    bridgeState.longBuffer = nullptr;
+}
+
+// Steps 24 to 27. Null on success, else the failure text.
+const char* allocateBuffers(jint bufSize) {
+    debugTrace("     Ready to setup buffers\n");
+    bridgeState.bufferSize = bufSize;
+    bridgeState.bufferOops = bufSize / 4;
+    debugTrace("Initialize: MaxBufferSize = %d/%d\n", static_cast<int>(bridgeState.bufferSize),
+               static_cast<int>(bridgeState.bufferOops));
+    // An earlier failed attempt's buffers go first, so a retry leaks nothing.
+    freeBuffers();
+    const size_t oops = static_cast<size_t>(bridgeState.bufferOops);
+    bridgeState.byteBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bufSize)));
+    if (!bridgeState.byteBuffer) return "Problem allocating byte buffer in initialize()";
+    bridgeState.oopBuffer = static_cast<OopType*>(std::malloc(oops * sizeof(OopType)));
+    if (!bridgeState.oopBuffer) return "Problem allocating oop buffer in initialize()";
+    bridgeState.longBuffer = static_cast<int64_t*>(std::malloc(oops * sizeof(int64_t)));
+    if (!bridgeState.longBuffer) return "Problem allocating jongBuf buffer in initialize()";
+    return nullptr;
+}
+
+void traceSizes() {
+    debugTrace("libtovizaf loading:\n");
+    debugTrace("SiZEOF int = %d\n", static_cast<int>(sizeof(int)));
+    debugTrace("SIZEOF OopType = %d\n", static_cast<int>(sizeof(OopType)));
+    debugTrace("SIZEOF jlong = %d\n", static_cast<int>(sizeof(jlong)));
+    debugTrace("SizeOF jint   = %d\n", static_cast<int>(sizeof(jint)));
+    debugTrace("SIZEOF jint = %d\n", static_cast<int>(sizeof(jint)));
+}
+
+// Steps 5 and 6, with the bounds that keep the preload inside byteBuffer.
+const char* checkSizes(jint bufSize, jint preloadSize) {
+    if (preloadSize > bufSize) return "preloadSize exceeds bufSize";
+    if (preloadSize < 0) return "preloadSize must not be negative";
+    if (bufSize < kMinPreloadSize) return "bufSize must be at least 16";
+    bridgeState.preloadSize = preloadSize < kMinPreloadSize ? kMinPreloadSize : preloadSize;
+    bridgeState.preloadOops = bridgeState.preloadSize / 4;
+    debugTrace("Initialize:  PreloadSize = %d/%d\n", static_cast<int>(bridgeState.preloadSize),
+               static_cast<int>(bridgeState.preloadOops));
+    return nullptr;
+}
+
+// Steps 7 to 14.
+const char* cacheAllFields(char* fieldText) {
+    FieldIdCache& ids = bridgeState.fieldIds;
+    if (const char* failure = cacheFields("com/tesmar/tovizaf/ToviZafReport", "JNI: Can't find ToviZafReport",
+                                          kReportFields, RF_COUNT, ids.report, fieldText))
+        return failure;
+    if (const char* failure =
+            cacheFields("com/tesmar/tovizaf/ToviZafException", "JNI: Can't find ToviZafException",
+                        kExceptionFields, EF_COUNT, ids.exception, fieldText))
+        return failure;
+    ids.exceptionReady = 1;
+    return cacheFields("com/tesmar/tovizaf/ToviZafCacheStats", "JNI: Can't find ToviZafCacheStats",
+                       kCacheStatsFields, CF_COUNT, ids.cacheStats, fieldText);
+}
+
+bool versionInWindow(const char* version) {
+    return std::strcmp(version, kOldestVersion) >= 0 && std::strcmp(version, kNewestVersion) <= 0;
+}
+
+}  // namespace
+
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNIEnv* callEnv, jclass, jint useLinked,
+                                                                            jstring appName, jint bufSize,
+                                                                            jint preloadSize, jint debugLevel,
+                                                                            jlongArray specialOops, jobject exc) {
+    if (debugLevel > 1) bridgeState.traceDebug = 1;
+    if (debugLevel > 0) bridgeState.traceInfo = 1;
+    traceSizes();
+    if (bridgeState.initialized) {
+        debugTrace("Already initialized.\n");
+        return returnWith(RC_INITIALIZED);
+    }
+    NativeCall call(callEnv);
+    char text[kTextRoom];
+
+    if (const char* failure = checkSizes(bufSize, preloadSize)) return failGeneric(exc, failure);
+    if (const char* failure = cacheAllFields(text)) return failGeneric(exc, failure);
+
+    debugTrace("     Ready to ZafRtlLoad: useLinked = %d\n", static_cast<int>(useLinked));
+    char loadText[256] = "";
+    if (!ZafRtlLoad(useLinked == 0 ? 1 : 0, nullptr, loadText, sizeof loadText)) {
+        if (pollPendingError(exc)) return failPending(-1);
+        loadText[sizeof loadText - 1] = '\0';
+        std::snprintf(text, sizeof text, "ZafRtlLoad failure: %s", loadText);
+        debugTrace("     %s\n", text);
+        return failGeneric(exc, text);
+    }
+
+    debugTrace("Checking product/version info..\n");
+    debugTrace("   Product..\n");
+    const int product = zaf().ZafProductCode() & 0xFF;
+    debugTrace("             %d\n", product);
+    debugTrace("    Version..\n");
+    const char* version = zaf().ZafVersion();
+    debugTrace("             %s\n", version ? version : "(null)");
+    infoTrace("   QX/ZAF Product = %s\n", productName(product));
+    infoTrace("   QX/ZAF Version = %s\n", version ? version : "(null)");
+    infoTrace("  TOVI/ZAF Version = %s\n", kLibraryVersion);
+    if (product != 1) return failGeneric(exc, "Incorrect version of libtovizaf loaded: wrong QX product");
+    if (!version) return failGeneric(exc, "Failure of ZafVersion() call");
+    if (!versionInWindow(version)) {
+        std::snprintf(text, sizeof text, "Incorrect version of libtovizaf: built for %s, running on %s", kOldestVersion,
+                      version);
+        return failGeneric(exc, text);
+    }
+
+    if (appName) {
+        const char* name = pinStringUtf8(appName);
+        if (!name) return failAllocation();
+        debugTrace("     Ready to ZafInitAppName: %s\n", name);
+        zaf().ZafInitAppName(name, 1);
+    }
+    debugTrace("     Ready to ZafInit..\n");
+    if (!zaf().ZafInit()) {
+        if (pollPendingError(exc)) return failPending(-1);
+        return failGeneric(exc, "ZafInit failure");
+    }
+
+    if (const char* failure = allocateBuffers(bufSize)) return failGeneric(exc, failure);
+    callEnv->SetLongArrayRegion(specialOops, 0, 16, kSpecialOops);
+    holdPendingException();
+    bridgeState.initialized = 1;
+    debugTrace("libtovizaf311 initialization completed.\n");
+    return returnWith(RC_INITIALIZED);
+}

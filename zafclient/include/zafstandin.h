@@ -1,0 +1,41 @@
+// Control surface of the embedded client library, for tests and tools. The bridge never
+// includes this header: it sees only zafrtl.h.
+#ifndef ZAFSTANDIN_H
+#define ZAFSTANDIN_H
+
+#include "zafrtl.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ZafStandInSettings {
+    // Non-null: ZafRtlLoad fails and writes this text as its reason.
+    const char* loadFailure;
+    // With loadFailure: also leave a pending error carrying the same text.
+    int loadFailureRaises;
+    // Number of ZafPollResult calls that answer "not ready" before a result is ready.
+    int pollsUntilReady;
+} ZafStandInSettings;
+
+// The settings in force; change them before the operation they steer.
+ZAFRTL_API ZafStandInSettings* zafStandInSettings(void);
+
+// The table that ZafRtlLoad publishes. Tests may replace entries (wrapping the original
+// ones) to see what the bridge passes and to put answers in place.
+ZAFRTL_API ZafRtlFuncs* zafStandInTable(void);
+
+// The table as built, never modified: what wrappers call through to.
+ZAFRTL_API const ZafRtlFuncs* zafStandInOriginalTable(void);
+
+// Adds an account (or replaces the password of an existing one).
+ZAFRTL_API void zafStandInAddAccount(const char* user, const char* password);
+
+// Leaves a pending error in the current session (or the library when none is current).
+ZAFRTL_API void zafStandInRaise(int number, const char* message, int argCount, const OopType* args);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // ZAFSTANDIN_H

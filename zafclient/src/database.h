@@ -1,0 +1,109 @@
+// The embedded object database: one process-wide instance behind the operation table.
+#ifndef ZAFCLIENT_DATABASE_H
+#define ZAFCLIENT_DATABASE_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "zafrtl.h"
+#include "zafstandin.h"
+
+namespace zafdb {
+
+// Fixed references. Heap references have the low two bits 01; immediates have bit value 2 set.
+constexpr OopType kNil = 10;
+constexpr OopType kFalse = 6;
+constexpr OopType kTrue = 38;
+constexpr OopType kObjectClass = 1045;
+constexpr OopType kClassClass = 1049;
+constexpr OopType kStringClass = 1169;
+constexpr OopType kArrayClass = 1189;
+constexpr OopType kSmallIntegerClass = 1197;
+constexpr OopType kBooleanClass = 1209;
+constexpr OopType kCharacterClass = 1213;
+constexpr OopType kStringKind = 1257;
+constexpr OopType kFloatClass = 1521;
+constexpr OopType kDoubleByteStringClass = 1553;
+constexpr OopType kUndefinedObjectClass = 1733;
+constexpr OopType kCalendarClass = 1857;
+constexpr OopType kErrorCategory = 3613;
+
+// Object formats, as ZafObjInfo.bits carries them.
+enum Format : uint8_t { kPointers = 0, kBytes = 1, kFormat2 = 2 };
+
+struct Object {
+    OopType cls = kObjectClass;
+    uint8_t format = kPointers;
+    std::vector<OopType> named;
+    std::vector<OopType> oops;     // indexed part of pointer formats
+    std::vector<uint8_t> bytes;    // indexed part of the byte format
+};
+
+struct Session {
+    std::string user;
+    bool dirtyTracking = false;
+    std::optional<ZafErrorRecord> pendingError;  // handed over by ZafPollError
+    std::optional<ZafErrorRecord> heldError;     // made pending by ZafCheckErrors
+};
+
+struct Database {
+    ZafStandInSettings settings{};
+    std::map<std::string, std::string> accounts;
+    bool initialized = false;
+    std::string appName;
+    std::string server, netUser, netService;
+    std::map<int, Session> sessions;
+    int currentSession = 0;
+    int nextSession = 1;
+    std::optional<ZafErrorRecord> pendingError;  // raised while no session is current
+    std::vector<std::optional<Object>> heap;     // indexed by reference >> 2
+    std::map<std::string, OopType> classesByName;
+};
+
+Database& db();
+
+// The current session, or null when none is current.
+Session* currentSession();
+
+// Leaves a pending error in the current session, or in the library when none is current.
+void raise(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
+           const std::vector<OopType>& args = {});
+void raiseRecord(const ZafErrorRecord& record);
+
+// Refuses an operation outside a session: raises kNotLoggedIn and answers null.
+Session* requireSession(const char* operation);
+
+// Object store core.
+bool isImmediate(OopType oop);
+bool isHeapRef(OopType oop);
+Object* lookup(OopType oop);                      // null when the reference names no object
+Object* lookupOrRaise(OopType oop, const char* operation);
+OopType allocate(Object object);
+OopType classOf(OopType oop);                     // immediates included; 0 for no object
+bool isClass(OopType oop);
+bool inheritsFrom(OopType cls, OopType ancestor);  // cls is ancestor or one of its subclasses
+void bootstrapStore(Database& d);  // the fixed classes and objects
+
+// Class slots (1-based, as ZafReadSlot addresses them).
+constexpr int kClassSlotName = 1;
+constexpr int kClassSlotSuperclass = 2;
+constexpr int kClassSlotFormat = 3;
+constexpr int kClassSlotNamedSize = 4;
+constexpr int kClassSlotIsCollection = 5;
+constexpr int kClassSlotHistory = 12;
+constexpr int kClassSlots = 12;
+
+// Small-integer references: value * 4 + 3, for -2^29 .. 2^29-1.
+constexpr int32_t kSmallIntMin = -(1 << 29);
+constexpr int32_t kSmallIntMax = (1 << 29) - 1;
+inline OopType smallIntOop(int32_t value) { return static_cast<OopType>(value) * 4u + 3u; }
+inline int32_t smallIntValue(OopType oop) { return static_cast<int32_t>(oop) >> 2; }
+inline bool isSmallInt(OopType oop) { return (oop & 3u) == 3u; }
+
+}  // namespace zafdb
+
+#endif  // ZAFCLIENT_DATABASE_H

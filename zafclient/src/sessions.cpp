@@ -1,0 +1,140 @@
+// Product, start-up, sessions and error hand-over.
+#include <cstdlib>
+#include <cstring>
+
+#include "database.h"
+#include "operations.h"
+
+namespace zafdb {
+
+static constexpr const char* kDefaultUser = "zafuser";
+static constexpr const char* kDefaultPassword = "zafpass";
+
+// Accounts: the default one, then "user:password;user:password" from ZAF_STANDIN_ACCOUNTS.
+static void loadAccounts(Database& d) {
+    d.accounts[kDefaultUser] = kDefaultPassword;
+    const char* spec = std::getenv("ZAF_STANDIN_ACCOUNTS");
+    if (!spec) return;
+    std::string all(spec);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string entry = all.substr(start, end - start);
+        size_t colon = entry.find(':');
+        if (colon != std::string::npos && colon > 0) d.accounts[entry.substr(0, colon)] = entry.substr(colon + 1);
+        start = end + 1;
+    }
+}
+
+Database& db() {
+    static Database* instance = [] {
+        auto* d = new Database();
+        loadAccounts(*d);
+        bootstrapStore(*d);
+        return d;
+    }();
+    return *instance;
+}
+
+Session* currentSession() {
+    Database& d = db();
+    auto it = d.sessions.find(d.currentSession);
+    return it == d.sessions.end() ? nullptr : &it->second;
+}
+
+Session* requireSession(const char* operation) {
+    Session* session = currentSession();
+    if (!session) raise(ErrorCode::kNotLoggedIn, operation);
+    return session;
+}
+
+int opProductCode() { return 1; }
+
+const char* opVersion() { return "6.9.2"; }
+
+void opInitAppName(const char* name, int) { db().appName = name ? name : ""; }
+
+int opInit() {
+    db().initialized = true;
+    return 1;
+}
+
+void opSetNet(const char* server, const char* netUser, const char*, const char* netService) {
+    Database& d = db();
+    d.server = server ? server : "";
+    d.netUser = netUser ? netUser : "";
+    d.netService = netService ? netService : "";
+}
+
+int opLogin(const char* user, const char* password) {
+    Database& d = db();
+    d.currentSession = 0;
+    if (!d.initialized) {
+        raise(ErrorCode::kNotInitialized, "ZafLogin");
+        return 0;
+    }
+    if (d.server.empty()) {
+        raise(ErrorCode::kNoServer);
+        return 0;
+    }
+    auto account = d.accounts.find(user ? user : "");
+    if (account == d.accounts.end() || !password || account->second != password) {
+        raise(ErrorCode::kLoginFailed, user ? user : "");
+        return 0;
+    }
+    int number = d.nextSession++;
+    d.sessions[number].user = account->first;
+    d.currentSession = number;
+    return 1;
+}
+
+int opCurrentSession() { return db().currentSession; }
+
+void opSelectSession(int session) {
+    Database& d = db();
+    if (d.sessions.count(session)) {
+        d.currentSession = session;
+        return;
+    }
+    d.currentSession = 0;
+    raise(ErrorCode::kNoSuchSession, std::to_string(session));
+}
+
+void opEndSession() {
+    Database& d = db();
+    if (!requireSession("ZafEndSession")) return;
+    d.sessions.erase(d.currentSession);
+    d.currentSession = 0;
+}
+
+void opStartDirtyTracking() {
+    if (Session* session = requireSession("ZafStartDirtyTracking")) session->dirtyTracking = true;
+}
+
+int opPollError(ZafErrorRecord* error) {
+    Database& d = db();
+    Session* session = currentSession();
+    std::optional<ZafErrorRecord>* slot = nullptr;
+    if (session && session->pendingError) slot = &session->pendingError;
+    else if (d.pendingError) slot = &d.pendingError;
+    if (!slot) return 0;
+    if (error) *error = **slot;
+    slot->reset();
+    return 1;
+}
+
+void opCheckErrors() {
+    Session* session = requireSession("ZafCheckErrors");
+    if (session && session->heldError) {
+        ZafErrorRecord held = *session->heldError;
+        session->heldError.reset();
+        raiseRecord(held);
+    }
+}
+
+}  // namespace zafdb
+
+extern "C" ZAFRTL_API void zafStandInAddAccount(const char* user, const char* password) {
+    if (user && password) zafdb::db().accounts[user] = password;
+}

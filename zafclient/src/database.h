@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct Session {
     bool dirtyTracking = false;
     std::optional<ZafErrorRecord> pendingError;  // handed over by ZafPollError
     std::optional<ZafErrorRecord> heldError;     // made pending by ZafCheckErrors
+    std::set<OopType> exported;                  // the export set: kept for the client
+    std::vector<OopType> changed;                // changed objects, in the order they first changed
+    std::set<OopType> changedSet;                // the same, for the once-only test
+    std::set<OopType> roots;                     // objects the session's own state holds (variables, processes)
 };
 
 struct Database {
@@ -86,6 +91,8 @@ OopType allocate(Object object);
 OopType classOf(OopType oop);                     // immediates included; 0 for no object
 bool isClass(OopType oop);
 bool inheritsFrom(OopType cls, OopType ancestor);  // cls is ancestor or one of its subclasses
+// Records a changed object in the current session's dirty list (once), when tracking is on.
+void recordChange(OopType oop);
 void bootstrapStore(Database& d);  // the fixed classes and objects
 
 // Class slots (1-based, as ZafReadSlot addresses them).

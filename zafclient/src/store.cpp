@@ -58,6 +58,12 @@ bool inheritsFrom(OopType cls, OopType ancestor) {
     return false;
 }
 
+void recordChange(OopType oop) {
+    Session* session = currentSession();
+    if (!session || !session->dirtyTracking || !isHeapRef(oop)) return;
+    if (session->changedSet.insert(oop).second) session->changed.push_back(oop);
+}
+
 static void putAt(Database& d, OopType oop, Object object) {
     size_t slot = oop >> 2;
     if (d.heap.size() <= slot) d.heap.resize(slot + 1);

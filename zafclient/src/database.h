@@ -67,6 +67,7 @@ struct Database {
     std::optional<ZafErrorRecord> pendingError;  // raised while no session is current
     std::vector<std::optional<Object>> heap;     // indexed by reference >> 2
     std::map<std::string, OopType> classesByName;
+    std::map<std::string, OopType> symbols;
 };
 
 Database& db();

@@ -1,0 +1,38 @@
+# The 32-bit Windows build: tovizaf313.dll beside zafrtw67.dll, exporting the natives
+# under their decorated stdcall names only.
+
+set_target_properties(tovizaf313 zafrtw67 PROPERTIES PREFIX "")
+
+# No mingw runtime DLL beside the library: the GCC and C++ runtimes go in statically
+# (the win32 thread model of the toolchain needs no winpthread).
+target_link_options(tovizaf313 PRIVATE -static-libgcc -static-libstdc++)
+
+# C99 printf conversions (%lld, %zu) in the trace, rather than msvcrt's own.
+target_compile_definitions(tovizaf_objects PRIVATE __USE_MINGW_ANSI_STDIO=1)
+target_compile_definitions(zafrtw67 PRIVATE __USE_MINGW_ANSI_STDIO=1)
+
+# The export table, from the list of natives with their argument sizes. The compiler names
+# each stdcall entry point Java_...@N; the alias gives it the exported name _Java_...@N.
+# An alias to a name the objects do not define, such as a wrong size, fails the link.
+set(TOVIZAF_NATIVES_FILE "${CMAKE_SOURCE_DIR}/tests/expected-natives.txt")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TOVIZAF_NATIVES_FILE}")
+file(STRINGS "${TOVIZAF_NATIVES_FILE}" tovizaf_natives REGEX "^_[A-Za-z0-9_]+ [0-9]+$")
+set(TOVIZAF_DEF_EXPORTS "")
+foreach(entry IN LISTS tovizaf_natives)
+    string(REGEX REPLACE "^_([^ ]+) ([0-9]+)$" "\\1" method "${entry}")
+    string(REGEX REPLACE "^_([^ ]+) ([0-9]+)$" "\\2" size "${entry}")
+    # JNI writes each "_" of the method name as "_1".
+    string(REPLACE "_" "_1" method "${method}")
+    set(symbol "Java_com_tesmar_tovizaf_ToviZafInterface__1${method}@${size}")
+    string(APPEND TOVIZAF_DEF_EXPORTS "    _${symbol} = ${symbol}\n")
+endforeach()
+set(TOVIZAF_DEF_FILE "${CMAKE_BINARY_DIR}/tovizaf313.def")
+file(CONFIGURE OUTPUT "${TOVIZAF_DEF_FILE}"
+    CONTENT "LIBRARY tovizaf313.dll\nEXPORTS\n@TOVIZAF_DEF_EXPORTS@" @ONLY)
+target_sources(tovizaf313 PRIVATE "${TOVIZAF_DEF_FILE}")
+
+# The export table and the imports of both DLLs, read back from the built files.
+enable_testing()
+add_test(NAME windows.Exports
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/scripts/check-windows-exports.sh"
+            "${CMAKE_OBJDUMP}" $<TARGET_FILE:tovizaf313> $<TARGET_FILE:zafrtw67> "${TOVIZAF_NATIVES_FILE}")

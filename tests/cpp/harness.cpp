@@ -54,6 +54,11 @@ JNIEnv* jni() {
     return gEnv;
 }
 
+JavaVM* vm() {
+    jni();
+    return gVm;
+}
+
 jclass interfaceClass() {
     if (!gInterface) {
         jclass local = jni()->FindClass("com/tesmar/tovizaf/ToviZafInterface");
@@ -78,6 +83,7 @@ jint endNativeCall(jint result) {
         jclass classClass = e->FindClass("java/lang/Class");
         jmethodID getName = e->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
         auto name = static_cast<jstring>(e->CallObjectMethod(cls, getName));
+        if (e->ExceptionCheck()) std::abort();
         const char* chars = e->GetStringUTFChars(name, nullptr);
         lastThrown = chars;
         e->ReleaseStringUTFChars(name, chars);

@@ -17,6 +17,7 @@ namespace harness {
 // Classpath for the JVM of this process; call before the first jni() to replace the default.
 void useClassPath(const std::string& classPath);
 JNIEnv* jni();
+JavaVM* vm();
 jclass interfaceClass();
 
 // What the last callNative left pending in Java: the exception's class name, or "".

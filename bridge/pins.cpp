@@ -1,11 +1,11 @@
 #include "bridge.h"
 
-// Every pin keeps its string's local reference until the release; room for all of them
-// is asked for up front so that a call near the table's limit stays inside its capacity.
+// Every pin keeps its string's local reference until the release, so a call that pins many
+// strings holds that many references: each pin makes room for the caller's next ones.
 static bool roomForPin() {
     PinnedStringTable& table = bridgeState.pinned;
     if (table.pinnedCount >= MAX_PINNED_STRINGS) return false;
-    if (env()->EnsureLocalCapacity(table.pinnedCount + 16) != JNI_OK) {
+    if (env()->EnsureLocalCapacity(16) != JNI_OK) {
         holdPendingException();
         return false;
     }

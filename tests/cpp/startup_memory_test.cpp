@@ -53,6 +53,9 @@ struct MemoryCase {
 class StartupMemory : public testing::TestWithParam<MemoryCase> {};
 
 TEST_P(StartupMemory, FailsAtItsBufferAndRetriesCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
     jobject exc = newException();
     jobject retryExc = newException();
     EXPECT_EQ(startWithRoomFor(GetParam().room, exc), -1);

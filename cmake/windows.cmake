@@ -36,3 +36,19 @@ enable_testing()
 add_test(NAME windows.Exports
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/scripts/check-windows-exports.sh"
             "${CMAKE_OBJDUMP}" $<TARGET_FILE:tovizaf313> $<TARGET_FILE:zafrtw67> "${TOVIZAF_NATIVES_FILE}")
+
+# The DLL on Windows' own loader, under wine: the decorated names resolve with
+# GetProcAddress and the process-attach code ran. The wine prefix lives in the build tree.
+add_executable(tovizaf_load_test tests/windows/load_test.cpp)
+target_link_options(tovizaf_load_test PRIVATE -static-libgcc -static-libstdc++)
+add_dependencies(tovizaf_load_test tovizaf313 zafrtw67)
+find_program(TOVIZAF_WINE wine)
+if(TOVIZAF_WINE)
+    add_test(NAME windows.Load
+        COMMAND ${CMAKE_COMMAND} -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" WINEDEBUG=-all
+                "${TOVIZAF_WINE}" $<TARGET_FILE:tovizaf_load_test> "${TOVIZAF_NATIVES_FILE}"
+        WORKING_DIRECTORY $<TARGET_FILE_DIR:tovizaf313>)
+else()
+    add_test(NAME windows.Load COMMAND ${CMAKE_COMMAND} -E echo "FAIL: wine is not installed")
+    set_tests_properties(windows.Load PROPERTIES WILL_FAIL OFF FAIL_REGULAR_EXPRESSION "FAIL")
+endif()

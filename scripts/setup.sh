@@ -1,15 +1,18 @@
 #!/bin/bash
-# Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: setup.sh [extra-package...]
+# Installs the Debian packages the build and the test legs need, when any is missing: the
+# 64-bit toolchain and JDK, the mingw cross compiler, the i386 JDK with multilib for the
+# 32-bit leg, and wine for loading the DLL.
 set -euo pipefail
 packages=(cmake g++ make openjdk-17-jdk-headless googletest libgtest-dev
-          g++-mingw-w64-i686 binutils-mingw-w64-i686 "$@")
+          g++-mingw-w64-i686 binutils-mingw-w64-i686
+          g++-multilib openjdk-17-jdk-headless:i386 wine wine32:i386)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+apt-get update -qq
+# Both JDKs must be of one version: the i386 one pulls the amd64 one along.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" openjdk-17-jdk-headless >/dev/null

@@ -42,6 +42,8 @@ OopType classOf(OopType oop) {
     return object ? object->cls : 0;
 }
 
+bool isFixedObject(OopType oop) { return (oop >> 2) < kFirstFreeSlot; }
+
 bool isClass(OopType oop) {
     Object* object = lookup(oop);
     return object && object->cls == kClassClass;

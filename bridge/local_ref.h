@@ -1,0 +1,31 @@
+// Local references to the elements of Java object arrays, given back as loops move on.
+#ifndef TOVIZAF_LOCAL_REF_H
+#define TOVIZAF_LOCAL_REF_H
+
+#include "bridge.h"
+
+// Deletes the local reference it holds when it goes out of scope, so that a loop over an
+// array holds one element at a time whatever path leaves an iteration.
+class LocalRef {
+public:
+    explicit LocalRef(jobject ref) : ref_(ref) {}
+    ~LocalRef() {
+        if (ref_) env()->DeleteLocalRef(ref_);
+    }
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+    jobject get() const { return ref_; }
+
+private:
+    jobject ref_;
+};
+
+// Element `index` of `array`, or null when there is none: a null element, or an index past
+// the end, whose Java exception is then held aside for the caller.
+inline jobject arrayElement(jobjectArray array, jint index) {
+    jobject element = env()->GetObjectArrayElement(array, index);
+    if (holdPendingException()) return nullptr;
+    return element;
+}
+
+#endif  // TOVIZAF_LOCAL_REF_H

@@ -1,0 +1,57 @@
+#include "reference_ranges.h"
+
+#include <algorithm>
+
+#include "frame.h"
+#include "local_ref.h"
+
+ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint session, jobject target,
+                              jlong startIndex, jint count, jobjectArray reports, jobject exc) {
+    traceRangeEntry(how.texts, session, startIndex, count);
+    NativeCall call(callEnv);
+    if (!enterSession(session, exc)) return RC_FAILED;
+    OopType oop;
+    ReturnCode code =
+        prepareRange(how.texts, session, target, startIndex, count, bridgeState.bufferOops, reports, &oop, exc);
+    if (code != RC_OK) return code;
+
+    int32_t fetched = (zaf().*how.read)(oop, static_cast<int32_t>(startIndex), bridgeState.oopBuffer, count);
+    if (pollPendingError(exc)) return failPending(session);
+    // Only what was asked for exists in oopBuffer, whatever the answer says.
+    fetched = std::clamp<int32_t>(fetched, 0, count);
+    if (how.traceFetched)
+        debugTrace("%d:  GetObjs oopsFetched: %d\n", static_cast<int>(session), static_cast<int>(fetched));
+
+    for (int32_t i = 0; i < fetched; ++i) {
+        LocalRef report(arrayElement(reports, i));
+        if (!report.get()) return failGeneric(exc, how.elementMissing);
+        ReturnCode filled = fillReport(session, bridgeState.oopBuffer[i], report.get(), exc, false);
+        if (filled != RC_OK) return returnWith(filled);
+    }
+    debugTrace("%s completed.\n", how.texts.completedName);
+    return returnWith(fetched);
+}
+
+ReturnCode writeReferenceRange(const ReferenceWrite& how, JNIEnv* callEnv, jint session, jobject target,
+                               jlong startIndex, jint count, jobjectArray reports, jobject exc) {
+    traceRangeEntry(how.texts, session, startIndex, count);
+    NativeCall call(callEnv);
+    if (!enterSession(session, exc)) return RC_FAILED;
+    OopType oop;
+    ReturnCode code =
+        prepareRange(how.texts, session, target, startIndex, count, bridgeState.bufferOops, reports, &oop, exc);
+    if (code != RC_OK) return code;
+
+    // Every report is converted before anything is stored, so a failure stores nothing.
+    for (int32_t i = 0; i < count; ++i) {
+        LocalRef report(arrayElement(reports, i));
+        if (!report.get()) return failGeneric(exc, how.elementMissing);
+        ReturnCode converted =
+            referenceOf(session, report.get(), &bridgeState.oopBuffer[i], exc, how.reportWithoutReference);
+        if (converted != RC_OK) return converted;
+    }
+    (zaf().*how.write)(oop, static_cast<int32_t>(startIndex), bridgeState.oopBuffer, count);
+    if (pollPendingError(exc)) return failPending(session);
+    debugTrace("%s completed.\n", how.texts.completedName);
+    return returnWith(RC_OK);
+}

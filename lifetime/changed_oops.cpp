@@ -1,0 +1,40 @@
+// _changedOops: the references of the objects that changed, at most as many as the caller
+// can take, into a Java long[].
+#include <algorithm>
+
+#include "com_tesmar_tovizaf_ToviZafInterface.h"
+#include "frame.h"
+#include "requests.h"
+
+namespace {
+
+constexpr CountTexts kChangedCounts = {"changedOops(): buffer size exceeded", "changedOops(): count < 0",
+                                       "changedOops(): oops is null", "changedOops(): count exceeds length of oops"};
+
+}  // namespace
+
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops(JNIEnv* callEnv, jclass, jint session,
+                                                                             jlongArray oops, jint count,
+                                                                             jobject exc) {
+    debugTrace("ChangedOops: %d\n", static_cast<int>(session));
+    NativeCall call(callEnv);
+    if (!enterSession(session, exc)) return RC_FAILED;
+    // Before the client call: oopBuffer is never offered more room than it has.
+    if (const char* refusal = countRefusal(kChangedCounts, count, bridgeState.bufferOops, oops))
+        return failGeneric(exc, refusal);
+
+    int32_t takenCount = count;
+    zaf().ZafTakeChangedOops(bridgeState.oopBuffer, &takenCount);
+    if (pollPendingError(exc)) return failPending(session);
+    // An answer outside what was offered would reach past oopBuffer's filled part or oops.
+    const int32_t taken = std::clamp<int32_t>(takenCount, 0, count);
+
+    debugTrace("     Returning %d changed oops:\n", static_cast<int>(taken));
+    for (int32_t i = 0; i < taken; ++i) debugTrace("     %ld\n", asLong32(bridgeState.oopBuffer[i]));
+    // Widened with a zero high word: a reference with its top bit set stays positive.
+    for (int32_t i = 0; i < taken; ++i) bridgeState.longBuffer[i] = static_cast<int64_t>(bridgeState.oopBuffer[i]);
+    callEnv->SetLongArrayRegion(oops, 0, taken, reinterpret_cast<const jlong*>(bridgeState.longBuffer));
+    holdPendingException();  // cannot fire: count fits the array; held for the caller if it does
+    debugTrace("ChangedOops completed.\n");
+    return returnWith(taken);
+}

@@ -34,6 +34,13 @@ ZAFRTL_API void zafStandInAddAccount(const char* user, const char* password);
 // Leaves a pending error in the current session (or the library when none is current).
 ZAFRTL_API void zafStandInRaise(int number, const char* message, int argCount, const OopType* args);
 
+// Writes the printString of a reference into text (cut to size - 1 bytes); answers its
+// whole length. For tests that look at results without the object operations.
+ZAFRTL_API int zafStandInPrintString(OopType oop, char* text, int size);
+
+// Non-zero when the current session's roots hold the reference.
+ZAFRTL_API int zafStandInIsRoot(OopType oop);
+
 #ifdef __cplusplus
 }
 #endif

@@ -79,6 +79,9 @@ Session* currentSession();
 void raise(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
            const std::vector<OopType>& args = {});
 void raiseRecord(const ZafErrorRecord& record);
+// The record raise would leave pending, for an error held until it is due.
+ZafErrorRecord errorRecord(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
+                           const std::vector<OopType>& args = {});
 
 // Refuses an operation outside a session: raises kNotLoggedIn and answers null.
 Session* requireSession(const char* operation);

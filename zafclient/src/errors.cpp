@@ -18,6 +18,14 @@ const char* errorText(ErrorCode code) {
         case ErrorCode::kIndexOutOfRange: return "index out of range";
         case ErrorCode::kWrongFormat: return "operation does not fit the object's format";
         case ErrorCode::kBadArgument: return "bad argument";
+        case ErrorCode::kParseError: return "parse error";
+        case ErrorCode::kNotUnderstood: return "message not understood";
+        case ErrorCode::kDivisionByZero: return "division by zero";
+        case ErrorCode::kSignalled: return "error";
+        case ErrorCode::kWrongArgumentCount: return "wrong number of arguments";
+        case ErrorCode::kUndefinedVariable: return "undefined variable";
+        case ErrorCode::kNotAProcess: return "not a suspended process";
+        case ErrorCode::kIntegerOverflow: return "integer overflow";
         case ErrorCode::kNotAvailable: return "operation not available";
     }
     return "unknown error";
@@ -44,10 +52,15 @@ void raiseRecord(const ZafErrorRecord& record) {
     if (!slot) slot = record;
 }
 
-void raise(ErrorCode code, const std::string& detail, OopType context, const std::vector<OopType>& args) {
+ZafErrorRecord errorRecord(ErrorCode code, const std::string& detail, OopType context,
+                           const std::vector<OopType>& args) {
     std::string text = errorText(code);
     if (!detail.empty()) text += ": " + detail;
-    raiseRecord(makeRecord(static_cast<int>(code), text, context, args));
+    return makeRecord(static_cast<int>(code), text, context, args);
+}
+
+void raise(ErrorCode code, const std::string& detail, OopType context, const std::vector<OopType>& args) {
+    raiseRecord(errorRecord(code, detail, context, args));
 }
 
 }  // namespace zafdb

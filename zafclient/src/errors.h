@@ -18,6 +18,14 @@ enum class ErrorCode : int {
     kIndexOutOfRange = 4023,   // "index out of range"
     kWrongFormat = 4024,       // "operation does not fit the object's format"
     kBadArgument = 4025,       // "bad argument"
+    kParseError = 4030,        // "parse error"
+    kNotUnderstood = 4031,     // "message not understood"
+    kDivisionByZero = 4032,    // "division by zero"
+    kSignalled = 4033,         // "error" (raised by error:)
+    kWrongArgumentCount = 4034,  // "wrong number of arguments"
+    kUndefinedVariable = 4035,   // "undefined variable"
+    kNotAProcess = 4036,       // "not a suspended process"
+    kIntegerOverflow = 4037,   // "integer overflow"
     kNotAvailable = 4099,      // "operation not available"
 };
 

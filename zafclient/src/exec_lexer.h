@@ -1,0 +1,33 @@
+// Tokens of the expression language.
+#ifndef ZAFCLIENT_EXEC_LEXER_H
+#define ZAFCLIENT_EXEC_LEXER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exec_code.h"
+
+namespace zafdb {
+
+enum class Token : uint8_t {
+    End, Integer, Float, String, Char, Symbol, Identifier, Keyword, Binary, Assign, Period,
+    LeftParen, RightParen, LeftBrace, RightBrace
+};
+
+struct Lexeme {
+    Token kind;
+    int32_t position;  // 1-based byte position of its first character
+    std::string text;  // identifier, keyword ("at:"), operator, string or symbol contents
+    int64_t integer = 0;
+    double number = 0.0;
+};
+
+// Splits the whole source; false with *error at the first character that starts no token.
+bool tokenize(const std::string& source, std::vector<Lexeme>* tokens, CompileError* error);
+
+bool isBinaryChar(char c);
+
+}  // namespace zafdb
+
+#endif  // ZAFCLIENT_EXEC_LEXER_H

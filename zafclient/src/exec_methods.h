@@ -1,0 +1,58 @@
+// The methods the execution engine understands, and how values print.
+#ifndef ZAFCLIENT_EXEC_METHODS_H
+#define ZAFCLIENT_EXEC_METHODS_H
+
+#include <string>
+#include <vector>
+
+#include "database.h"
+
+namespace zafdb {
+
+struct SendFailure {
+    ErrorCode code;
+    std::string detail;
+    std::vector<OopType> args;  // the error's argument references
+};
+
+enum class Outcome { Done, Failed, NotMine };
+
+// One message send while a method looks at it.
+struct Message {
+    OopType receiver;
+    const std::string& selector;
+    const std::vector<OopType>& args;
+    OopType* result;
+    SendFailure* failure;
+
+    bool is(const char* name) const { return selector == name; }
+    Outcome answer(OopType oop) const {
+        *result = oop;
+        return Outcome::Done;
+    }
+    Outcome fail(ErrorCode code, const std::string& detail) const {
+        *failure = {code, detail, {}};
+        return Outcome::Failed;
+    }
+    Outcome wrongArgument(const char* expected) const;
+};
+
+// Sends selector to receiver; false with *failure filled when the send fails.
+bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args,
+                 OopType* result, SendFailure* failure);
+
+// Each kind of receiver answers NotMine for what it does not implement (exec_numbers.cpp,
+// exec_collections.cpp).
+Outcome numberMethod(const Message& message);
+Outcome stringMethod(const Message& message);
+Outcome arrayMethod(const Message& message);
+
+// Printing (exec_print.cpp).
+std::string printString(OopType oop);
+std::string displayString(OopType oop);  // strings and symbols without their quotes
+std::string className(OopType cls);
+std::string formatFloat(double value);
+
+}  // namespace zafdb
+
+#endif  // ZAFCLIENT_EXEC_METHODS_H

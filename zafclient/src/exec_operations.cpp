@@ -1,0 +1,189 @@
+// The execution operations: starting work, polling for its result, resuming a suspended
+// process. A start runs the work at once; its result, or its error, is handed over only when
+// the session polls for it (after pollsUntilReady polls that answer "running"). Until then a
+// failed call's error is held, and ZafCheckErrors makes it pending early.
+#include <algorithm>
+
+#include "database.h"
+#include "exec_process.h"
+#include "operations.h"
+#include "values.h"
+
+namespace zafdb {
+
+namespace {
+
+// ZafPollResult's answers besides ZAF_RESULT_READY.
+constexpr int kNothingInProgress = 0;
+constexpr int kStillRunning = 1;
+// ZafResume's replacement that means "no replacement": the failed step answers nil.
+constexpr OopType kNoReplacement = 1;
+
+struct ExecSession {
+    Variables variables;                  // live as long as the session
+    std::map<OopType, Process> suspended; // by their Process objects
+    bool callInProgress = false;
+    int pollsLeft = 0;
+    OopType result = kNil;         // the last call's result; ZafPollResult hands out its address
+    OopType resumeResult = kNil;   // what the last ZafResume answered
+    std::vector<OopType> rooted;   // what this engine has put into the session's roots
+};
+
+ExecSession& execSession() {
+    static std::map<int, ExecSession> sessions;
+    return sessions[db().currentSession];
+}
+
+// The session's roots hold exactly the references of the engine's state.
+void refreshRoots(Session& session, ExecSession& exec) {
+    std::vector<OopType> held = {exec.result, exec.resumeResult};
+    for (const auto& variable : exec.variables) held.push_back(variable.second);
+    for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
+    for (OopType oop : exec.rooted) session.roots.erase(oop);
+    exec.rooted.clear();
+    for (OopType oop : held) {
+        if (isHeapRef(oop) && session.roots.insert(oop).second) exec.rooted.push_back(oop);
+    }
+}
+
+// Keeps a failed process for ZafResume; answers the error, whose context is the process.
+ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& failure) {
+    if (!process.oop) process.oop = newInstance(classNamed("Process"));
+    process.errorArgs = failure.args;
+    OopType oop = process.oop;
+    exec.suspended[oop] = std::move(process);
+    return errorRecord(failure.code, failure.detail, oop, failure.args);
+}
+
+// A process that stops before any code runs; resumed, it answers the replacement.
+Process failedBeforeRunning() {
+    Process process;
+    process.code = std::make_shared<Code>();
+    return process;
+}
+
+void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
+    ExecSession& exec = execSession();
+    // A new call replaces one whose result was never fetched, with its held error.
+    session.heldError.reset();
+    OopType result = kNil;
+    SendFailure failure{};
+    if (earlyFailure) failure = *earlyFailure;
+    if (!earlyFailure && runProcess(process, exec.variables, &result, &failure)) {
+        exec.result = result;
+    } else {
+        exec.result = kNil;
+        session.heldError = suspend(exec, std::move(process), failure);
+    }
+    exec.callInProgress = true;
+    exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
+    refreshRoots(session, exec);
+}
+
+void startSource(Session& session, const std::string& source) {
+    Process process;
+    auto code = std::make_shared<Code>();
+    CompileError error{};
+    if (!compileSource(source, code.get(), &error)) {
+        SendFailure failure{ErrorCode::kParseError, "position " + std::to_string(error.position) + ": " + error.message, {}};
+        startCall(session, failedBeforeRunning(), &failure);
+        return;
+    }
+    process.code = std::move(code);
+    startCall(session, std::move(process), nullptr);
+}
+
+// An immediate value or a reference that names an object.
+bool validReference(OopType oop) {
+    return oop == kNil || isSmallInt(oop) || isCharOop(oop) || isBoolOop(oop) || lookup(oop) != nullptr;
+}
+
+}  // namespace
+
+void opStartExecuteText(const char* source, OopType) {
+    Session* session = requireSession("ZafStartExecuteText");
+    if (!session) return;
+    if (!source) return raise(ErrorCode::kBadArgument, "ZafStartExecuteText: no source text");
+    startSource(*session, source);
+}
+
+void opStartExecuteOop(OopType source, OopType) {
+    Session* session = requireSession("ZafStartExecuteOop");
+    if (!session) return;
+    std::string text;
+    if (classOf(source) == kDoubleByteStringClass || !stringBytes(source, &text)) {
+        SendFailure failure{ErrorCode::kWrongClass, "the source " + printString(source) + " is not a string", {source}};
+        return startCall(*session, failedBeforeRunning(), &failure);
+    }
+    startSource(*session, text);
+}
+
+void opStartPerform(OopType receiver, const char* selector, const OopType* args, int32_t count) {
+    Session* session = requireSession("ZafStartPerform");
+    if (!session) return;
+    if (!selector) return raise(ErrorCode::kBadArgument, "ZafStartPerform: no selector");
+    const int32_t arity = selectorArity(selector);
+    if (count != arity) {
+        SendFailure failure{ErrorCode::kWrongArgumentCount,
+                            std::string("#") + selector + " takes " + std::to_string(arity) + ", given " +
+                                std::to_string(count), {}};
+        return startCall(*session, failedBeforeRunning(), &failure);
+    }
+    Process process;
+    process.code = std::make_shared<Code>(Code{Instruction::ofSend(selector, count)});
+    process.stack.push_back(receiver);
+    if (count > 0) process.stack.insert(process.stack.end(), args, args + count);
+    for (OopType oop : process.stack) {
+        if (!validReference(oop)) {
+            SendFailure failure{ErrorCode::kNoSuchObject, "ZafStartPerform " + std::to_string(oop), {}};
+            return startCall(*session, failedBeforeRunning(), &failure);
+        }
+    }
+    startCall(*session, std::move(process), nullptr);
+}
+
+int opPollResult(OopType** result) {
+    Session* session = requireSession("ZafPollResult");
+    if (!session) return kNothingInProgress;
+    ExecSession& exec = execSession();
+    if (!exec.callInProgress) return kNothingInProgress;
+    if (exec.pollsLeft > 0) {
+        --exec.pollsLeft;
+        return kStillRunning;
+    }
+    exec.callInProgress = false;
+    if (session->heldError) {
+        raiseRecord(*session->heldError);
+        session->heldError.reset();
+    }
+    if (result) *result = &exec.result;
+    return ZAF_RESULT_READY;
+}
+
+OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
+    Session* session = requireSession("ZafResume");
+    if (!session) return kNil;
+    ExecSession& exec = execSession();
+    auto found = exec.suspended.find(processOop);
+    if (found == exec.suspended.end()) {
+        raise(ErrorCode::kNotAProcess, std::to_string(processOop));
+        return kNil;
+    }
+    if (replacement == kNoReplacement) replacement = kNil;
+    if (!validReference(replacement)) {
+        raise(ErrorCode::kNoSuchObject, "ZafResume replacement " + std::to_string(replacement));
+        return kNil;
+    }
+    Process process = std::move(found->second);
+    exec.suspended.erase(found);
+    process.stack.push_back(replacement);
+    OopType result = kNil;
+    SendFailure failure{};
+    bool finished = runProcess(process, exec.variables, &result, &failure);
+    exec.resumeResult = finished ? result : kNil;
+    if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
+    refreshRoots(*session, exec);
+    return exec.resumeResult;
+}
+
+}  // namespace zafdb

@@ -1,0 +1,78 @@
+#include "exec_process.h"
+
+#include "values.h"
+
+namespace zafdb {
+
+namespace {
+
+bool pushVariable(Process& p, const Variables& variables, const std::string& name, SendFailure* failure) {
+    auto found = variables.find(name);
+    if (found != variables.end()) {
+        p.stack.push_back(found->second);
+        return true;
+    }
+    // Class names are globals, unless a session variable of the same name hides them.
+    if (OopType cls = classNamed(name.c_str())) {
+        p.stack.push_back(cls);
+        return true;
+    }
+    *failure = {ErrorCode::kUndefinedVariable, name, {}};
+    return false;
+}
+
+bool send(Process& p, const Instruction& step, SendFailure* failure) {
+    size_t count = static_cast<size_t>(step.count);
+    std::vector<OopType> args(p.stack.end() - static_cast<std::ptrdiff_t>(count), p.stack.end());
+    p.stack.resize(p.stack.size() - count);
+    OopType receiver = p.stack.back();
+    p.stack.pop_back();
+    OopType answer = kNil;
+    if (!sendMessage(receiver, step.text, args, &answer, failure)) return false;
+    p.stack.push_back(answer);
+    return true;
+}
+
+void makeArray(Process& p, int32_t count) {
+    std::vector<OopType> elements(p.stack.end() - count, p.stack.end());
+    p.stack.resize(p.stack.size() - static_cast<size_t>(count));
+    p.stack.push_back(newArray(elements));
+}
+
+bool step(Process& p, Variables& variables, const Instruction& instruction, SendFailure* failure) {
+    switch (instruction.op) {
+        case Op::PushInteger: p.stack.push_back(integerOop(instruction.integer)); break;
+        case Op::PushFloat: p.stack.push_back(newFloat(instruction.number)); break;
+        case Op::PushString: p.stack.push_back(newString(instruction.text)); break;
+        case Op::PushSymbol: p.stack.push_back(newSymbol(instruction.text)); break;
+        case Op::PushChar: p.stack.push_back(charOop(static_cast<uint32_t>(instruction.integer))); break;
+        case Op::PushOop: p.stack.push_back(instruction.oop); break;
+        case Op::PushVariable: return pushVariable(p, variables, instruction.text, failure);
+        case Op::Store: variables[instruction.text] = p.stack.back(); break;
+        case Op::Pop: p.stack.pop_back(); break;
+        case Op::Send: return send(p, instruction, failure);
+        case Op::MakeArray: makeArray(p, instruction.count); break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure) {
+    const Code& code = *p.code;
+    while (p.pc < code.size()) {
+        // The place moves on first: a failed step is then already behind the process.
+        const Instruction& instruction = code[p.pc++];
+        if (!step(p, variables, instruction, failure)) return false;
+    }
+    *result = p.stack.empty() ? kNil : p.stack.back();
+    return true;
+}
+
+void processReferences(const Process& p, std::vector<OopType>* out) {
+    out->push_back(p.oop);
+    out->insert(out->end(), p.stack.begin(), p.stack.end());
+    out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
+}
+
+}  // namespace zafdb

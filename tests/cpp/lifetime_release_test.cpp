@@ -1,0 +1,161 @@
+// _releaseOops and _removeFromExportSet: references given up as raw values and as reports, in
+// one client call per batch, and the refusals that release nothing.
+#include <gtest/gtest.h>
+
+#include "contents_support.h"
+
+using namespace harness;
+using namespace contents_support;
+
+namespace {
+
+constexpr jint kBufSize = 64;  // bufferOops 16
+constexpr jint kSession = 1;
+
+// What the bridge hands to ZafReleaseOops, call by call.
+std::vector<std::vector<OopType>> gReleased;
+void recordRelease(const OopType* oops, int32_t count) {
+    gReleased.emplace_back(oops, oops + (count > 0 ? count : 0));
+    original().ZafReleaseOops(oops, count);
+}
+
+void watchReleases() {
+    gReleased.clear();
+    table().ZafReleaseOops = recordRelease;
+}
+
+jlongArray longArray(const std::vector<jlong>& values) {
+    jlongArray array = newLongs(static_cast<jsize>(values.size()));
+    jni()->SetLongArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    return array;
+}
+
+jint releaseOops(jlongArray oops, jint count, jobject exc) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1releaseOops, kSession, oops, count, exc);
+}
+
+jint removeFromExportSet(jobjectArray reports, jint count, jobject exc) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1removeFromExportSet, kSession, reports, count, exc);
+}
+
+std::vector<std::string> refusalLines(const char* entry, const std::string& text) {
+    return concat({{std::string("[DEBUGC] ") + entry + ": 1"},
+                   genericErrorLines(text),
+                   {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
+}
+
+OopType exportedArray() {
+    OopType oop = newArray({});
+    session().exported.insert(oop);
+    return oop;
+}
+
+TEST(ReleaseOops, ReleasesTheLowWordsAndLeavesTheExportSet) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    watchReleases();
+    OopType first = exportedArray(), second = exportedArray(), kept = exportedArray();
+    jlongArray oops = longArray({static_cast<jlong>(0xFFFFFFFF00000000ULL | first), static_cast<jlong>(second)});
+    jobject exc = newException();
+
+    TraceCapture trace;
+    EXPECT_EQ(releaseOops(oops, 2, exc), 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>({"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 2 oops:",
+                                                       "[DEBUGC]      " + std::to_string(first),
+                                                       "[DEBUGC]      " + std::to_string(second),
+                                                       "[DEBUGC] ReleaseOops completed.", "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{first, second}}));
+    EXPECT_EQ(session().exported, std::set<OopType>({kept}));
+}
+
+TEST(ReleaseOops, CountZeroStillAsksTheClientLibrary) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    watchReleases();
+    TraceCapture trace;
+    EXPECT_EQ(releaseOops(newLongs(0), 0, newException()), 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>({"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 0 oops:",
+                                                       "[DEBUGC] ReleaseOops completed.", "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{}}));
+}
+
+TEST(ReleaseOops, AcceptsTheBuffersCapacity) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    watchReleases();
+    std::vector<jlong> values;
+    std::vector<OopType> expected;
+    for (int i = 0; i < kBufSize / 4; ++i) {
+        expected.push_back(exportedArray());
+        values.push_back(static_cast<jlong>(expected.back()));
+    }
+    EXPECT_EQ(releaseOops(longArray(values), kBufSize / 4, newException()), 0);
+    EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({expected}));
+    EXPECT_TRUE(session().exported.empty());
+}
+
+TEST(ReleaseOops, AClientErrorIsReported) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    table().ZafReleaseOops = [](const OopType*, int32_t) { zafStandInRaise(4711, "release refused", 0, nullptr); };
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(releaseOops(longArray({7}), 1, exc), -1);
+    EXPECT_EQ(trace.lines(),
+              concat({{"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 1 oops:", "[DEBUGC]      7"},
+                      errorBlockLines(4711, "release refused", 3613, 10, 0, {}),
+                      {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(readException(exc), (ExceptionRecord{4711, "release refused", 3613, 10, false, 0, {}}));
+}
+
+struct CountRefusal {
+    const char* name;
+    jint count;
+    jsize arrayLength;  // -1: no array
+    const char* releaseText;
+    const char* removeText;
+};
+
+const CountRefusal kCountRefusals[] = {
+    {"AboveCapacity", kBufSize / 4 + 1, kBufSize / 4 + 1, "releaseOops(): buffer size exceeded",
+     "removeFromExportSet(): buffer size exceeded"},
+    {"Negative", -1, 2, "releaseOops(): count < 0", "removeFromExportSet(): count < 0"},
+    {"NoArray", 0, -1, "releaseOops(): oops is null", "removeFromExportSet(): reports is null"},
+    {"AboveArray", 3, 2, "releaseOops(): count exceeds length of oops",
+     "removeFromExportSet(): count exceeds length of reports"},
+};
+
+class ReleaseRefusals : public testing::TestWithParam<CountRefusal> {};
+
+TEST_P(ReleaseRefusals, RawValuesReleaseNothing) {
+    const CountRefusal& c = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    watchReleases();
+    OopType held = exportedArray();
+    jlongArray oops = nullptr;
+    if (c.arrayLength >= 0) oops = longArray(std::vector<jlong>(static_cast<size_t>(c.arrayLength), held));
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(releaseOops(oops, c.count, exc), -1);
+    EXPECT_EQ(trace.lines(), refusalLines("ReleaseOops", c.releaseText));
+    EXPECT_EQ(readException(exc), genericError(c.releaseText));
+    EXPECT_TRUE(gReleased.empty());
+    EXPECT_EQ(session().exported, std::set<OopType>({held}));
+}
+
+TEST_P(ReleaseRefusals, ReportsReleaseNothing) {
+    const CountRefusal& c = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    watchReleases();
+    OopType held = exportedArray();
+    jobjectArray reports = nullptr;
+    if (c.arrayLength >= 0)
+        reports = reportArray(std::vector<jobject>(static_cast<size_t>(c.arrayLength), referenceReport(held)));
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(removeFromExportSet(reports, c.count, exc), -1);
+    EXPECT_EQ(trace.lines(), refusalLines("RemoveFromExportSet", c.removeText));
+    EXPECT_EQ(readException(exc), genericError(c.removeText));
+    EXPECT_TRUE(gReleased.empty());
+    EXPECT_EQ(session().exported, std::set<OopType>({held}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetime, ReleaseRefusals, testing::ValuesIn(kCountRefusals), CaseName());
+
+}  // namespace

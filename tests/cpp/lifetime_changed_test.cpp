@@ -80,6 +80,23 @@ TEST(ChangedOops, AnObjectHandedOutIsRecordedAgainWhenItChangesAgain) {
     EXPECT_EQ(longs(oops), expectedLongs({object}, 2));
 }
 
+// An object that an execution changes counts like one that a write changes: once.
+TEST(ChangedOops, ExecutionsAndWritesRecordAnObjectOnce) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    OopType written = newArray({});
+    change(written);
+    original().ZafStartExecuteText("a := Array new: 2. a at: 1 put: 3. a at: 2 put: 4. a", 10);
+    OopType* result = nullptr;
+    for (int polls = 0; polls < 100 && original().ZafPollResult(&result) != ZAF_RESULT_READY;) ++polls;
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(takeClientError(), std::make_pair(0, std::string()));
+    OopType executed = *result;
+    change(executed);
+    jlongArray oops = untouchedLongs(4);
+    EXPECT_EQ(changedOops(oops, 4, newException()), 2);
+    EXPECT_EQ(longs(oops), expectedLongs({written, executed}, 4));
+}
+
 // What the bridge offers the client library, and answers put in its place.
 std::vector<int32_t> gOffered;
 int32_t gAnswer;

@@ -1,0 +1,45 @@
+// The codes of a report's objType and valueType, and the field access the conversions share.
+#ifndef TOVIZAF_REPORT_FIELDS_H
+#define TOVIZAF_REPORT_FIELDS_H
+
+#include "bridge.h"
+
+// ToviZafReport.objType
+constexpr jbyte OBJ_NO_OOP = -1;  // from Java: the value fields carry the value
+constexpr jbyte OBJ_POINTERS = 0;
+constexpr jbyte OBJ_BYTES = 1;
+constexpr jbyte OBJ_FORMAT2 = 2;
+constexpr jbyte OBJ_SPECIAL = 3;  // an immediate
+
+// ToviZafReport.valueType
+constexpr jbyte VT_NONE = -1;
+constexpr jbyte VT_NIL = 0;
+constexpr jbyte VT_BOOLEAN = 1;
+constexpr jbyte VT_CHARACTER = 2;
+constexpr jbyte VT_INTEGER = 3;
+constexpr jbyte VT_DOUBLE = 4;
+constexpr jbyte VT_BYTES = 5;
+constexpr jbyte VT_OOPS = 6;
+constexpr jbyte VT_STRING = 7;
+constexpr jbyte VT_DBSTRING = 8;
+constexpr jbyte VT_CALENDAR = 9;
+
+// Tags of immediate references.
+constexpr OopType TAG_MASK = 0x1F;
+constexpr OopType BOOL_TAG = 6;   // under TAG_MASK
+constexpr OopType CHAR_TAG = 14;  // under TAG_MASK
+constexpr OopType SMALLINT_MASK = 3;
+constexpr OopType SMALLINT_TAG = 3;  // under SMALLINT_MASK
+constexpr int32_t CLASS_HISTORY_SLOT = 12;
+
+inline jfieldID reportField(ReportField field) { return bridgeState.fieldIds.report[field]; }
+
+// References travel in Java longs with a zero high word.
+inline jlong widenOop(OopType oop) { return static_cast<jlong>(static_cast<uint64_t>(oop)); }
+inline OopType low32(jlong value) { return static_cast<OopType>(static_cast<uint64_t>(value)); }
+
+inline void setReportOop(jobject report, ReportField field, OopType oop) {
+    env()->SetLongField(report, reportField(field), widenOop(oop));
+}
+
+#endif  // TOVIZAF_REPORT_FIELDS_H

@@ -1,0 +1,348 @@
+// _setup: plain Java values become database values and come back fully described, and any
+// reference already held is described the same way.
+#include <gtest/gtest.h>
+
+#include "report_helpers.h"
+
+using namespace harness;
+using namespace report_helpers;
+
+namespace {
+
+constexpr jbyte VT_NIL = 0, VT_BOOLEAN = 1, VT_CHARACTER = 2, VT_INTEGER = 3, VT_DOUBLE = 4, VT_BYTES = 5,
+                VT_OOPS = 6, VT_STRING = 7, VT_DBSTRING = 8, VT_CALENDAR = 9;
+
+// An immediate value: its reference and decoded value are known in advance.
+struct ImmediateCase {
+    const char* name;
+    Value value;
+    jlong oop;
+    jbyte valueType;
+    jlong valueLong;
+};
+
+class SetupImmediate : public testing::TestWithParam<ImmediateCase> {};
+
+TEST_P(SetupImmediate, ComesBackDecoded) {
+    startSession();
+    const ImmediateCase& c = GetParam();
+    jobject report = valueReport(c.value);
+    jobject exc = newException();
+    ASSERT_EQ(setup(report, exc), 0);
+    Description expected = describe(valueReport(c.value));  // what the fields held before
+    expected.oop = c.oop;
+    expected.objType = 3;
+    expected.valueType = c.valueType;
+    expected.valueLong = c.valueLong;
+    EXPECT_EQ(describe(report), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SetupImmediate,
+    testing::Values(ImmediateCase{"Nil", {VT_NIL, 99}, 10, VT_NIL, 99},
+                    ImmediateCase{"True", {VT_BOOLEAN, 1}, 38, VT_BOOLEAN, 1},
+                    ImmediateCase{"False", {VT_BOOLEAN, 0}, 6, VT_BOOLEAN, 0},
+                    ImmediateCase{"Character", {VT_CHARACTER, 65}, 65 * 32 + 14, VT_CHARACTER, 65},
+                    // Only the low 8 bits of the character come back, as a signed byte.
+                    ImmediateCase{"CharacterAbove127", {VT_CHARACTER, 0xE9}, 0xE9 * 32 + 14, VT_CHARACTER, -23},
+                    ImmediateCase{"SmallInteger", {VT_INTEGER, 12345}, 12345 * 4 + 3, VT_INTEGER, 12345},
+                    ImmediateCase{"NegativeSmallInteger", {VT_INTEGER, -5}, 0xFFFFFFEFLL, VT_INTEGER, -5},
+                    ImmediateCase{"LargestSmallInteger", {VT_INTEGER, (1 << 29) - 1}, 0x7FFFFFFFLL, VT_INTEGER,
+                                  (1 << 29) - 1}),
+    CaseName());
+
+// A value that becomes a heap object: class, sizes, contents and decoded value.
+struct HeapCase {
+    const char* name;
+    Value value;
+    const char* className;
+    jbyte valueType;
+    std::vector<jbyte> valueBytes;
+    bool isString, isDBString;
+    double valueDouble;
+};
+
+class SetupHeapValue : public testing::TestWithParam<HeapCase> {};
+
+TEST_P(SetupHeapValue, ComesBackAsTheObjectMadeFromIt) {
+    startSession();
+    const HeapCase& c = GetParam();
+    jobject report = valueReport(c.value);
+    ASSERT_EQ(setup(report, newException()), 0);
+    const OopType oop = static_cast<OopType>(longField(report, "oop"));
+    ASSERT_NE(zafdb::lookup(oop), nullptr);
+    Description expected = heapDescription(oop);
+    EXPECT_EQ(expected.classOop, zafdb::classNamed(c.className));
+    EXPECT_EQ(expected.objType, 1);
+    expected.indexedSize = static_cast<jlong>(c.valueBytes.size());
+    expected.valueType = c.valueType;
+    expected.valueBytes = c.valueBytes;
+    expected.nullBytes = false;
+    expected.isString = c.isString;
+    expected.isDBString = c.isDBString;
+    expected.valueDouble = c.valueDouble;
+    expected.valueLong = c.value.valueLong;
+    EXPECT_EQ(describe(report), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SetupHeapValue,
+    testing::Values(
+        HeapCase{"Double", {VT_DOUBLE, 0, 0, 0, 2.5}, "Float", VT_DOUBLE, {0, 0, 0, 0, 0, 0, 4, 64}, false, false, 2.5},
+        HeapCase{"LargeInteger", {VT_INTEGER, 1 << 29}, "LargeInteger", VT_BYTES, {0, 0, 0, 32, 0, 0, 0, 0}, false, false, 0},
+        HeapCase{"String", {VT_STRING, 0, 0, 0, 0, u"hello"}, "String", VT_STRING, bytesOf("hello"), true, false, 0},
+        HeapCase{"EmptyString", {VT_STRING, 0, 0, 0, 0, u""}, "String", VT_STRING, {}, true, false, 0},
+        // Modified UTF-8: two bytes for the accented letter.
+        HeapCase{"StringBeyondAscii", {VT_STRING, 0, 0, 0, 0, u"h\u00e9"}, "String", VT_STRING,
+                 {104, -61, -87}, true, false, 0},
+        HeapCase{"DoubleByteString", {VT_DBSTRING, 0, 0, 0, 0, u"h\u00e9"}, "DoubleByteString", VT_DBSTRING,
+                 {104, 0, -23, 0}, true, true, 0}),
+    CaseName());
+
+TEST(Setup, CalendarComesBackWithItsThreeFields) {
+    startSession();
+    jobject report = valueReport({VT_CALENDAR, 12345, 2024, 60});
+    ASSERT_EQ(setup(report, newException()), 0);
+    const OopType oop = static_cast<OopType>(longField(report, "oop"));
+    ASSERT_NE(zafdb::lookup(oop), nullptr);
+    Description expected = heapDescription(oop);
+    EXPECT_EQ(expected.classOop, 1857);
+    EXPECT_EQ(expected.namedSize, 4);
+    expected.valueType = VT_CALENDAR;
+    expected.valueInt1 = 2024;
+    expected.valueInt2 = 60;
+    expected.valueLong = 12345;
+    // Year, day and milliseconds as small integers, then the extra reference nil.
+    expected.valueLongs = {2024 * 4 + 3, 60 * 4 + 3, 12345 * 4 + 3, 10};
+    expected.nullLongs = false;
+    EXPECT_EQ(describe(report), expected);
+}
+
+TEST(Setup, CalendarMillisecondsBeyondSmallIntegersAreDecodedByTheClientLibrary) {
+    startSession();
+    jobject report = valueReport({VT_CALENDAR, 2147483647, -44, 366});
+    ASSERT_EQ(setup(report, newException()), 0);
+    EXPECT_EQ(intField(report, "valueInt1"), -44);
+    EXPECT_EQ(intField(report, "valueInt2"), 366);
+    EXPECT_EQ(longField(report, "valueLong"), 2147483647);
+    EXPECT_EQ(byteField(report, "valueType"), VT_CALENDAR);
+}
+
+// Byte objects: the preload (16 bytes here) bounds valueBytes, never indexedSize.
+struct PreloadCase {
+    const char* name;
+    size_t size;
+    size_t preloaded;
+};
+
+class SetupBytePreload : public testing::TestWithParam<PreloadCase> {};
+
+TEST_P(SetupBytePreload, FillsUpToThePreloadLimit) {
+    startSession();
+    std::string text;
+    for (size_t i = 0; i < GetParam().size; ++i) text += static_cast<char>('a' + i % 26);
+    jobject report = valueReport({VT_STRING, 0, 0, 0, 0, std::u16string(text.begin(), text.end())});
+    ASSERT_EQ(setup(report, newException()), 0);
+    EXPECT_EQ(longField(report, "indexedSize"), static_cast<jlong>(GetParam().size));
+    EXPECT_EQ(bytesField(report, "valueBytes"), bytesOf(text.substr(0, GetParam().preloaded)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Preload, SetupBytePreload,
+                         testing::Values(PreloadCase{"Ten", 10, 10}, PreloadCase{"Sixteen", 16, 16},
+                                         PreloadCase{"Hundred", 100, 16}),
+                         CaseName());
+
+// Pointer objects: named references first, then indexed, 4 of them preloaded.
+struct PointerCase {
+    const char* name;
+    uint8_t format;
+    const char* className;
+};
+
+class SetupPointers : public testing::TestWithParam<PointerCase> {};
+
+TEST_P(SetupPointers, PreloadNamedThenIndexedReferences) {
+    startSession();
+    zafdb::Object object;
+    object.cls = zafdb::classNamed(GetParam().className);
+    object.format = GetParam().format;
+    object.named = {7, 11, 15};
+    object.oops = {19, 23, 27, 31, 0x80000001u};
+    const OopType oop = zafdb::allocate(object);
+    jobject report = referenceReport(oop);
+    ASSERT_EQ(setup(report, newException()), 0);
+    Description expected = heapDescription(oop);
+    EXPECT_EQ(expected.namedSize, 3);
+    EXPECT_EQ(expected.indexedSize, 5);
+    expected.valueType = VT_OOPS;
+    expected.valueLongs = {7, 11, 15, 19};
+    expected.nullLongs = false;
+    EXPECT_EQ(describe(report), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SetupPointers,
+                         testing::Values(PointerCase{"Pointers", 0, "Object"},
+                                         PointerCase{"SecondPointerFormat", 2, "OrderedCollection"}),
+                         CaseName());
+
+TEST(Setup, ReferencesAreWidenedWithAZeroHighWord) {
+    startSession(0, 64);
+    const OopType oop = zafdb::newArray({0x80000001u, 0xFFFFFFF3u});  // a heap reference, and the integer -4
+    jobject report = referenceReport(oop);
+    ASSERT_EQ(setup(report, newException()), 0);
+    EXPECT_EQ(longsField(report, "valueLongs"), (std::vector<jlong>{0x80000001LL, 0xFFFFFFF3LL}));
+    EXPECT_TRUE(boolField(report, "isCollection"));
+}
+
+TEST(Setup, AClassAlreadyHeldIsDescribedLikeAnyObject) {
+    startSession();
+    jobject report = referenceReport(1169);
+    ASSERT_EQ(setup(report, newException()), 0);
+    Description expected = heapDescription(1169);
+    EXPECT_EQ(expected.classOop, 1049);
+    expected.valueType = VT_OOPS;
+    const std::vector<OopType>& slots = zafdb::lookup(1169)->named;
+    expected.valueLongs = {slots[0], slots[1], slots[2], slots[3]};
+    expected.nullLongs = false;
+    EXPECT_EQ(describe(report), expected);
+}
+
+TEST(Setup, StringKeepsTheDoubleByteFlagItWasGiven) {
+    startSession();
+    jobject report = valueReport({VT_STRING, 0, 0, 0, 0, u"abc"});
+    setBoolField(report, "isDBString", true);
+    ASSERT_EQ(setup(report, newException()), 0);
+    EXPECT_EQ(byteField(report, "valueType"), VT_STRING);
+    EXPECT_TRUE(boolField(report, "isString"));
+    EXPECT_TRUE(boolField(report, "isDBString"));
+}
+
+TEST(Setup, NonStringByteObjectLeavesBothStringFlagsAsGiven) {
+    startSession();
+    jobject report = valueReport({VT_DOUBLE, 0, 0, 0, 1.0});
+    setBoolField(report, "isString", true);
+    setBoolField(report, "isDBString", true);
+    ASSERT_EQ(setup(report, newException()), 0);
+    EXPECT_EQ(byteField(report, "valueType"), VT_DOUBLE);
+    EXPECT_TRUE(boolField(report, "isString"));
+    EXPECT_TRUE(boolField(report, "isDBString"));
+}
+
+TEST(Setup, FurtherFormatGivesItsCodeAndNothingMore) {
+    startSession();
+    zafdb::Object object;
+    object.format = 5;
+    object.oops = {7, 11};
+    const OopType oop = zafdb::allocate(object);
+    jobject report = referenceReport(oop);
+    setByteField(report, "valueType", 42);
+    ASSERT_EQ(setup(report, newException()), 0);
+    Description expected = heapDescription(oop);
+    EXPECT_EQ(expected.objType, 5);
+    expected.valueType = 42;
+    EXPECT_EQ(describe(report), expected);
+}
+
+struct NoReferenceCase {
+    const char* name;
+    jlong oop;
+    jbyte objType;
+    jbyte valueType;
+};
+
+class SetupWithoutObject : public testing::TestWithParam<NoReferenceCase> {};
+
+TEST_P(SetupWithoutObject, WritesOnlyTheReference) {
+    startSession();
+    const NoReferenceCase& c = GetParam();
+    jobject report = referenceReport(static_cast<OopType>(c.oop), c.objType);
+    setLongField(report, "oop", c.oop);
+    setByteField(report, "valueType", c.valueType);
+    Description expected = describe(report);
+    expected.oop = c.oop & 0xFFFFFFFFLL;
+    ASSERT_EQ(setup(report, newException()), 0);
+    EXPECT_EQ(describe(report), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, SetupWithoutObject,
+                         testing::Values(NoReferenceCase{"ReferenceZero", 0, 0, 0},
+                                         NoReferenceCase{"ReferenceOne", 1, 0, 0},
+                                         // Only the low 32 bits of the field are the reference.
+                                         NoReferenceCase{"HighWordIgnored", 0x100000000LL, 4, 7},
+                                         NoReferenceCase{"ValueNone", 0, -1, -1}),
+                         CaseName());
+
+int gFetches = 0;
+std::vector<OopType> gKept;
+int countFetch(OopType oop, int flag, int32_t limit, ZafObjInfo* info, void* buffer, int32_t* count) {
+    ++gFetches;
+    return original().ZafFetchObjInfo(oop, flag, limit, info, buffer, count);
+}
+void recordKeep(const OopType* oops, int32_t count) {
+    gKept.insert(gKept.end(), oops, oops + count);
+    original().ZafKeepOops(oops, count);
+}
+
+TEST(Setup, OneInformationCallAndOneKeepPerHeapObject) {
+    startSession();
+    table().ZafFetchObjInfo = countFetch;
+    table().ZafKeepOops = recordKeep;
+    jobject report = valueReport({VT_STRING, 0, 0, 0, 0, u"kept"});
+    ASSERT_EQ(setup(report, newException()), 0);
+    const OopType oop = static_cast<OopType>(longField(report, "oop"));
+    EXPECT_EQ(gFetches, 1);
+    EXPECT_EQ(gKept, std::vector<OopType>{oop});
+    EXPECT_EQ(zafdb::currentSession()->exported.count(oop), 1u);
+}
+
+TEST(Setup, ImmediatesAreNeitherKeptNorFetched) {
+    startSession();
+    table().ZafFetchObjInfo = countFetch;
+    table().ZafKeepOops = recordKeep;
+    for (Value value : {Value{VT_NIL}, Value{VT_BOOLEAN, 1}, Value{VT_CHARACTER, 66}, Value{VT_INTEGER, 9}})
+        ASSERT_EQ(setup(valueReport(value), newException()), 0);
+    EXPECT_EQ(gFetches, 0);
+    EXPECT_EQ(gKept, std::vector<OopType>{});
+}
+
+TEST(FillReport, WithoutInformationAHeapReferenceGetsOnlyItsReferenceAndIsKept) {
+    startSession();
+    table().ZafFetchObjInfo = countFetch;
+    table().ZafKeepOops = recordKeep;
+    const OopType oop = zafdb::newString("not fetched");
+    jobject report = newReport();
+    setByteField(report, "objType", 42);
+    setByteField(report, "valueType", 43);
+    Description expected = describe(report);
+    expected.oop = oop;
+    EXPECT_EQ(runFillReport(oop, report, newException(), false), 0);
+    EXPECT_EQ(describe(report), expected);
+    EXPECT_EQ(gFetches, 0);
+    EXPECT_EQ(gKept, std::vector<OopType>{oop});
+    EXPECT_EQ(zafdb::currentSession()->exported.count(oop), 1u);
+}
+
+TEST(Setup, InformationTraceNamesClassAndHistory) {
+    startSession(2);
+    jobject report = valueReport({VT_DOUBLE, 0, 0, 0, 0.5});
+    TraceCapture trace;
+    ASSERT_EQ(setup(report, newException()), 0);
+    const std::string oop = std::to_string(longField(report, "oop"));
+    const std::string history = std::to_string(longField(report, "classHistoryOop"));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[ INFO ] Set oop " + oop + " class to 1521",
+                                                       "[ INFO ] Set oop " + oop + " class history to " + history,
+                                                       "[DEBUGC]     Returning: 0"}));
+}
+
+TEST(Setup, InformationLevelWritesOnlyTheInformationLines) {
+    startSession(1);
+    jobject report = valueReport({VT_STRING, 0, 0, 0, 0, u"x"});
+    TraceCapture trace;
+    ASSERT_EQ(setup(report, newException()), 0);
+    const std::string oop = std::to_string(longField(report, "oop"));
+    const std::string history = std::to_string(longField(report, "classHistoryOop"));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[ INFO ] Set oop " + oop + " class to 1169",
+                                                       "[ INFO ] Set oop " + oop + " class history to " + history}));
+}
+
+}  // namespace

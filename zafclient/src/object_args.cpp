@@ -1,0 +1,35 @@
+#include "object_args.h"
+
+#include <string>
+
+#include "values.h"
+
+namespace zafdb {
+
+bool isValidImmediate(OopType oop) {
+    return oop == kNil || oop == kTrue || oop == kFalse || isCharOop(oop) || isSmallInt(oop);
+}
+
+bool namesSomething(OopType oop) { return isImmediate(oop) ? isValidImmediate(oop) : lookup(oop) != nullptr; }
+
+OopType classOfOrRaise(OopType oop, const char* operation) {
+    // classOf reads only the tag of an immediate; a boolean tag on another value names nothing.
+    OopType cls = namesSomething(oop) ? classOf(oop) : 0;
+    if (!cls) raise(ErrorCode::kNoSuchObject, std::string(operation) + ": " + std::to_string(oop));
+    return cls;
+}
+
+Object* classOrRaise(OopType cls, const char* operation) {
+    Object* object = lookup(cls);
+    if (object && object->cls == kClassClass) return object;
+    raise(ErrorCode::kNotAClass, std::string(operation) + ": " + std::to_string(cls));
+    return nullptr;
+}
+
+Object* objectOrRaise(OopType oop, const char* operation) {
+    Object* object = lookup(oop);
+    if (!object) raise(ErrorCode::kNoSuchObject, std::string(operation) + ": " + std::to_string(oop));
+    return object;
+}
+
+}  // namespace zafdb

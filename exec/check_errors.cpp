@@ -1,0 +1,14 @@
+// _checkErrors: the client library checks, and whatever error it then holds is reported.
+#include "com_tesmar_tovizaf_ToviZafInterface.h"
+#include "frame.h"
+
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1checkErrors(JNIEnv* callEnv, jclass, jint session,
+                                                                             jobject exc) {
+    debugTrace("CheckErrors: %d\n", static_cast<int>(session));
+    NativeCall call(callEnv);
+    if (!enterSession(session, exc)) return RC_FAILED;
+    zaf().ZafCheckErrors();
+    if (pollPendingError(exc)) return failPending(session);
+    debugTrace("checkErrors completed.\n");
+    return returnWith(RC_OK);
+}

@@ -1,0 +1,97 @@
+// _continue: resume a suspended process (normal mode), or fail it with error 2372 built from
+// two Java texts (error mode).
+#include <cstring>
+
+#include "com_tesmar_tovizaf_ToviZafInterface.h"
+#include "frame.h"
+#include "references.h"
+
+namespace {
+
+constexpr size_t kMessageRoom = sizeof(ZafErrorRecord::message) - 1;
+
+ReturnCode continueNormally(jint session, OopType processRef, jobject replacement, jobject result, jobject exc) {
+    debugTrace("Normal continue\n");
+    OopType replacementRef = NO_REPLACEMENT_OOP;
+    if (replacement) {
+        ReturnCode code = referenceOrRefuse(session, replacement, &replacementRef, exc,
+                                            "continue(): replacement report yields no reference");
+        if (code != RC_OK) return code;
+    }
+    const OopType resultRef = zaf().ZafResume(processRef, replacementRef, 0, 0);
+    if (pollPendingError(exc)) return failPending(session);
+    debugTrace("Continue: oop result = %ld\n", asLong32(resultRef));
+    return returnWith(fillReport(session, resultRef, result, exc, true));
+}
+
+// A new database string holding the pinned text's bytes; 0 when the client library failed
+// (its error is then in exc).
+OopType writeDatabaseString(jstring javaString, const char* text, jobject exc) {
+    const jsize length = env()->GetStringUTFLength(javaString);
+    const OopType string = zaf().ZafNewObject(STRING_CLASS_OOP);
+    if (pollPendingError(exc)) return 0;
+    zaf().ZafWriteBytes(NIL_OOP, string, 1, text, length);
+    if (pollPendingError(exc)) return 0;
+    return string;
+}
+
+// Cuts a modified UTF-8 text to the message area, never inside a character.
+void storeMessage(char* area, const char* text) {
+    size_t length = std::strlen(text);
+    if (length > kMessageRoom) {
+        length = kMessageRoom;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
+    }
+    std::memcpy(area, text, length);
+    area[length] = '\0';
+}
+
+ReturnCode continueWithError(jint session, jstring errorMessage, jstring errorStack, jobject exc) {
+    debugTrace("Error continue\n");
+    if (!errorMessage) return failGeneric(exc, "continue(): errorMessage is null");
+    if (!errorStack) return failGeneric(exc, "continue(): errorStack is null");
+
+    const char* messageText = pinStringUtf8(errorMessage);
+    if (!messageText) return failAllocation();
+    debugTrace("Error message: %s\n", messageText);
+    const OopType messageRef = writeDatabaseString(errorMessage, messageText, exc);
+    if (!messageRef) return failPending(session);
+
+    const char* stackText = pinStringUtf8(errorStack);
+    if (!stackText) return failAllocation();
+    debugTrace("Error stack: \n%s\n", stackText);
+    const OopType stackRef = writeDatabaseString(errorStack, stackText, exc);
+    if (!stackRef) return failPending(session);
+
+    ZafErrorRecord& error = bridgeState.lastError;
+    error.number = CONTINUE_ERROR_NUMBER;
+    storeMessage(error.message, messageText);
+    error.category = NIL_OOP;
+    error.context = NIL_OOP;
+    error.fatal = 0;
+    error.argCount = 3;
+    error.args[0] = static_cast<OopType>(GENERIC_ERROR_NUMBER);
+    error.args[1] = messageRef;
+    error.args[2] = stackRef;
+    copyErrorToException(exc);
+    // No "Returning" line here: the error block the copy wrote ends this path's trace.
+    releasePinnedStrings();
+    return RC_FAILED;
+}
+
+}  // namespace
+
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1continue(JNIEnv* callEnv, jclass, jint session,
+                                                                          jobject process, jboolean isError,
+                                                                          jobject replacement, jobject result,
+                                                                          jstring errorMessage, jstring errorStack,
+                                                                          jobject exc) {
+    debugTrace("Continue: %d\n", static_cast<int>(session));
+    NativeCall call(callEnv);
+    if (!enterSession(session, exc)) return RC_FAILED;
+    OopType processRef = 0;
+    ReturnCode code = referenceOrRefuse(session, process, &processRef, exc, "continue(): process report yields no reference");
+    if (code != RC_OK) return code;
+    if (isError == JNI_FALSE) return continueNormally(session, processRef, replacement, result, exc);
+    return continueWithError(session, errorMessage, errorStack, exc);
+}

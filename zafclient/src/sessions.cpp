@@ -31,6 +31,8 @@ Database& db() {
     static Database* instance = [] {
         auto* d = new Database();
         loadAccounts(*d);
+        // For programs that cannot reach the settings, such as the shell and its tests.
+        if (const char* polls = std::getenv("ZAF_STANDIN_POLLS_UNTIL_READY")) d->settings.pollsUntilReady = std::atoi(polls);
         bootstrapStore(*d);
         return d;
     }();

@@ -14,8 +14,6 @@ namespace {
 constexpr jint kBufSize = 64;        // bufferSize 64, bufferOops 16
 constexpr jint kSession = 1;
 
-using RangeCall = jint (*)(jint session, jobject target, jlong startIndex, jint count, jobject array, jobject exc);
-
 struct RangeNative {
     const char* name;
     bool bytes;  // a byte[] and bufferSize, else reports and bufferOops
@@ -28,12 +26,6 @@ struct RangeNative {
     const char* arrayMissing;
     const char* aboveArray;
 };
-
-#define TOVIZAF_RANGE_CALL(native, ArrayType)                                                   \
-    [](jint s, jobject t, jlong i, jint n, jobject a, jobject e) {                              \
-        return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1##native, s, t, i, n,      \
-                          static_cast<ArrayType>(a), e);                                        \
-    }
 
 const RangeNative kNatives[] = {
     {"getBytes", true, TOVIZAF_RANGE_CALL(getBytes, jbyteArray), "getBytes", "getBytes(): startIndex < 1",

@@ -14,6 +14,18 @@
 
 namespace contents_support {
 
+// Value types of reports.
+constexpr jbyte VT_NONE = -1, VT_NIL = 0, VT_BOOLEAN = 1, VT_CHARACTER = 2, VT_INTEGER = 3, VT_STRING = 7;
+
+// One signature for the six get and put natives: the array is a byte[] or an Object[].
+using RangeCall = jint (*)(jint session, jobject target, jlong startIndex, jint count, jobject array, jobject exc);
+
+#define TOVIZAF_RANGE_CALL(native, ArrayType)                                              \
+    [](jint s, jobject t, jlong i, jint n, jobject a, jobject e) {                         \
+        return harness::callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1##native, s, t, i, n, \
+                                   static_cast<ArrayType>(a), e);                          \
+    }
+
 // Started, logged in, and with a debug level of choice.
 inline jint startSession(jint debugLevel = 0, jint bufSize = 1024) {
     harness::initialize(debugLevel, bufSize, 64);

@@ -2,6 +2,8 @@
 // one client call per batch, and the refusals that release nothing.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "contents_support.h"
 
 using namespace harness;
@@ -103,6 +105,73 @@ TEST(ReleaseOops, AClientErrorIsReported) {
                       {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), (ExceptionRecord{4711, "release refused", 3613, 10, false, 0, {}}));
 }
+
+// The JNI reference values of the elements differ from run to run: a line that shows one (not
+// null) reads "<ref>" for the comparison.
+std::vector<std::string> maskElementValues(std::vector<std::string> lines) {
+    static const std::regex element(R"(^(\[DEBUGC\]      jobj\[[0-9]+\] = )-?[1-9][0-9]*$)");
+    for (std::string& line : lines) line = std::regex_replace(line, element, "$1<ref>");
+    return lines;
+}
+
+TEST(RemoveFromExportSet, ReleasesTheReferencesOfReportsAndOfTheValuesTheyMake) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    watchReleases();
+    OopType held = exportedArray(), kept = exportedArray();
+    jobject made = valueReport(VT_STRING, 0, "made");
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(removeFromExportSet(reportArray({referenceReport(held), made}), 2, exc), 0);
+    const OopType madeOop = static_cast<OopType>(longField(made, "oop"));
+    EXPECT_EQ(maskElementValues(trace.lines()),
+              std::vector<std::string>({"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC]      jobj[0] = <ref>",
+                                        "[DEBUGC]      oop[0] = " + std::to_string(held),
+                                        "[DEBUGC]      jobj[1] = <ref>",
+                                        "[DEBUGC]      oop[1] = " + std::to_string(madeOop),
+                                        "[DEBUGC] removeFromExportSet completed.", "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(bytesOf(madeOop), "made");
+    EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{held, madeOop}}));
+    EXPECT_EQ(session().exported, std::set<OopType>({kept}));
+}
+
+TEST(RemoveFromExportSet, CountZeroStillAsksTheClientLibrary) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    watchReleases();
+    EXPECT_EQ(removeFromExportSet(reportArray({}), 0, newException()), 0);
+    EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{}}));
+}
+
+struct ThirdFailure {
+    const char* name;
+    jbyte valueType;  // of the third report
+    ExceptionRecord expected;
+};
+
+class RemoveFailures : public testing::TestWithParam<ThirdFailure> {};
+
+// The third report failing: its code is the result, and the first two stay held.
+TEST_P(RemoveFailures, ReleaseNothing) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    watchReleases();
+    table().ZafNewObject = [](OopType) -> OopType {
+        zafStandInRaise(4713, "no new objects", 0, nullptr);
+        return 0;
+    };
+    OopType first = exportedArray(), second = exportedArray();
+    jobject exc = newException();
+    jobjectArray reports = reportArray({referenceReport(first), referenceReport(second),
+                                        valueReport(GetParam().valueType, 0, "refused"), referenceReport(first)});
+    EXPECT_EQ(removeFromExportSet(reports, 4, exc), -1);
+    EXPECT_EQ(readException(exc), GetParam().expected);
+    EXPECT_TRUE(gReleased.empty());
+    EXPECT_EQ(session().exported, std::set<OopType>({first, second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifetime, RemoveFailures,
+    testing::Values(ThirdFailure{"NoReference", VT_NONE, genericError("removeFromExportSet(): report has no reference")},
+                    ThirdFailure{"ConversionFails", VT_STRING, {4713, "no new objects", 3613, 10, false, 0, {}}}),
+    CaseName());
 
 struct CountRefusal {
     const char* name;

@@ -1,0 +1,174 @@
+// _getBytes and _putBytes through the JVM: ranges written and read back at the start, in the
+// middle and at the end of an object, short reads, counts 0 and the buffer's capacity, and
+// the client library's errors.
+#include <gtest/gtest.h>
+
+#include "contents_support.h"
+
+using namespace harness;
+using namespace contents_support;
+
+namespace {
+
+constexpr jint kBufSize = 64;
+constexpr jint kSession = 1;
+constexpr const char* kShortRead = "Number of bytes fetched does not match request";
+
+jbyteArray byteArray(const std::string& text) {
+    jbyteArray array = jni()->NewByteArray(static_cast<jsize>(text.size()));
+    jni()->SetByteArrayRegion(array, 0, static_cast<jsize>(text.size()), reinterpret_cast<const jbyte*>(text.data()));
+    return array;
+}
+
+std::string textOf(jbyteArray array) {
+    std::string text(static_cast<size_t>(jni()->GetArrayLength(array)), '\0');
+    jni()->GetByteArrayRegion(array, 0, static_cast<jsize>(text.size()), reinterpret_cast<jbyte*>(text.data()));
+    return text;
+}
+
+jint getBytes(jobject target, jlong startIndex, jint count, jbyteArray bytes, jobject exc) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes, kSession, target, startIndex, count, bytes,
+                      exc);
+}
+
+jint putBytes(jobject target, jlong startIndex, jint count, jbyteArray bytes, jobject exc) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putBytes, kSession, target, startIndex, count, bytes,
+                      exc);
+}
+
+std::string entry(const char* name, jlong startIndex, jint count) {
+    return "[DEBUGC] 1: " + std::string(name) + " start " + std::to_string(startIndex) + " num " +
+           std::to_string(count);
+}
+
+std::vector<std::string> getLines(jlong startIndex, jint count, jint fetched) {
+    return {entry("getBytes", startIndex, count), "[DEBUGC]      fetchedBytes = " + std::to_string(fetched),
+            "[DEBUGC] getBytes completed.", "[DEBUGC]     Returning: " + std::to_string(fetched)};
+}
+
+std::vector<std::string> putLines(jlong startIndex, jint count) {
+    return {entry("putBytes", startIndex, count), "[DEBUGC] putBytes completed.", "[DEBUGC]     Returning: 0"};
+}
+
+std::vector<std::string> clientErrorLines(const std::string& entryLine, int number, const std::string& message) {
+    return concat({{entryLine}, errorBlockLines(number, message, 3613, 10, 0, {}),
+                   {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}});
+}
+
+struct RoundTrip {
+    const char* name;
+    jlong startIndex;
+    const char* written;
+    const char* after;
+};
+
+class BytesRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(BytesRoundTrip, WriteThenReadBack) {
+    const RoundTrip& c = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType object = newString("abcdefgh");
+    const jint count = static_cast<jint>(std::string(c.written).size());
+    jbyteArray readBack = byteArray(std::string(static_cast<size_t>(count), '.'));
+
+    TraceCapture trace;
+    EXPECT_EQ(putBytes(referenceReport(object), c.startIndex, count, byteArray(c.written), newException()), 0);
+    EXPECT_EQ(getBytes(referenceReport(object), c.startIndex, count, readBack, newException()), count);
+    EXPECT_EQ(trace.lines(), concat({putLines(c.startIndex, count), getLines(c.startIndex, count, count)}));
+    EXPECT_EQ(bytesOf(object), c.after);
+    EXPECT_EQ(textOf(readBack), c.written);
+    EXPECT_EQ(session().changed, std::vector<OopType>({object}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, BytesRoundTrip,
+                         testing::Values(RoundTrip{"Start", 1, "XY", "XYcdefgh"},
+                                         RoundTrip{"Middle", 4, "XYZ", "abcXYZgh"},
+                                         RoundTrip{"End", 7, "XY", "abcdefXY"},
+                                         RoundTrip{"GrowingAtTheEnd", 8, "XYZ", "abcdefgXYZ"}),
+                         CaseName());
+
+TEST(Bytes, AReadPastTheEndKeepsWhatWasDelivered) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType object = newString("abcdefgh");
+    jbyteArray bytes = byteArray("zzzzz");
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(getBytes(referenceReport(object), 6, 5, bytes, exc), -1);
+    EXPECT_EQ(trace.lines(), concat({{entry("getBytes", 6, 5), "[DEBUGC]      fetchedBytes = 3"},
+                                     genericErrorLines(kShortRead),
+                                     {"[DEBUGC]     Generic Error return: " + std::string(kShortRead),
+                                      "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(readException(exc), genericError(kShortRead));
+    EXPECT_EQ(textOf(bytes), "fghzz");
+}
+
+TEST(Bytes, CountsZeroMoveNothing) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType object = newString("abc");
+    jbyteArray bytes = byteArray("zz");
+    TraceCapture trace;
+    EXPECT_EQ(getBytes(referenceReport(object), 2, 0, bytes, newException()), 0);
+    EXPECT_EQ(putBytes(referenceReport(object), 2, 0, bytes, newException()), 0);
+    EXPECT_EQ(trace.lines(), concat({getLines(2, 0, 0), putLines(2, 0)}));
+    EXPECT_EQ(textOf(bytes), "zz");
+    EXPECT_EQ(bytesOf(object), "abc");
+}
+
+TEST(Bytes, TheBuffersCapacityIsAccepted) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    OopType object = newString("");
+    const std::string full(kBufSize, 'q');
+    jbyteArray bytes = byteArray(std::string(kBufSize, '.'));
+    EXPECT_EQ(putBytes(referenceReport(object), 1, kBufSize, byteArray(full), newException()), 0);
+    EXPECT_EQ(getBytes(referenceReport(object), 1, kBufSize, bytes, newException()), kBufSize);
+    EXPECT_EQ(textOf(bytes), full);
+}
+
+TEST(Bytes, AValueTargetBecomesTheObjectItCarries) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    jobject target = valueReport(7, 0, "hello");
+    jbyteArray bytes = byteArray("...");
+    EXPECT_EQ(getBytes(target, 2, 3, bytes, newException()), 3);
+    EXPECT_EQ(textOf(bytes), "ell");
+    EXPECT_EQ(bytesOf(static_cast<OopType>(longField(target, "oop"))), "hello");
+}
+
+TEST(Bytes, ClientErrorsAreReportedAndChangeNothing) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType array = newArray({});
+    OopType string = newString("abc");
+    jbyteArray bytes = byteArray("zz");
+    jobject readExc = newException(), writeExc = newException();
+    const std::string formatText = "operation does not fit the object's format: ZafReadBytes: " +
+                                   std::to_string(array) + " holds references";
+    const std::string gapText = "index out of range: ZafWriteBytes: index 5 leaves a gap after 3 bytes";
+    TraceCapture trace;
+    EXPECT_EQ(getBytes(referenceReport(array), 1, 2, bytes, readExc), -1);
+    EXPECT_EQ(putBytes(referenceReport(string), 5, 2, bytes, writeExc), -1);
+    EXPECT_EQ(trace.lines(), concat({clientErrorLines(entry("getBytes", 1, 2), 4024, formatText),
+                                     clientErrorLines(entry("putBytes", 5, 2), 4023, gapText)}));
+    EXPECT_EQ(readException(readExc), (ExceptionRecord{4024, formatText, 3613, 10, false, 0, {}}));
+    EXPECT_EQ(readException(writeExc), (ExceptionRecord{4023, gapText, 3613, 10, false, 0, {}}));
+    EXPECT_EQ(textOf(bytes), "zz");
+    EXPECT_EQ(bytesOf(string), "abc");
+}
+
+TEST(Bytes, ATargetWithoutAReferenceIsRefused) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    table().ZafReadBytes = [](OopType, int32_t, void*, int32_t) -> int32_t { return ADD_FAILURE(), 0; };
+    table().ZafWriteBytes = [](OopType, OopType, int32_t, const void*, int32_t) { ADD_FAILURE(); };
+    jbyteArray bytes = byteArray("zz");
+    for (const char* native : {"getBytes", "putBytes"}) {
+        const std::string text = std::string(native) + "(): target has no reference";
+        jobject exc = newException();
+        auto call = std::string(native) == "getBytes" ? getBytes : putBytes;
+        TraceCapture trace;
+        EXPECT_EQ(call(valueReport(-1), 1, 2, bytes, exc), -1);
+        EXPECT_EQ(trace.lines(), concat({{entry(native, 1, 2)}, genericErrorLines(text),
+                                         {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}}));
+        EXPECT_EQ(readException(exc), genericError(text));
+    }
+    EXPECT_EQ(textOf(bytes), "zz");
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+// _getObjs/_putObjs and _getNamedObjs/_putNamedObjs through the JVM, one table of twins:
+// references written from reports (values and references mixed) and read back into reports,
+// counts 0 and the buffer's capacity, failures at report i, and the client library's errors.
+#include <gtest/gtest.h>
+
+#include "contents_support.h"
+
+using namespace harness;
+using namespace contents_support;
+
+namespace {
+
+constexpr jint kBufSize = 64;  // bufferOops 16
+constexpr jint kSession = 1;
+constexpr OopType kNil = 10;
+constexpr jlong kUntouched = 99;  // the oop field of a report nobody filled
+const OopType kGone = 0x7FFF01;   // a heap reference past every object
+
+struct Twin {
+    const char* name;
+    bool named;  // the named part of a calendar (4 slots), else the indexed part of an Array
+    RangeCall get;
+    RangeCall put;
+    const char* getEntry;
+    const char* putEntry;
+    const char* getMissing;
+    const char* putMissing;
+    bool fetchedLine;
+};
+
+const Twin kTwins[] = {
+    {"Indexed", false, TOVIZAF_RANGE_CALL(getObjs, jobjectArray), TOVIZAF_RANGE_CALL(putObjs, jobjectArray), "GetObjs",
+     "putObjs", "Problem with GetObjectArrayElement in getObjs()", "Problem with GetObjectArrayElement in pubObjs()",
+     true},
+    {"Named", true, TOVIZAF_RANGE_CALL(getNamedObjs, jobjectArray), TOVIZAF_RANGE_CALL(putNamedObjs, jobjectArray),
+     "getNamedObjs", "putNamedObjs", "Problem with GetObjectArrayElement in getNamedObjs()",
+     "Problem with GetObjectArrayElement in putNamedObjs()", false},
+};
+
+// Names the completion lines carry: the entry names, with a lower-case first letter.
+std::string completedName(const char* entry) {
+    std::string name = entry;
+    name[0] = static_cast<char>(std::tolower(name[0]));
+    return name;
+}
+
+// A target of four references: a calendar's named slots, or an Array of four.
+OopType fourReferences(const Twin& twin, const std::vector<OopType>& contents) {
+    if (!twin.named) return newArray(contents);
+    OopType calendar = newCalendar();
+    zafdb::lookup(calendar)->named = contents;
+    return calendar;
+}
+
+std::vector<OopType> part(const Twin& twin, OopType target) { return twin.named ? named(target) : indexed(target); }
+
+std::string entry(const char* name, jlong startIndex, jint count) {
+    return "[DEBUGC] 1: " + std::string(name) + " start " + std::to_string(startIndex) + " num " +
+           std::to_string(count);
+}
+
+std::vector<std::string> getLines(const Twin& twin, jlong startIndex, jint count, jint fetched) {
+    std::vector<std::string> lines = {entry(twin.getEntry, startIndex, count)};
+    if (twin.fetchedLine) lines.push_back("[DEBUGC] 1:  GetObjs oopsFetched: " + std::to_string(fetched));
+    lines.push_back("[DEBUGC] " + completedName(twin.getEntry) + " completed.");
+    lines.push_back("[DEBUGC]     Returning: " + std::to_string(fetched));
+    return lines;
+}
+
+std::vector<std::string> failureLines(std::vector<std::string> lines, const std::string& text) {
+    return concat({lines, genericErrorLines(text),
+                   {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
+}
+
+jobjectArray untouchedReports(jsize count) {
+    std::vector<jobject> reports;
+    for (jsize i = 0; i < count; ++i) {
+        reports.push_back(newReport());
+        setLongField(reports.back(), "oop", kUntouched);
+    }
+    return reportArray(reports);
+}
+
+std::vector<jlong> oopFields(jobjectArray reports) {
+    std::vector<jlong> oops;
+    for (jsize i = 0; i < jni()->GetArrayLength(reports); ++i) oops.push_back(longField(reportAt(reports, i), "oop"));
+    return oops;
+}
+
+// What reaches the client library's write, and whether it was reached at all.
+std::vector<int32_t> gWriteCounts;
+void recordWrite(OopType, int32_t, const OopType*, int32_t count) { gWriteCounts.push_back(count); }
+void watchWrites(const Twin& twin) {
+    gWriteCounts.clear();
+    (twin.named ? table().ZafWriteNamedOops : table().ZafWriteOops) = recordWrite;
+}
+
+class References : public testing::TestWithParam<Twin> {};
+
+TEST_P(References, WrittenFromReportsAndReadBackIntoReports) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType target = fourReferences(twin, {kNil, kNil, kNil, kNil});
+    OopType named = newString("named");
+    jobject madeFromValue = valueReport(VT_STRING, 0, "made");
+    jobjectArray written = reportArray({referenceReport(named), valueReport(VT_NIL), valueReport(VT_INTEGER, -5),
+                                        madeFromValue, valueReport(VT_BOOLEAN, 1)});
+    jobjectArray readBack = untouchedReports(4);
+
+    TraceCapture trace;
+    EXPECT_EQ(GetParam().put(kSession, referenceReport(target), 2, 3, written, newException()), 0);
+    EXPECT_EQ(GetParam().get(kSession, referenceReport(target), 1, 4, readBack, newException()), 4);
+    EXPECT_EQ(trace.lines(), concat({{entry(twin.putEntry, 2, 3), "[DEBUGC] " + completedName(twin.putEntry) +
+                                                                      " completed.",
+                                      "[DEBUGC]     Returning: 0"},
+                                     getLines(twin, 1, 4, 4)}));
+    const OopType minusFive = static_cast<OopType>(-5 * 4 + 3);
+    EXPECT_EQ(part(twin, target), std::vector<OopType>({kNil, named, kNil, minusFive}));
+    EXPECT_EQ(oopFields(readBack), std::vector<jlong>({10, static_cast<jlong>(named), 10, minusFive}));
+    jobject integer = reportAt(readBack, 3);
+    EXPECT_EQ(byteField(integer, "valueType"), VT_INTEGER);
+    EXPECT_EQ(longField(integer, "valueLong"), -5);
+    // Only the first three reports were stored; the fourth was never converted.
+    EXPECT_EQ(longField(madeFromValue, "oop"), 0);
+    EXPECT_TRUE(session().exported.count(named));
+    EXPECT_EQ(session().changed, std::vector<OopType>({target}));
+}
+
+TEST_P(References, AValueReportIsStoredAsTheObjectItMakes) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    OopType target = fourReferences(twin, {kNil, kNil, kNil, kNil});
+    jobject made = valueReport(VT_STRING, 0, "made");
+    EXPECT_EQ(twin.put(kSession, referenceReport(target), 4, 1, reportArray({made}), newException()), 0);
+    OopType stored = part(twin, target)[3];
+    EXPECT_EQ(bytesOf(stored), "made");
+    EXPECT_EQ(longField(made, "oop"), static_cast<jlong>(stored));
+}
+
+TEST_P(References, AReadPastTheEndDeliversWhatThereIs) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobjectArray reports = untouchedReports(4);
+    TraceCapture trace;
+    EXPECT_EQ(twin.get(kSession, referenceReport(target), 3, 4, reports, newException()), 2);
+    EXPECT_EQ(trace.lines(), getLines(twin, 3, 4, 2));
+    EXPECT_EQ(oopFields(reports), std::vector<jlong>({15, 19, kUntouched, kUntouched}));
+}
+
+TEST_P(References, CountsZeroMoveNothing) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobjectArray reports = untouchedReports(1);
+    EXPECT_EQ(twin.get(kSession, referenceReport(target), 1, 0, reports, newException()), 0);
+    watchWrites(twin);
+    EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, 0, reports, newException()), 0);
+    EXPECT_EQ(gWriteCounts, std::vector<int32_t>({0}));
+    EXPECT_EQ(oopFields(reports), std::vector<jlong>({kUntouched}));
+    EXPECT_EQ(part(twin, target), std::vector<OopType>({7, 11, 15, 19}));
+}
+
+// The client library's read answers here: nil in every place it was given, and the count
+// it says it delivered.
+int32_t gReadAnswer;
+int32_t answerRead(OopType, int32_t, OopType* dest, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) dest[i] = kNil;
+    return gReadAnswer;
+}
+
+struct CapacityCase {
+    const char* name;
+    int32_t answer;   // what the read says it delivered
+    jint delivered;   // what the native delivers
+};
+
+class ReferenceCapacity : public testing::TestWithParam<std::tuple<Twin, CapacityCase>> {};
+
+// The buffer's capacity is accepted, and an answer outside the count asked for is held to it.
+TEST_P(ReferenceCapacity, HoldsTheReadToTheCountAskedFor) {
+    const auto& [twin, c] = GetParam();
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    gReadAnswer = c.answer;
+    (twin.named ? table().ZafReadNamedOops : table().ZafReadOops) = answerRead;
+    watchWrites(twin);
+    jobjectArray reports = untouchedReports(kBufSize / 4);
+    jobject target = referenceReport(newArray({}));
+    EXPECT_EQ(twin.get(kSession, target, 1, kBufSize / 4, reports, newException()), c.delivered);
+    std::vector<jlong> expected(kBufSize / 4, kUntouched);
+    for (jint i = 0; i < c.delivered; ++i) expected[static_cast<size_t>(i)] = 10;
+    EXPECT_EQ(oopFields(reports), expected);
+    std::vector<jobject> nils(kBufSize / 4, valueReport(VT_NIL));
+    EXPECT_EQ(twin.put(kSession, target, 1, kBufSize / 4, reportArray(nils), newException()), 0);
+    EXPECT_EQ(gWriteCounts, std::vector<int32_t>({kBufSize / 4}));
+}
+
+std::string twinCaseName(const testing::TestParamInfo<std::tuple<Twin, CapacityCase>>& param) {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, ReferenceCapacity,
+                         testing::Combine(testing::ValuesIn(kTwins),
+                                          testing::Values(CapacityCase{"AsAnswered", kBufSize / 4, kBufSize / 4},
+                                                          CapacityCase{"AboveTheCount", 1000, kBufSize / 4},
+                                                          CapacityCase{"Negative", -4, 0})),
+                         twinCaseName);
+
+enum class Failure { NoReference, NullElement, ClientErrorInConversion };
+
+struct PutFailure {
+    const char* name;
+    Failure failure;
+};
+
+class ReferencePutFailures : public testing::TestWithParam<std::tuple<Twin, PutFailure>> {};
+
+OopType refuseNewObject(OopType) {
+    zafStandInRaise(4713, "no new objects", 0, nullptr);
+    return 0;
+}
+
+// Every report is converted before anything is stored: a failure at report 2 stores nothing.
+TEST_P(ReferencePutFailures, StoreNothing) {
+    const auto& [twin, c] = GetParam();
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobject third = nullptr;
+    std::string text;
+    ExceptionRecord expected{};
+    switch (c.failure) {
+        case Failure::NoReference:
+            third = valueReport(VT_NONE);
+            text = std::string(twin.putEntry) + "(): report has no reference";
+            expected = genericError(text);
+            break;
+        case Failure::NullElement:
+            text = twin.putMissing;
+            expected = genericError(text);
+            break;
+        case Failure::ClientErrorInConversion:
+            third = valueReport(VT_STRING, 0, "refused");
+            table().ZafNewObject = refuseNewObject;
+            expected = {4713, "no new objects", 3613, 10, false, 0, {}};
+            break;
+    }
+    watchWrites(twin);
+    jobject exc = newException();
+    jobjectArray reports = reportArray({valueReport(VT_NIL), referenceReport(target), third, valueReport(VT_NIL)});
+    EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, 4, reports, exc), -1);
+    EXPECT_EQ(readException(exc), expected);
+    EXPECT_TRUE(gWriteCounts.empty());
+    EXPECT_EQ(part(twin, target), std::vector<OopType>({7, 11, 15, 19}));
+    EXPECT_TRUE(session().changed.empty());
+}
+
+std::string failureName(const testing::TestParamInfo<std::tuple<Twin, PutFailure>>& param) {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, ReferencePutFailures,
+                         testing::Combine(testing::ValuesIn(kTwins),
+                                          testing::Values(PutFailure{"NoReference", Failure::NoReference},
+                                                          PutFailure{"NullElement", Failure::NullElement},
+                                                          PutFailure{"ClientErrorInConversion",
+                                                                     Failure::ClientErrorInConversion})),
+                         failureName);
+
+TEST_P(References, AFailureAtReportTwoLeavesTheFirstTwoFilled) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobject last = newReport();
+    setLongField(last, "oop", kUntouched);
+    jobjectArray reports = reportArray({newReport(), newReport(), nullptr, last});
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(twin.get(kSession, referenceReport(target), 1, 4, reports, exc), -1);
+    std::vector<std::string> start = {entry(twin.getEntry, 1, 4)};
+    if (twin.fetchedLine) start.push_back("[DEBUGC] 1:  GetObjs oopsFetched: 4");
+    EXPECT_EQ(trace.lines(), failureLines(start, twin.getMissing));
+    EXPECT_EQ(readException(exc), genericError(twin.getMissing));
+    EXPECT_EQ(longField(reportAt(reports, 0), "oop"), 7);
+    EXPECT_EQ(longField(reportAt(reports, 1), "oop"), 11);
+    EXPECT_EQ(longField(last, "oop"), kUntouched);
+}
+
+// The report filling keeps every heap reference it describes; its failure ends the read.
+TEST_P(References, AFailingReportFillEndsTheReadWithItsCode) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    OopType held = newString("held");
+    OopType target = fourReferences(twin, {7, held, 15, 19});
+    table().ZafKeepOops = [](const OopType*, int32_t) { zafStandInRaise(4714, "keep refused", 0, nullptr); };
+    jobjectArray reports = untouchedReports(4);
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(twin.get(kSession, referenceReport(target), 1, 4, reports, exc), -1);
+    std::vector<std::string> start = {entry(twin.getEntry, 1, 4)};
+    if (twin.fetchedLine) start.push_back("[DEBUGC] 1:  GetObjs oopsFetched: 4");
+    EXPECT_EQ(trace.lines(), concat({start, errorBlockLines(4714, "keep refused", 3613, 10, 0, {}),
+                                     {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1",
+                                      "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(readException(exc), (ExceptionRecord{4714, "keep refused", 3613, 10, false, 0, {}}));
+    EXPECT_EQ(oopFields(reports), std::vector<jlong>({7, static_cast<jlong>(held), kUntouched, kUntouched}));
+}
+
+TEST_P(References, ClientErrorsAreReported) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    const char* readName = twin.named ? "ZafReadNamedOops" : "ZafReadOops";
+    const char* writeName = twin.named ? "ZafWriteNamedOops" : "ZafWriteOops";
+    const std::string readText = "reference names no object: " + std::string(readName) + " 8388353";
+    const std::string writeText = "reference names no object: " + std::string(writeName) + " 8388353";
+    jobject readExc = newException(), writeExc = newException();
+    jobjectArray reports = untouchedReports(2);
+    TraceCapture trace;
+    EXPECT_EQ(twin.get(kSession, referenceReport(kGone), 1, 2, reports, readExc), -1);
+    EXPECT_EQ(twin.put(kSession, referenceReport(kGone), 1, 2, reports, writeExc), -1);
+    EXPECT_EQ(trace.lines(),
+              concat({{entry(twin.getEntry, 1, 2)}, errorBlockLines(4020, readText, 3613, 10, 0, {}),
+                      {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1", entry(twin.putEntry, 1, 2)},
+                      errorBlockLines(4020, writeText, 3613, 10, 0, {}),
+                      {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(readException(readExc), (ExceptionRecord{4020, readText, 3613, 10, false, 0, {}}));
+    EXPECT_EQ(readException(writeExc), (ExceptionRecord{4020, writeText, 3613, 10, false, 0, {}}));
+}
+
+// Each string report keeps its pinned characters until the native returns; the table holds 100.
+TEST_P(References, AFullPinnedStringTableStoresNothing) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession(0, 1024), kSession);
+    OopType target = twin.named ? newCalendar() : newArray({});
+    const std::vector<OopType> before = part(twin, target);
+    std::vector<jobject> strings;
+    for (int i = 0; i < 101; ++i) strings.push_back(valueReport(VT_STRING, 0, "pinned"));
+    watchWrites(twin);
+    TraceCapture trace;
+    EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, 101, reportArray(strings), newException()), -2);
+    EXPECT_EQ(trace.text(), "");
+    EXPECT_TRUE(gWriteCounts.empty());
+    EXPECT_EQ(part(twin, target), before);
+    EXPECT_NE(longField(strings[99], "oop"), 0);
+    EXPECT_EQ(longField(strings[100], "oop"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, References, testing::ValuesIn(kTwins), CaseName());
+
+}  // namespace

@@ -170,21 +170,43 @@ inline std::pair<int, std::string> takeClientError() {
     return {record.number, record.message};
 }
 
-// While alive, the JVM's NewByteArray and NewLongArray fail as they do without Java memory:
-// they throw OutOfMemoryError and answer null.
-class FailingArrays {
+// While alive, the first call of the chosen JNI functions fails as it does without Java
+// memory: it throws OutOfMemoryError and answers null; later calls (the harness's own, after
+// the native) work. Arrays: NewByteArray and NewLongArray; Pins: GetStringUTFChars and
+// GetStringChars.
+class FailingJni {
 public:
-    FailingArrays() : saved_(harness::jni()->functions), table_(*saved_) {
-        table_.NewByteArray = [](JNIEnv* e, jsize) -> jbyteArray { return outOfMemory<jbyteArray>(e); };
-        table_.NewLongArray = [](JNIEnv* e, jsize) -> jlongArray { return outOfMemory<jlongArray>(e); };
+    enum What { Arrays, Pins };
+    explicit FailingJni(What what) : saved_(harness::jni()->functions), table_(*saved_) {
         original_ = saved_;
+        armed_ = true;
+        if (what == Arrays) {
+            table_.NewByteArray = [](JNIEnv* e, jsize n) {
+                return fail() ? outOfMemory<jbyteArray>(e) : original_->NewByteArray(e, n);
+            };
+            table_.NewLongArray = [](JNIEnv* e, jsize n) {
+                return fail() ? outOfMemory<jlongArray>(e) : original_->NewLongArray(e, n);
+            };
+        } else {
+            table_.GetStringUTFChars = [](JNIEnv* e, jstring s, jboolean* copy) {
+                return fail() ? outOfMemory<const char*>(e) : original_->GetStringUTFChars(e, s, copy);
+            };
+            table_.GetStringChars = [](JNIEnv* e, jstring s, jboolean* copy) {
+                return fail() ? outOfMemory<const jchar*>(e) : original_->GetStringChars(e, s, copy);
+            };
+        }
         harness::jni()->functions = &table_;
     }
-    ~FailingArrays() { harness::jni()->functions = saved_; }
-    FailingArrays(const FailingArrays&) = delete;
-    FailingArrays& operator=(const FailingArrays&) = delete;
+    ~FailingJni() { harness::jni()->functions = saved_; }
+    FailingJni(const FailingJni&) = delete;
+    FailingJni& operator=(const FailingJni&) = delete;
 
 private:
+    static bool fail() {
+        const bool failing = armed_;
+        armed_ = false;
+        return failing;
+    }
     template <typename T>
     static T outOfMemory(JNIEnv* e) {
         jclass error = original_->FindClass(e, "java/lang/OutOfMemoryError");
@@ -193,6 +215,7 @@ private:
         return nullptr;
     }
     static inline const JNINativeInterface_* original_ = nullptr;
+    static inline bool armed_ = false;
     const JNINativeInterface_* saved_;
     JNINativeInterface_ table_;
 };

@@ -302,7 +302,7 @@ TEST_P(SetupAllocation, FailsWithMinusTwo) {
     jint result;
     std::vector<std::string> lines;
     {
-        FailingArrays failing;
+        FailingJni failing(FailingJni::Arrays);
         TraceCapture trace;
         result = setup(report, exc);
         lines = trace.lines();

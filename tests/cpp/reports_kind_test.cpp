@@ -1,0 +1,206 @@
+// _isKindOf: the client library's kind test on two reports, either of which may carry a value
+// that is made first.
+#include <gtest/gtest.h>
+
+#include "report_helpers.h"
+
+using namespace harness;
+using namespace report_helpers;
+
+namespace {
+
+int gKindTests = 0;
+int countKindTest(OopType oop, OopType cls) {
+    ++gKindTests;
+    return original().ZafIsKindOf(oop, cls);
+}
+
+struct KindCase {
+    const char* name;
+    jobject (*object)();
+    OopType cls;
+    jint answer;
+};
+
+jobject storedString() { return referenceReport(zafdb::newString("stored")); }
+jobject storedCalendar() { return referenceReport(zafdb::newInstance(1857)); }
+jobject stringValue() { return valueReport({7, 0, 0, 0, 0, u"made"}); }
+jobject doubleByteValue() { return valueReport({8, 0, 0, 0, 0, u"made"}); }
+jobject doubleValue() { return valueReport({4, 0, 0, 0, 1.25}); }
+jobject integerValue() { return valueReport({3, 5}); }
+jobject nilValue() { return valueReport({0}); }
+jobject trueValue() { return valueReport({1, 1}); }
+
+class IsKindOf : public testing::TestWithParam<KindCase> {};
+
+TEST_P(IsKindOf, AnswersTheClientLibrarysJudgement) {
+    startSession();
+    jobject exc = newException();
+    EXPECT_EQ(isKindOf(GetParam().object(), referenceReport(GetParam().cls), exc), GetParam().answer);
+    EXPECT_EQ(readException(exc).number, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, IsKindOf,
+    testing::Values(KindCase{"StringOfItsOwnClass", storedString, 1169, 1},
+                    KindCase{"CalendarOfItsOwnClass", storedCalendar, 1857, 1},
+                    KindCase{"StringOfTheStringKind", stringValue, 1257, 1},
+                    KindCase{"StringOfObject", stringValue, 1045, 1},
+                    KindCase{"StringNotOfTheDoubleByteClass", stringValue, 1553, 0},
+                    KindCase{"DoubleByteStringOfTheStringKind", doubleByteValue, 1257, 1},
+                    KindCase{"DoubleNotOfTheStringKind", doubleValue, 1257, 0},
+                    KindCase{"DoubleOfItsClass", doubleValue, 1521, 1},
+                    KindCase{"SmallIntegerOfItsClass", integerValue, 1197, 1},
+                    KindCase{"NilOfItsClass", nilValue, 1733, 1},
+                    KindCase{"TrueNotOfCharacter", trueValue, 1213, 0},
+                    KindCase{"ClassNotOfItself", [] { return referenceReport(1169); }, 1169, 0}),
+    CaseName());
+
+TEST(IsKindOfTrace, SuccessfulCallReadsEntryCompletionAndAnswer) {
+    startSession(2);
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(isKindOf(referenceReport(1169), referenceReport(1049), exc), 1);
+    EXPECT_EQ(trace.lines(), debug({"isKindOf: 1", "isKindOf completed.", "    Returning: 1"}));
+}
+
+TEST(IsKindOfValue, StringIsMadeFirstAndWrittenIntoTheReport) {
+    startSession();
+    jobject report = stringValue();
+    ASSERT_EQ(isKindOf(report, referenceReport(1257), newException()), 1);
+    const OopType made = static_cast<OopType>(longField(report, "oop"));
+    std::string bytes;
+    ASSERT_TRUE(zafdb::stringBytes(made, &bytes));
+    EXPECT_EQ(bytes, "made");
+    EXPECT_EQ(zafdb::classOf(made), 1169u);
+}
+
+TEST(IsKindOfValue, ClassMayBeAValueToo) {
+    startSession();
+    // A string is no class: the client library refuses the test.
+    jobject exc = newException();
+    jobject aClass = stringValue();
+    EXPECT_EQ(isKindOf(integerValue(), aClass, exc), -1);
+    const jlong made = longField(aClass, "oop");
+    EXPECT_EQ(readException(exc).message, "not a class: ZafIsKindOf: " + std::to_string(made));
+}
+
+TEST(IsKindOfFailure, ClientLibraryErrorAfterTheTest) {
+    startSession(2);
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(isKindOf(referenceReport(1169), referenceReport(23), exc), -1);
+    const std::string message = "not a class: ZafIsKindOf: 23";
+    EXPECT_EQ(trace.lines(), concat({debug({"isKindOf: 1"}), errorBlockLines(4022, message, 3613, 10, 0, {}),
+                                     debug({"    Session: 1", "    Returning: -1"})}));
+    EXPECT_EQ(readException(exc), (ExceptionRecord{4022, message, 3613, 10, false, 0, {}}));
+}
+
+TEST(IsKindOfFailure, PendingErrorAtEntryStopsBeforeAnyConversion) {
+    startSession();
+    table().ZafIsKindOf = countKindTest;
+    zafStandInRaise(4600, "earlier", 0, nullptr);
+    jobject report = stringValue();
+    jobject exc = newException();
+    EXPECT_EQ(isKindOf(report, referenceReport(1169), exc), -1);
+    EXPECT_EQ(readException(exc).message, "earlier");
+    EXPECT_EQ(longField(report, "oop"), 0);
+    EXPECT_EQ(gKindTests, 0);
+}
+
+// Reports from which no reference results are refused without the kind test; when the object
+// gives none, the class report is not looked at.
+struct NoReferenceCase {
+    const char* name;
+    jobject (*object)();
+    jobject (*cls)();
+    const char* text;
+    bool objectMade;
+    std::vector<std::string> conversionTrace;  // what the conversions write first
+};
+
+jobject noneValue() { return valueReport({-1}); }
+jobject unacceptedValue() { return valueReport({5}); }
+jobject referenceZero() { return referenceReport(0); }
+jobject classValue() { return valueReport({7, 0, 0, 0, 0, u"not made"}); }
+jobject nullReport() { return nullptr; }
+
+class IsKindOfWithoutReference : public testing::TestWithParam<NoReferenceCase> {};
+
+TEST_P(IsKindOfWithoutReference, IsRefusedWithItsOwnText) {
+    startSession(2);
+    table().ZafIsKindOf = countKindTest;
+    const NoReferenceCase& c = GetParam();
+    jobject object = c.object();
+    jobject aClass = c.cls();
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(isKindOf(object, aClass, exc), -1);
+    EXPECT_EQ(trace.lines(), concat({debug({"isKindOf: 1"}), c.conversionTrace, genericErrorLines(c.text),
+                                     debug({std::string("    Generic Error return: ") + c.text, "    Returning: -1"})}));
+    EXPECT_EQ(readException(exc), genericError(c.text));
+    EXPECT_EQ(gKindTests, 0);
+    if (object) {
+        EXPECT_EQ(longField(object, "oop") != 0, c.objectMade);
+    }
+    // No class report in the table gives a reference: a value one is never converted.
+    if (aClass) {
+        EXPECT_EQ(longField(aClass, "oop"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mends, IsKindOfWithoutReference,
+    testing::Values(
+        NoReferenceCase{"ObjectValueNone", noneValue, classValue, "isKindOf(): the object report gives no reference",
+                        false, {}},
+        NoReferenceCase{"ObjectValueNotAccepted", unacceptedValue, classValue,
+                        "isKindOf(): the object report gives no reference", false,
+                        debug({"    getOop(): Logic error in case statement"})},
+        NoReferenceCase{"ObjectReferenceZero", referenceZero, classValue,
+                        "isKindOf(): the object report gives no reference", false, {}},
+        NoReferenceCase{"ClassValueNone", stringValue, noneValue, "isKindOf(): the class report gives no reference",
+                        true, {}},
+        NoReferenceCase{"NullObject", nullReport, classValue, "getOop(): report is null", false, {}},
+        NoReferenceCase{"NullClass", stringValue, nullReport, "getOop(): report is null", true, {}}),
+    CaseName());
+
+TEST(IsKindOfAllocation, StringThatCannotBePinnedLeavesTheClassReportUntouched) {
+    startSession(2);
+    table().ZafIsKindOf = countKindTest;
+    jobject object = stringValue();
+    jobject aClass = classValue();
+    jobject exc = newException();
+    jint result;
+    std::vector<std::string> lines;
+    {
+        FailingJni failing(FailingJni::Pins);
+        TraceCapture trace;
+        result = isKindOf(object, aClass, exc);
+        lines = trace.lines();
+    }
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(lastThrown, "java.lang.OutOfMemoryError");
+    EXPECT_EQ(lines, debug({"isKindOf: 1", "    Allocation Error return", "    Returning: -2"}));
+    EXPECT_EQ(longField(object, "oop"), 0);
+    EXPECT_EQ(longField(aClass, "oop"), 0);
+    EXPECT_EQ(readException(exc).number, 0);
+    EXPECT_EQ(gKindTests, 0);
+}
+
+TEST(GetOopAllocation, DoubleByteStringThatCannotBePinnedMakesNothing) {
+    startSession();
+    const size_t heapBefore = zafdb::db().heap.size();
+    jobject report = doubleByteValue();
+    OopType oop = 0;
+    jint result;
+    {
+        FailingJni failing(FailingJni::Pins);
+        result = runGetOop(report, &oop, newException());
+    }
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(oop, 0u);
+    EXPECT_EQ(zafdb::db().heap.size(), heapBefore);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#!/bin/bash
+# Drives the shell as a person would: lines on standard input (or expressions as arguments),
+# then compares what it printed on each stream, whole, and its exit status.
+# Usage: shell_session_test.sh JAVA LIBRARY_DIR CLASSPATH
+set -u
+java=$1 libdir=$2 classpath=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR [ARGS...]; standard input from $work/in
+check() {
+    local name=$1 status=$2 expected_out=$3 expected_err=$4
+    shift 4
+    "$java" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell "$@" \
+        <"$work/in" >"$work/out" 2>"$work/err"
+    local got=$?
+    if [ "$got" != "$status" ]; then
+        echo "FAIL $name: exit status $got, expected $status"; failures=$((failures + 1))
+    fi
+    if ! diff -u <(printf '%s' "$expected_out") "$work/out" >"$work/diff"; then
+        echo "FAIL $name: standard output"; cat "$work/diff"; failures=$((failures + 1))
+    fi
+    if ! diff -u <(printf '%s' "$expected_err") "$work/err" >"$work/diff"; then
+        echo "FAIL $name: standard error"; cat "$work/diff"; failures=$((failures + 1))
+    fi
+}
+
+cat >"$work/in" <<'LINES'
+3 + 4
+'abc' , 'def'
+2.5 * 2
+$a
+nil
+true
+
+x := 6 * 7
+x + 1
+(1/0) + 1
+:continue 42
+Array new: 3
+Object new
+3 class
+#name
+'it''s'
+9223372036854775807
+LINES
+check "a session" 0 "7
+'abcdef'
+5.0
+\$a
+nil
+true
+42
+43
+43
+an Array, size 3
+an Object
+SmallInteger
+#name
+'it''s'
+9223372036854775807
+" "error 4032: division by zero: 1 / 0
+"
+
+cat >"$work/in" <<'LINES'
+'abc' at: 1
+(1/0) printString
+:continue
+:continue
+zork + 1
+:continue 2
+1/0
+:fail it broke
+3 foo
+LINES
+check "errors and continuing; the last line fails" 1 "\$a
+'nil'
+3
+" "error 4032: division by zero: 1 / 0
+no suspended process to continue
+error 4035: undefined variable: zork
+error 4032: division by zero: 1 / 0
+error 2372: it broke
+error 4031: message not understood: SmallInteger does not understand #foo
+"
+
+: >"$work/in"
+check "expressions as arguments" 0 "7
+'ab'
+" "" "3 + 4" "'a' , 'b'"
+
+ZAF_STANDIN_POLLS_UNTIL_READY=25 check "a slow result" 0 "7
+" "(still waiting for the result: 1 s)
+" "3 + 4"
+
+check "a wrong password" 2 "" "cannot start: error 4010: login failed: unknown user or wrong password: zafuser
+" --password wrong "3 + 4"
+ZAF_STANDIN_ACCOUNTS="ada:secret" check "another account" 0 "true
+" "" --user ada --password secret "3 < 4"
+
+if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
+echo "all shell sessions passed"

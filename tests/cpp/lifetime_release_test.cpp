@@ -2,8 +2,6 @@
 // one client call per batch, and the refusals that release nothing.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "contents_support.h"
 
 using namespace harness;
@@ -109,8 +107,15 @@ TEST(ReleaseOops, AClientErrorIsReported) {
 // The JNI reference values of the elements differ from run to run: a line that shows one (not
 // null) reads "<ref>" for the comparison.
 std::vector<std::string> maskElementValues(std::vector<std::string> lines) {
-    static const std::regex element(R"(^(\[DEBUGC\]      jobj\[[0-9]+\] = )-?[1-9][0-9]*$)");
-    for (std::string& line : lines) line = std::regex_replace(line, element, "$1<ref>");
+    const std::string prefix = "[DEBUGC]      jobj[";
+    for (std::string& line : lines) {
+        size_t equals = line.find("] = ");
+        if (line.rfind(prefix, 0) != 0 || equals == std::string::npos) continue;
+        const std::string value = line.substr(equals + 4);
+        const size_t first = !value.empty() && value[0] == '-' ? 1 : 0;
+        const bool number = value.size() > first && value.find_first_not_of("0123456789", first) == std::string::npos;
+        if (number && value != "0") line = line.substr(0, equals + 4) + "<ref>";
+    }
     return lines;
 }
 

@@ -13,7 +13,7 @@ constexpr ReferenceRead kGetObjs = {
     true,
     &ZafRtlFuncs::ZafReadOops};
 
-// "pubObjs()" is the text the Java side knows.
+// The element text keeps its established spelling "pubObjs()": callers match on it.
 constexpr ReferenceWrite kPutObjs = {
     {"putObjs", "putObjs", "putObjs(): startIndex < 1",
      {"putObjs(): numObjs requested exceeds buffer size", "putObjs(): numObjs < 0", "putObjs(): reports is null",

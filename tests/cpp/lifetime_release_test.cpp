@@ -146,6 +146,20 @@ TEST(RemoveFromExportSet, CountZeroStillAsksTheClientLibrary) {
     EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{}}));
 }
 
+TEST(RemoveFromExportSet, AcceptsTheBuffersCapacity) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    watchReleases();
+    std::vector<jobject> reports;
+    std::vector<OopType> expected;
+    for (int i = 0; i < kBufSize / 4; ++i) {
+        expected.push_back(exportedArray());
+        reports.push_back(referenceReport(expected.back()));
+    }
+    EXPECT_EQ(removeFromExportSet(reportArray(reports), kBufSize / 4, newException()), 0);
+    EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({expected}));
+    EXPECT_TRUE(session().exported.empty());
+}
+
 struct ThirdFailure {
     const char* name;
     jbyte valueType;  // of the third report

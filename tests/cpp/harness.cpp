@@ -14,6 +14,7 @@ namespace harness {
 namespace {
 
 std::string gClassPath = TOVIZAF_TEST_CLASSPATH;
+std::vector<std::string> gExtraOptions;
 JavaVM* gVm = nullptr;
 JNIEnv* gEnv = nullptr;
 jclass gInterface = nullptr;
@@ -35,17 +36,19 @@ jfieldID fieldId(jobject object, const char* name, const char* signature) {
 std::string lastThrown;
 
 void useClassPath(const std::string& classPath) { gClassPath = classPath; }
+void useJvmOption(const std::string& option) { gExtraOptions.push_back(option); }
 
 JNIEnv* jni() {
     if (gEnv) return gEnv;
     std::string classPathOption = "-Djava.class.path=" + gClassPath;
-    JavaVMOption options[] = {{const_cast<char*>("-Xcheck:jni"), nullptr},
-                              {const_cast<char*>(classPathOption.c_str()), nullptr},
-                              {const_cast<char*>("-Xrs"), nullptr}};
+    std::vector<JavaVMOption> options = {{const_cast<char*>("-Xcheck:jni"), nullptr},
+                                         {const_cast<char*>(classPathOption.c_str()), nullptr},
+                                         {const_cast<char*>("-Xrs"), nullptr}};
+    for (std::string& option : gExtraOptions) options.push_back({option.data(), nullptr});
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_10;
-    args.nOptions = sizeof options / sizeof options[0];
-    args.options = options;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
     if (JNI_CreateJavaVM(&gVm, reinterpret_cast<void**>(&gEnv), &args) != JNI_OK) {
         std::fprintf(stderr, "cannot start the JVM\n");

@@ -16,6 +16,7 @@ namespace harness {
 
 // Classpath for the JVM of this process; call before the first jni() to replace the default.
 void useClassPath(const std::string& classPath);
+void useJvmOption(const std::string& option);  // before the first jni()
 JNIEnv* jni();
 JavaVM* vm();
 jclass interfaceClass();

@@ -171,4 +171,52 @@ TEST(Bytes, ATargetWithoutAReferenceIsRefused) {
     EXPECT_EQ(textOf(bytes), "zz");
 }
 
+// While alive, GetByteArrayElements fails as it does without Java memory: it throws
+// OutOfMemoryError and answers null.
+class NoByteElements {
+public:
+    NoByteElements() : saved_(jni()->functions), table_(*saved_) {
+        original_ = saved_;
+        table_.GetByteArrayElements = [](JNIEnv* e, jbyteArray, jboolean*) -> jbyte* {
+            jclass error = original_->FindClass(e, "java/lang/OutOfMemoryError");
+            original_->ThrowNew(e, error, "Java heap space");
+            original_->DeleteLocalRef(e, error);
+            return nullptr;
+        };
+        jni()->functions = &table_;
+    }
+    ~NoByteElements() { jni()->functions = saved_; }
+    NoByteElements(const NoByteElements&) = delete;
+    NoByteElements& operator=(const NoByteElements&) = delete;
+
+private:
+    static inline const JNINativeInterface_* original_ = nullptr;
+    const JNINativeInterface_* saved_;
+    JNINativeInterface_ table_;
+};
+
+TEST(Bytes, ElementsThatCannotBeObtainedAnswerMinusTwo) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    table().ZafReadBytes = [](OopType, int32_t, void*, int32_t) -> int32_t { return ADD_FAILURE(), 0; };
+    table().ZafWriteBytes = [](OopType, OopType, int32_t, const void*, int32_t) { ADD_FAILURE(); };
+    OopType object = newString("abc");
+    jbyteArray bytes = byteArray("zz");
+    std::vector<std::string> thrown;
+    TraceCapture trace;
+    {
+        NoByteElements failing;
+        EXPECT_EQ(getBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
+        thrown.push_back(lastThrown);
+        EXPECT_EQ(putBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
+        thrown.push_back(lastThrown);
+    }
+    EXPECT_EQ(trace.lines(), std::vector<std::string>({entry("getBytes", 1, 2), "[DEBUGC]     Allocation Error return",
+                                                       "[DEBUGC]     Returning: -2", entry("putBytes", 1, 2),
+                                                       "[DEBUGC]     Allocation Error return",
+                                                       "[DEBUGC]     Returning: -2"}));
+    // The virtual machine's exception reaches the caller with the result.
+    EXPECT_EQ(thrown, std::vector<std::string>({"java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError"}));
+    EXPECT_EQ(bytesOf(object), "abc");
+}
+
 }  // namespace

@@ -4,10 +4,14 @@ import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
 import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
 
 /**
  * One session of the library, used through the public Java side only: start-up, login,
- * executions and sends polled to their end, continuation, reading bytes, release, logout.
+ * executions and sends polled to their end, continuation, reading bytes, ranges of references,
+ * changed objects, release, logout.
  */
 final class Connection {
     private static final int BUFFER_SIZE = 65536;
@@ -82,6 +86,47 @@ final class Connection {
             done += got;
         }
         return all;
+    }
+
+    /** References of an object from start on, at most count, into fresh reports; as many as it has. */
+    ToviZafReport[] references(ToviZafReport target, long start, int count, boolean named) throws DatabaseError {
+        List<ToviZafReport> all = new ArrayList<>();
+        for (long next = start; all.size() < count; ) {
+            int want = Math.min(BUFFER_SIZE / 4, count - all.size());
+            ToviZafReport[] chunk = new ToviZafReport[want];
+            for (int i = 0; i < want; ++i) chunk[i] = new ToviZafReport();
+            ToviZafException exc = new ToviZafException();
+            int got = named ? ToviZafInterface._getNamedObjs(session, target, next, want, chunk, exc)
+                            : ToviZafInterface._getObjs(session, target, next, want, chunk, exc);
+            check(got, exc);
+            for (int i = 0; i < got; ++i) all.add(chunk[i]);
+            if (got < want) break;
+            next += got;
+        }
+        return all.toArray(new ToviZafReport[0]);
+    }
+
+    /** Stores one value at an index of an object's indexed part, or in one of its named slots. */
+    void store(ToviZafReport target, long index, ToviZafReport value, boolean named) throws DatabaseError {
+        ToviZafException exc = new ToviZafException();
+        Object[] values = {value};
+        check(named ? ToviZafInterface._putNamedObjs(session, target, index, 1, values, exc)
+                    : ToviZafInterface._putObjs(session, target, index, 1, values, exc), exc);
+    }
+
+    /** The references of objects changed since last asked, at most max. */
+    long[] changed(int max) throws DatabaseError {
+        long[] oops = new long[max];
+        ToviZafException exc = new ToviZafException();
+        int got = ToviZafInterface._changedOops(session, oops, max, exc);
+        check(got, exc);
+        return Arrays.copyOf(oops, got);
+    }
+
+    /** Describes the reference a report holds: class, sizes, format and contents. */
+    void describe(ToviZafReport report) throws DatabaseError {
+        ToviZafException exc = new ToviZafException();
+        check(ToviZafInterface._setup(session, report, exc), exc);
     }
 
     /** Gives up a reference the library holds for this client; heap references only. */

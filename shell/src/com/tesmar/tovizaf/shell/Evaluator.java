@@ -9,6 +9,7 @@ final class Evaluator {
 
     private final Connection db;
     private final ResultPrinter printer;
+    private final ContentsCommands contents;
     private final PrintStream out;
     private final PrintStream err;
     private long suspendedProcess = 0;  // the context of the last error, when it was a process
@@ -17,6 +18,7 @@ final class Evaluator {
     Evaluator(Connection db, PrintStream out, PrintStream err) {
         this.db = db;
         this.printer = new ResultPrinter(db);
+        this.contents = new ContentsCommands(db, printer, out);
         this.out = out;
         this.err = err;
     }
@@ -42,9 +44,19 @@ final class Evaluator {
             case ":help" -> out.println(ShellOptions.USAGE);
             case ":continue" -> continueSuspended(rest);
             case ":fail" -> failSuspended(rest);
+            case ":at", ":named", ":atput", ":namedput", ":changed" -> runContents(command, rest);
             default -> failed(new DatabaseError("unknown command " + command + " (:help lists them)"));
         }
         return true;
+    }
+
+    private void runContents(String command, String rest) {
+        try {
+            contents.run(command, rest);
+            lastFailed = false;
+        } catch (DatabaseError e) {
+            failed(e);
+        }
     }
 
     private void evaluate(String source) {

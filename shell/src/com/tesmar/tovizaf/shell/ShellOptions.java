@@ -18,6 +18,7 @@ final class ShellOptions {
             "Lines starting with ':' are commands:",
             "  :continue [VALUE]   resume the last suspended process; the failed step answers VALUE (nil without one)",
             "  :fail TEXT          end the last suspended process with an error of that text",
+            ContentsCommands.USAGE,
             "  :help               this text",
             "  :quit               stop reading");
 

@@ -1,9 +1,11 @@
 #!/bin/bash
 # Drives the shell as a person would: lines on standard input (or expressions as arguments),
 # then compares what it printed on each stream, whole, and its exit status.
-# Usage: shell_session_test.sh JAVA LIBRARY_DIR CLASSPATH
+# Usage: shell_session_test.sh LIBRARY_DIR CLASSPATH JAVA_COMMAND...
 set -u
-java=$1 libdir=$2 classpath=$3
+libdir=$1 classpath=$2
+shift 2
+java=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -12,7 +14,7 @@ failures=0
 check() {
     local name=$1 status=$2 expected_out=$3 expected_err=$4
     shift 4
-    "$java" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell "$@" \
+    "${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell "$@" \
         <"$work/in" >"$work/out" 2>"$work/err"
     local got=$?
     if [ "$got" != "$status" ]; then

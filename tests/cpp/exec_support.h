@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,15 +129,16 @@ inline void logExecutionCalls() {
 }
 
 // A JNI reference's value is the VM's own: "jarg[i] = <value>" lines compare by their index,
-// after checking that the value is a reference at all.
+// after checking that the value is a reference at all (a nonzero number).
 inline std::vector<std::string> withJargValuesHidden(std::vector<std::string> lines) {
-    static const std::regex jarg(R"(^(\[DEBUGC\]     jarg\[\d+\] = )(-?\d+)$)");
+    static const std::string prefix = "[DEBUGC]     jarg[";
     for (std::string& line : lines) {
-        std::smatch match;
-        if (std::regex_match(line, match, jarg)) {
-            EXPECT_NE(match[2].str(), "0") << line;
-            line = match[1].str() + "<ref>";
-        }
+        size_t equals = line.find("] = ");
+        if (line.compare(0, prefix.size(), prefix) != 0 || equals == std::string::npos) continue;
+        std::string value = line.substr(equals + 4);
+        bool number = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+        EXPECT_TRUE(number && value != "0") << line;
+        line = line.substr(0, equals + 4) + "<ref>";
     }
     return lines;
 }

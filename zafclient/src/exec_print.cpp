@@ -61,7 +61,7 @@ std::string printAt(OopType oop, int depth) {
     if (oop == kNil) return "nil";
     if (oop == kTrue) return "true";
     if (oop == kFalse) return "false";
-    if (isCharOop(oop)) return "$" + utf8Of(charCode(oop));
+    if (isCharOop(oop)) return std::string("$").append(utf8Of(charCode(oop)));
     int64_t integer;
     if (integerValue(oop, &integer)) return std::to_string(integer);
     double number;

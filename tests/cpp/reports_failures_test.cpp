@@ -417,3 +417,46 @@ TEST(ShortCalendar, WithoutTheFieldsAtAllFailsWithTheClientLibrarysError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The call frame of both natives: refused before start-up, and stopped by an error pending
+// at entry before any conversion.
+struct EntryCase {
+    const char* name;
+    jint (*call)(jobject report, jobject exc);
+    std::vector<std::string> entry;  // the native's entry line
+};
+
+jint setupEntry(jobject report, jobject exc) { return setup(report, exc); }
+jint kindEntry(jobject report, jobject exc) { return isKindOf(report, referenceReport(1169), exc); }
+
+class ReportEntry : public testing::TestWithParam<EntryCase> {};
+
+TEST_P(ReportEntry, BeforeStartupIsRefused) {
+    jobject report = valueReport({7, 0, 0, 0, 0, u"never"});
+    jobject exc = newException();
+    EXPECT_EQ(GetParam().call(report, exc), -1);
+    EXPECT_EQ(readException(exc), genericError("ZAF: Not initialized"));
+    EXPECT_EQ(longField(report, "oop"), 0);
+}
+
+TEST_P(ReportEntry, ErrorPendingAtEntryStopsBeforeTheReportIsRead) {
+    startSession(2);
+    jobject report = valueReport({7, 0, 0, 0, 0, u"never"});
+    jobject exc = newException();
+    raiseEarlier();
+    TraceCapture trace;
+    EXPECT_EQ(GetParam().call(report, exc), -1);
+    EXPECT_EQ(trace.lines(),
+              concat({GetParam().entry, kEarlierBlock, debug({"    Session: 1", "    Returning: -1"})}));
+    EXPECT_EQ(readException(exc), kEarlierError);
+    EXPECT_EQ(longField(report, "oop"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Natives, ReportEntry,
+                         testing::Values(EntryCase{"Setup", setupEntry, {}},
+                                         EntryCase{"IsKindOf", kindEntry, debug({"isKindOf: 1"})}),
+                         CaseName());
+
+}  // namespace

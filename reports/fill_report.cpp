@@ -9,7 +9,9 @@ void setValueType(jobject report, jbyte valueType) {
     env()->SetByteField(report, reportField(RF_VALUE_TYPE), valueType);
 }
 
-void setValueLong(jobject report, jlong value) { env()->SetLongField(report, reportField(RF_VALUE_LONG), value); }
+void setValueLong(jobject report, jlong value) {
+    env()->SetLongField(report, reportField(RF_VALUE_LONG), value);
+}
 
 // Nil, booleans, characters and small integers, told apart by their tags in this order.
 ReturnCode fillImmediate(int32_t session, OopType oop, jobject report, jobject exc) {
@@ -66,7 +68,8 @@ void fillDescription(OopType oop, const ObjectInfo& info, int64_t indexedSize, j
     e->SetIntField(report, reportField(RF_NAMED_SIZE), info.namedSize);
     e->SetLongField(report, reportField(RF_INDEXED_SIZE), indexedSize);
     e->SetByteField(report, reportField(RF_OBJ_TYPE), format);
-    e->SetBooleanField(report, reportField(RF_IS_COLLECTION), (info.bits >> 11) & 1u ? JNI_TRUE : JNI_FALSE);
+    const bool collection = (info.bits & ZAF_INFO_COLLECTION_BIT) != 0;
+    e->SetBooleanField(report, reportField(RF_IS_COLLECTION), collection ? JNI_TRUE : JNI_FALSE);
 }
 
 ReturnCode fillHeapObject(int32_t session, OopType oop, jobject report, jobject exc, bool fetchInfo) {
@@ -83,10 +86,9 @@ ReturnCode fillHeapObject(int32_t session, OopType oop, jobject report, jobject 
     const ObjectInfo info = decodeObjectInfo(record);
     // Wider than the operands: no answer of the client library can overflow it.
     const int64_t indexedSize = static_cast<int64_t>(info.objSize) - info.namedSize;
-    const jbyte format = static_cast<jbyte>((info.bits >> 13) & 7u);
+    const jbyte format = static_cast<jbyte>((info.bits >> ZAF_INFO_FORMAT_SHIFT) & 7u);
     fillDescription(oop, info, indexedSize, format, report);
-    if (ReturnCode result = fillContents(oop, info, indexedSize, format, report, exc); result != RC_OK)
-        return result;
+    if (ReturnCode result = fillContents(oop, info, indexedSize, format, report, exc); result != RC_OK) return result;
     if (pollPendingError(exc)) return failPending(session);
     return RC_OK;
 }

@@ -18,15 +18,20 @@ ReturnCode produceThenCheck(int32_t session, jobject report, OopType ref, OopTyp
     return RC_OK;
 }
 
-jlong valueLong(jobject report) { return env()->GetLongField(report, reportField(RF_VALUE_LONG)); }
+jlong valueLong(jobject report) {
+    return env()->GetLongField(report, reportField(RF_VALUE_LONG));
+}
 
-OopType characterOop(jlong code) { return (low32(code) & 0xFFFFu) * 32u + CHAR_TAG; }
+OopType characterOop(jlong code) {
+    return (low32(code) & 0xFFFFu) * 32u + CHAR_TAG;
+}
 
-OopType integerOop(jlong value) { return zaf().ZafOopOfInt(static_cast<int32_t>(low32(value))); }
+OopType integerOop(jlong value) {
+    return zaf().ZafOopOfInt(static_cast<int32_t>(low32(value)));
+}
 
 // The client library copies the pinned characters into a new object of `cls`.
-ReturnCode storeString(int32_t session, OopType cls, const void* chars, int32_t length, OopType* object,
-                       jobject exc) {
+ReturnCode storeString(int32_t session, OopType cls, const void* chars, int32_t length, OopType* object, jobject exc) {
     *object = zaf().ZafNewObject(cls);
     if (pollPendingError(exc)) return failPending(session);
     zaf().ZafWriteBytes(NIL_OOP, *object, 1, chars, length);

@@ -3,8 +3,8 @@
 #include "frame.h"
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1isKindOf(JNIEnv* callEnv, jclass, jint session,
-                                                                          jobject report, jobject aClass,
-                                                                          jobject exc) {
+                                                                           jobject report, jobject aClass,
+                                                                           jobject exc) {
     debugTrace("isKindOf: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;

@@ -2,6 +2,8 @@
 #ifndef TOVIZAF_OBJECT_INFO_H
 #define TOVIZAF_OBJECT_INFO_H
 
+#include <cstddef>
+
 #include "bridge.h"
 
 // The words of the client library's record that the report needs, decoded.
@@ -21,8 +23,10 @@ inline uint32_t loadLittleEndian(const uint8_t* at, int width) {
 
 inline ObjectInfo decodeObjectInfo(const ZafObjInfo& record) {
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(&record);
-    return {static_cast<int32_t>(loadLittleEndian(raw + 0, 4)), loadLittleEndian(raw + 8, 4),
-            static_cast<int32_t>(loadLittleEndian(raw + 16, 4)), static_cast<uint16_t>(loadLittleEndian(raw + 20, 2))};
+    return {static_cast<int32_t>(loadLittleEndian(raw + offsetof(ZafObjInfo, namedSize), 4)),
+            loadLittleEndian(raw + offsetof(ZafObjInfo, objClass), 4),
+            static_cast<int32_t>(loadLittleEndian(raw + offsetof(ZafObjInfo, objSize), 4)),
+            static_cast<uint16_t>(loadLittleEndian(raw + offsetof(ZafObjInfo, bits), 2))};
 }
 
 // Writes the preloaded contents of a heap object of format 0, 1 or 2, and its decoded value.

@@ -4,7 +4,7 @@
 #include "report_fields.h"
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1setup(JNIEnv* callEnv, jclass, jint session,
-                                                                       jobject report, jobject exc) {
+                                                                        jobject report, jobject exc) {
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
     if (!report) return failGeneric(exc, "setup(): report is null");

@@ -37,7 +37,11 @@ inline jobject referenceReport(OopType oop, jbyte objType = 0) {
 struct Value {
     Value(jbyte type, jlong longValue = 0, jint int1 = 0, jint int2 = 0, double doubleValue = 0,
           std::optional<std::u16string> text = std::nullopt)
-        : valueType(type), valueLong(longValue), valueInt1(int1), valueInt2(int2), valueDouble(doubleValue),
+        : valueType(type),
+          valueLong(longValue),
+          valueInt1(int1),
+          valueInt2(int2),
+          valueDouble(doubleValue),
           valueString(std::move(text)) {}
     jbyte valueType;
     jlong valueLong;
@@ -85,12 +89,12 @@ struct Description {
 
 inline Description describe(jobject report) {
     using namespace harness;
-    return {longField(report, "oop"),        longField(report, "classOop"),  longField(report, "classHistoryOop"),
-            byteField(report, "objType"),    intField(report, "namedSize"),  longField(report, "indexedSize"),
-            boolField(report, "isCollection"), boolField(report, "isString"), boolField(report, "isDBString"),
-            byteField(report, "valueType"),  intField(report, "valueInt1"),  intField(report, "valueInt2"),
-            longField(report, "valueLong"),  doubleField(report, "valueDouble"), bytesField(report, "valueBytes"),
-            longsField(report, "valueLongs"), isNullField(report, "valueBytes"), isNullField(report, "valueLongs")};
+    return {longField(report, "oop"),          longField(report, "classOop"),      longField(report, "classHistoryOop"),
+            byteField(report, "objType"),      intField(report, "namedSize"),      longField(report, "indexedSize"),
+            boolField(report, "isCollection"), boolField(report, "isString"),      boolField(report, "isDBString"),
+            byteField(report, "valueType"),    intField(report, "valueInt1"),      intField(report, "valueInt2"),
+            longField(report, "valueLong"),    doubleField(report, "valueDouble"), bytesField(report, "valueBytes"),
+            longsField(report, "valueLongs"),  isNullField(report, "valueBytes"),  isNullField(report, "valueLongs")};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Description& d) {
@@ -121,7 +125,9 @@ inline Description heapDescription(OopType oop) {
     return d;
 }
 
-inline std::vector<jbyte> bytesOf(const std::string& text) { return std::vector<jbyte>(text.begin(), text.end()); }
+inline std::vector<jbyte> bytesOf(const std::string& text) {
+    return std::vector<jbyte>(text.begin(), text.end());
+}
 
 inline jint setup(jobject report, jobject exc) {
     return harness::callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1setup, kSession, report, exc);

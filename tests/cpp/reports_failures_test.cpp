@@ -14,7 +14,9 @@ constexpr int kEarlier = 4600;
 const ExceptionRecord kEarlierError = {kEarlier, "earlier", 3613, 10, false, 0, {}};
 const std::vector<std::string> kEarlierBlock = errorBlockLines(kEarlier, "earlier", 3613, 10, 0, {});
 
-void raiseEarlier() { zafStandInRaise(kEarlier, "earlier", 0, nullptr); }
+void raiseEarlier() {
+    zafStandInRaise(kEarlier, "earlier", 0, nullptr);
+}
 
 // Error pending when getOop converts: which values are in place when the check fails.
 struct PendingCase {
@@ -34,9 +36,8 @@ TEST_P(GetOopPending, FailsWithTheErrorAfterOrBeforeTheWrite) {
     raiseEarlier();
     TraceCapture trace;
     EXPECT_EQ(runGetOop(report, &oop, exc), -1);
-    std::vector<std::string> expected = GetParam().value.valueType == 9
-                                            ? debug({"    CALENDAR: yr 0 day 0 ms 0"})
-                                            : std::vector<std::string>{};
+    std::vector<std::string> expected =
+        GetParam().value.valueType == 9 ? debug({"    CALENDAR: yr 0 day 0 ms 0"}) : std::vector<std::string>{};
     EXPECT_EQ(trace.lines(), concat({expected, kEarlierBlock, debug({"    Session: 1", "    Returning: -1"})}));
     EXPECT_EQ(readException(exc), kEarlierError);
     if (GetParam().written) {
@@ -48,14 +49,14 @@ TEST_P(GetOopPending, FailsWithTheErrorAfterOrBeforeTheWrite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, GetOopPending,
-    testing::Values(PendingCase{"Boolean", {1, 1}, true}, PendingCase{"Character", {2, 66}, true},
-                    PendingCase{"Integer", {3, 1}, true}, PendingCase{"Double", {4, 0, 0, 0, 3.0}, true},
-                    PendingCase{"String", {7, 0, 0, 0, 0, u"dropped"}, false},
-                    PendingCase{"DoubleByteString", {8, 0, 0, 0, 0, u"dropped"}, false},
-                    PendingCase{"Calendar", {9}, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Values, GetOopPending,
+                         testing::Values(PendingCase{"Boolean", {1, 1}, true}, PendingCase{"Character", {2, 66}, true},
+                                         PendingCase{"Integer", {3, 1}, true},
+                                         PendingCase{"Double", {4, 0, 0, 0, 3.0}, true},
+                                         PendingCase{"String", {7, 0, 0, 0, 0, u"dropped"}, false},
+                                         PendingCase{"DoubleByteString", {8, 0, 0, 0, 0, u"dropped"}, false},
+                                         PendingCase{"Calendar", {9}, false}),
+                         CaseName());
 
 TEST(GetOopPending, BooleanKeepsItsReferenceInTheReport) {
     startSession();
@@ -81,10 +82,18 @@ OopType countNewObject(OopType cls) {
     return original().ZafNewObject(cls);
 }
 
-jint setupNull(jobject exc) { return setup(nullptr, exc); }
-jint setupNullString(jobject exc) { return setup(valueReport({7}), exc); }
-jint setupNullDoubleByteString(jobject exc) { return setup(valueReport({8}), exc); }
-jint fillNull(jobject exc) { return runFillReport(1169, nullptr, exc, true); }
+jint setupNull(jobject exc) {
+    return setup(nullptr, exc);
+}
+jint setupNullString(jobject exc) {
+    return setup(valueReport({7}), exc);
+}
+jint setupNullDoubleByteString(jobject exc) {
+    return setup(valueReport({8}), exc);
+}
+jint fillNull(jobject exc) {
+    return runFillReport(1169, nullptr, exc, true);
+}
 jint getOopNull(jobject exc) {
     OopType oop = 5;
     return runGetOop(nullptr, &oop, exc);
@@ -110,14 +119,13 @@ const std::vector<std::string> kReturnTwice = debug({"    Returning: -1", "    R
 
 INSTANTIATE_TEST_SUITE_P(
     Mends, Refusals,
-    testing::Values(RefusalCase{"NullReportToSetup", setupNull, concat({{"setup(): report is null"}, kReturnOnce})},
-                    RefusalCase{"NullStringValue", setupNullString,
-                                concat({{"getOop(): valueString is null"}, kReturnTwice})},
-                    RefusalCase{"NullDoubleByteStringValue", setupNullDoubleByteString,
-                                concat({{"getOop(): valueString is null"}, kReturnTwice})},
-                    RefusalCase{"NullReportToFillReport", fillNull,
-                                concat({{"fillReport(): report is null"}, kReturnOnce})},
-                    RefusalCase{"NullReportToGetOop", getOopNull, concat({{"getOop(): report is null"}, kReturnOnce})}),
+    testing::Values(
+        RefusalCase{"NullReportToSetup", setupNull, concat({{"setup(): report is null"}, kReturnOnce})},
+        RefusalCase{"NullStringValue", setupNullString, concat({{"getOop(): valueString is null"}, kReturnTwice})},
+        RefusalCase{"NullDoubleByteStringValue", setupNullDoubleByteString,
+                    concat({{"getOop(): valueString is null"}, kReturnTwice})},
+        RefusalCase{"NullReportToFillReport", fillNull, concat({{"fillReport(): report is null"}, kReturnOnce})},
+        RefusalCase{"NullReportToGetOop", getOopNull, concat({{"getOop(): report is null"}, kReturnOnce})}),
     CaseName());
 
 // _setup of a reference that fails to be described: the trace of the failure, then _setup's
@@ -158,8 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                             genericError("Logic error:  Bad object type")},
         // A heap reference that names nothing is refused by the keep.
         DescribeFailureCase{
-            "DanglingHeapReference", 4097,
-            concat({errorBlockLines(4020, "reference names no object: ZafKeepOops: 4097 at position 1", 3613, 10, 0, {}),
+            "DanglingHeapReference",
+            4097,
+            concat({errorBlockLines(4020, "reference names no object: ZafKeepOops: 4097 at position 1", 3613, 10, 0,
+                                    {}),
                     debug({"    Session: 1"}), kReturnTwice}),
             {4020, "reference names no object: ZafKeepOops: 4097 at position 1", 3613, 10, false, 0, {}}}),
     CaseName());
@@ -184,7 +194,8 @@ TEST(SetupFailure, HeapObjectOfTheImmediateFormatIsRefusedAfterItsDescription) {
     EXPECT_EQ(setup(report, exc), -1);
     const std::string prefix = "[ INFO ] Set oop " + std::to_string(oop);
     const std::vector<std::string> info = {
-        prefix + " class to 1045", prefix + " class history to " + std::to_string(longField(report, "classHistoryOop"))};
+        prefix + " class to 1045",
+        prefix + " class history to " + std::to_string(longField(report, "classHistoryOop"))};
     EXPECT_EQ(trace.lines(), concat({info, genericFailure("Logic error:  Special oop processing")}));
     EXPECT_EQ(readException(exc), genericError("Logic error:  Special oop processing"));
     Description expected = heapDescription(oop);
@@ -324,11 +335,12 @@ TEST_P(SetupAllocation, FailsWithMinusTwo) {
     EXPECT_TRUE(isNullField(report, GetParam().arrayField));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arrays, SetupAllocation,
-                         testing::Values(AllocationCase{"ByteArray", {7, 0, 0, 0, 0, u"no room"}, "valueBytes", {}},
-                                         AllocationCase{"LongArray", {9, 5, 1999}, "valueLongs",
-                                                        debug({"    CALENDAR: yr 1999 day 0 ms 5"})}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, SetupAllocation,
+    testing::Values(AllocationCase{"ByteArray", {7, 0, 0, 0, 0, u"no room"}, "valueBytes", {}},
+                    AllocationCase{
+                        "LongArray", {9, 5, 1999}, "valueLongs", debug({"    CALENDAR: yr 1999 day 0 ms 5"})}),
+    CaseName());
 
 // Answers of the client library that do not fit: every array stays within the preload limit
 // and never below 0 elements.
@@ -360,20 +372,20 @@ TEST_P(SetupOddSizes, StayWithinThePreload) {
     ASSERT_EQ(setup(report, newException()), 0);
     EXPECT_EQ(intField(report, "namedSize"), GetParam().namedSize);
     EXPECT_EQ(longField(report, "indexedSize"), GetParam().indexedSize);
-    const size_t got = GetParam().format == 1 ? bytesField(report, "valueBytes").size()
-                                              : longsField(report, "valueLongs").size();
+    const size_t got =
+        GetParam().format == 1 ? bytesField(report, "valueBytes").size() : longsField(report, "valueLongs").size();
     EXPECT_EQ(got, GetParam().preloaded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mends, SetupOddSizes,
-    testing::Values(OddInfo{"NegativeByteSize", 1, 0, -5, -5, 0}, OddInfo{"HugeByteSize", 1, 0, 1 << 30, 1 << 30, 16},
-                    OddInfo{"NamedBeyondTheTotal", 1, 100, 10, -90, 0},
-                    // Computed wide: no overflow of 32 bits.
-                    OddInfo{"ExtremeSizes", 1, INT32_MIN, INT32_MAX, 4294967295LL, 16},
-                    OddInfo{"NegativeReferenceCount", 0, 0, -1, -1, 0},
-                    OddInfo{"HugeReferenceCount", 0, 0, INT32_MAX, INT32_MAX, 4}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Mends, SetupOddSizes,
+                         testing::Values(OddInfo{"NegativeByteSize", 1, 0, -5, -5, 0},
+                                         OddInfo{"HugeByteSize", 1, 0, 1 << 30, 1 << 30, 16},
+                                         OddInfo{"NamedBeyondTheTotal", 1, 100, 10, -90, 0},
+                                         // Computed wide: no overflow of 32 bits.
+                                         OddInfo{"ExtremeSizes", 1, INT32_MIN, INT32_MAX, 4294967295LL, 16},
+                                         OddInfo{"NegativeReferenceCount", 0, 0, -1, -1, 0},
+                                         OddInfo{"HugeReferenceCount", 0, 0, INT32_MAX, INT32_MAX, 4}),
+                         CaseName());
 
 // A calendar whose preload brought fewer than its three fields: the others are read from the
 // object, never from what longBuffer held before.
@@ -428,8 +440,12 @@ struct EntryCase {
     std::vector<std::string> entry;  // the native's entry line
 };
 
-jint setupEntry(jobject report, jobject exc) { return setup(report, exc); }
-jint kindEntry(jobject report, jobject exc) { return isKindOf(report, referenceReport(1169), exc); }
+jint setupEntry(jobject report, jobject exc) {
+    return setup(report, exc);
+}
+jint kindEntry(jobject report, jobject exc) {
+    return isKindOf(report, referenceReport(1169), exc);
+}
 
 class ReportEntry : public testing::TestWithParam<EntryCase> {};
 
@@ -448,8 +464,7 @@ TEST_P(ReportEntry, ErrorPendingAtEntryStopsBeforeTheReportIsRead) {
     raiseEarlier();
     TraceCapture trace;
     EXPECT_EQ(GetParam().call(report, exc), -1);
-    EXPECT_EQ(trace.lines(),
-              concat({GetParam().entry, kEarlierBlock, debug({"    Session: 1", "    Returning: -1"})}));
+    EXPECT_EQ(trace.lines(), concat({GetParam().entry, kEarlierBlock, debug({"    Session: 1", "    Returning: -1"})}));
     EXPECT_EQ(readException(exc), kEarlierError);
     EXPECT_EQ(longField(report, "oop"), 0);
 }

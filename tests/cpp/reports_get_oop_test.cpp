@@ -17,8 +17,12 @@ namespace {
 std::vector<std::string> gCalls;
 OopType gMade = 0;
 
-OopType made(OopType oop) { return gMade = oop; }
-std::string ref(OopType oop) { return oop == gMade && gMade ? "new" : std::to_string(oop); }
+OopType made(OopType oop) {
+    return gMade = oop;
+}
+std::string ref(OopType oop) {
+    return oop == gMade && gMade ? "new" : std::to_string(oop);
+}
 
 OopType logOopOfInt(int32_t value) {
     gCalls.push_back("ZafOopOfInt(" + std::to_string(value) + ")");
@@ -43,8 +47,8 @@ OopType logNewCalendar(OopType cls, const CalendarFields* f) {
 void logWriteBytes(OopType nil, OopType oop, int32_t index, const void* bytes, int32_t count) {
     const PinnedStringTable& pins = bridgeState.pinned;
     const bool pinned = pins.pinnedCount == 1 && pins.chars[0] == bytes;
-    std::string text = "ZafWriteBytes(" + std::to_string(nil) + ", " + ref(oop) + ", " + std::to_string(index) +
-                       ", " + std::to_string(count) + (pinned ? " pinned:" : " copied:");
+    std::string text = "ZafWriteBytes(" + std::to_string(nil) + ", " + ref(oop) + ", " + std::to_string(index) + ", " +
+                       std::to_string(count) + (pinned ? " pinned:" : " copied:");
     for (int32_t i = 0; i < count; ++i) {
         char hex[4];
         std::snprintf(hex, sizeof hex, " %02x", static_cast<const uint8_t*>(bytes)[i]);
@@ -63,7 +67,7 @@ void logClientCalls() {
     t.ZafWriteBytes = logWriteBytes;
 }
 
-constexpr jlong kMade = -1;          // expected: the reference the client library answered
+constexpr jlong kMade = -1;            // expected: the reference the client library answered
 constexpr jlong kFieldBefore = 12345;  // what every report's oop field holds before the call
 
 struct GetOopCase {
@@ -113,16 +117,45 @@ INSTANTIATE_TEST_SUITE_P(
         GetOopCase{"IntegerBeyond32Bits", -1, kFieldBefore, {3, (1LL << 32) + 5}, 23, 23, {}, {"ZafOopOfInt(5)"}},
         GetOopCase{"NegativeInteger", -1, kFieldBefore, {3, -1}, 0xFFFFFFFFLL, 0xFFFFFFFFLL, {}, {"ZafOopOfInt(-1)"}},
         GetOopCase{"Double", -1, kFieldBefore, {4, 0, 0, 0, 1.5}, kMade, kMade, {}, {"ZafOopOfDouble(1.5)"}},
-        GetOopCase{"String", -1, kFieldBefore, {7, 0, 0, 0, 0, u"hi"}, kMade, kMade, {},
+        GetOopCase{"String",
+                   -1,
+                   kFieldBefore,
+                   {7, 0, 0, 0, 0, u"hi"},
+                   kMade,
+                   kMade,
+                   {},
                    {"ZafNewObject(1169)", "ZafWriteBytes(10, new, 1, 2 pinned: 68 69)"}},
-        GetOopCase{"EmptyString", -1, kFieldBefore, {7, 0, 0, 0, 0, u""}, kMade, kMade, {},
+        GetOopCase{"EmptyString",
+                   -1,
+                   kFieldBefore,
+                   {7, 0, 0, 0, 0, u""},
+                   kMade,
+                   kMade,
+                   {},
                    {"ZafNewObject(1169)", "ZafWriteBytes(10, new, 1, 0 pinned:)"}},
-        GetOopCase{"ModifiedUtf8String", -1, kFieldBefore, {7, 0, 0, 0, 0, std::u16string(1, u'\0')}, kMade, kMade,
-                   {}, {"ZafNewObject(1169)", "ZafWriteBytes(10, new, 1, 2 pinned: c0 80)"}},
-        GetOopCase{"DoubleByteString", -1, kFieldBefore, {8, 0, 0, 0, 0, u"a\u20ac"}, kMade, kMade, {},
+        GetOopCase{"ModifiedUtf8String",
+                   -1,
+                   kFieldBefore,
+                   {7, 0, 0, 0, 0, std::u16string(1, u'\0')},
+                   kMade,
+                   kMade,
+                   {},
+                   {"ZafNewObject(1169)", "ZafWriteBytes(10, new, 1, 2 pinned: c0 80)"}},
+        GetOopCase{"DoubleByteString",
+                   -1,
+                   kFieldBefore,
+                   {8, 0, 0, 0, 0, u"a\u20ac"},
+                   kMade,
+                   kMade,
+                   {},
                    {"ZafNewObject(1553)", "ZafWriteBytes(10, new, 1, 4 pinned: 61 00 ac 20)"}},
         // Only the low 32 bits of the milliseconds reach the client library; the trace shows all.
-        GetOopCase{"Calendar", -1, kFieldBefore, {9, (1LL << 32) + 7, 2024, 3}, kMade, kMade,
+        GetOopCase{"Calendar",
+                   -1,
+                   kFieldBefore,
+                   {9, (1LL << 32) + 7, 2024, 3},
+                   kMade,
+                   kMade,
                    {"[DEBUGC]     CALENDAR: yr 2024 day 3 ms 4294967303"},
                    {"ZafNewCalendar(1857, 2024, 3, 7, 10)"}},
         GetOopCase{"BytesNotAccepted", -1, kFieldBefore, {5, 7}, 0, kFieldBefore, kLogicError, {}},

@@ -22,14 +22,30 @@ struct KindCase {
     jint answer;
 };
 
-jobject storedString() { return referenceReport(zafdb::newString("stored")); }
-jobject storedCalendar() { return referenceReport(zafdb::newInstance(1857)); }
-jobject stringValue() { return valueReport({7, 0, 0, 0, 0, u"made"}); }
-jobject doubleByteValue() { return valueReport({8, 0, 0, 0, 0, u"made"}); }
-jobject doubleValue() { return valueReport({4, 0, 0, 0, 1.25}); }
-jobject integerValue() { return valueReport({3, 5}); }
-jobject nilValue() { return valueReport({0}); }
-jobject trueValue() { return valueReport({1, 1}); }
+jobject storedString() {
+    return referenceReport(zafdb::newString("stored"));
+}
+jobject storedCalendar() {
+    return referenceReport(zafdb::newInstance(1857));
+}
+jobject stringValue() {
+    return valueReport({7, 0, 0, 0, 0, u"made"});
+}
+jobject doubleByteValue() {
+    return valueReport({8, 0, 0, 0, 0, u"made"});
+}
+jobject doubleValue() {
+    return valueReport({4, 0, 0, 0, 1.25});
+}
+jobject integerValue() {
+    return valueReport({3, 5});
+}
+jobject nilValue() {
+    return valueReport({0});
+}
+jobject trueValue() {
+    return valueReport({1, 1});
+}
 
 class IsKindOf : public testing::TestWithParam<KindCase> {};
 
@@ -40,21 +56,20 @@ TEST_P(IsKindOf, AnswersTheClientLibrarysJudgement) {
     EXPECT_EQ(readException(exc).number, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, IsKindOf,
-    testing::Values(KindCase{"StringOfItsOwnClass", storedString, 1169, 1},
-                    KindCase{"CalendarOfItsOwnClass", storedCalendar, 1857, 1},
-                    KindCase{"StringOfTheStringKind", stringValue, 1257, 1},
-                    KindCase{"StringOfObject", stringValue, 1045, 1},
-                    KindCase{"StringNotOfTheDoubleByteClass", stringValue, 1553, 0},
-                    KindCase{"DoubleByteStringOfTheStringKind", doubleByteValue, 1257, 1},
-                    KindCase{"DoubleNotOfTheStringKind", doubleValue, 1257, 0},
-                    KindCase{"DoubleOfItsClass", doubleValue, 1521, 1},
-                    KindCase{"SmallIntegerOfItsClass", integerValue, 1197, 1},
-                    KindCase{"NilOfItsClass", nilValue, 1733, 1},
-                    KindCase{"TrueNotOfCharacter", trueValue, 1213, 0},
-                    KindCase{"ClassNotOfItself", [] { return referenceReport(1169); }, 1169, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Kinds, IsKindOf,
+                         testing::Values(KindCase{"StringOfItsOwnClass", storedString, 1169, 1},
+                                         KindCase{"CalendarOfItsOwnClass", storedCalendar, 1857, 1},
+                                         KindCase{"StringOfTheStringKind", stringValue, 1257, 1},
+                                         KindCase{"StringOfObject", stringValue, 1045, 1},
+                                         KindCase{"StringNotOfTheDoubleByteClass", stringValue, 1553, 0},
+                                         KindCase{"DoubleByteStringOfTheStringKind", doubleByteValue, 1257, 1},
+                                         KindCase{"DoubleNotOfTheStringKind", doubleValue, 1257, 0},
+                                         KindCase{"DoubleOfItsClass", doubleValue, 1521, 1},
+                                         KindCase{"SmallIntegerOfItsClass", integerValue, 1197, 1},
+                                         KindCase{"NilOfItsClass", nilValue, 1733, 1},
+                                         KindCase{"TrueNotOfCharacter", trueValue, 1213, 0},
+                                         KindCase{"ClassNotOfItself", [] { return referenceReport(1169); }, 1169, 0}),
+                         CaseName());
 
 TEST(IsKindOfTrace, SuccessfulCallReadsEntryCompletionAndAnswer) {
     startSession(2);
@@ -119,11 +134,21 @@ struct NoReferenceCase {
     std::vector<std::string> conversionTrace;  // what the conversions write first
 };
 
-jobject noneValue() { return valueReport({-1}); }
-jobject unacceptedValue() { return valueReport({5}); }
-jobject referenceZero() { return referenceReport(0); }
-jobject classValue() { return valueReport({7, 0, 0, 0, 0, u"not made"}); }
-jobject nullReport() { return nullptr; }
+jobject noneValue() {
+    return valueReport({-1});
+}
+jobject unacceptedValue() {
+    return valueReport({5});
+}
+jobject referenceZero() {
+    return referenceReport(0);
+}
+jobject classValue() {
+    return valueReport({7, 0, 0, 0, 0, u"not made"});
+}
+jobject nullReport() {
+    return nullptr;
+}
 
 class IsKindOfWithoutReference : public testing::TestWithParam<NoReferenceCase> {};
 
@@ -136,8 +161,9 @@ TEST_P(IsKindOfWithoutReference, IsRefusedWithItsOwnText) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(isKindOf(object, aClass, exc), -1);
-    EXPECT_EQ(trace.lines(), concat({debug({"isKindOf: 1"}), c.conversionTrace, genericErrorLines(c.text),
-                                     debug({std::string("    Generic Error return: ") + c.text, "    Returning: -1"})}));
+    EXPECT_EQ(trace.lines(),
+              concat({debug({"isKindOf: 1"}), c.conversionTrace, genericErrorLines(c.text),
+                      debug({std::string("    Generic Error return: ") + c.text, "    Returning: -1"})}));
     EXPECT_EQ(readException(exc), genericError(c.text));
     EXPECT_EQ(gKindTests, 0);
     if (object) {
@@ -152,15 +178,19 @@ TEST_P(IsKindOfWithoutReference, IsRefusedWithItsOwnText) {
 INSTANTIATE_TEST_SUITE_P(
     Mends, IsKindOfWithoutReference,
     testing::Values(
-        NoReferenceCase{"ObjectValueNone", noneValue, classValue, "isKindOf(): the object report gives no reference",
-                        false, {}},
+        NoReferenceCase{
+            "ObjectValueNone", noneValue, classValue, "isKindOf(): the object report gives no reference", false, {}},
         NoReferenceCase{"ObjectValueNotAccepted", unacceptedValue, classValue,
                         "isKindOf(): the object report gives no reference", false,
                         debug({"    getOop(): Logic error in case statement"})},
-        NoReferenceCase{"ObjectReferenceZero", referenceZero, classValue,
-                        "isKindOf(): the object report gives no reference", false, {}},
-        NoReferenceCase{"ClassValueNone", stringValue, noneValue, "isKindOf(): the class report gives no reference",
-                        true, {}},
+        NoReferenceCase{"ObjectReferenceZero",
+                        referenceZero,
+                        classValue,
+                        "isKindOf(): the object report gives no reference",
+                        false,
+                        {}},
+        NoReferenceCase{
+            "ClassValueNone", stringValue, noneValue, "isKindOf(): the class report gives no reference", true, {}},
         NoReferenceCase{"NullObject", nullReport, classValue, "getOop(): report is null", false, {}},
         NoReferenceCase{"NullClass", stringValue, nullReport, "getOop(): report is null", true, {}}),
     CaseName());

@@ -9,8 +9,8 @@ using namespace report_helpers;
 
 namespace {
 
-constexpr jbyte VT_NIL = 0, VT_BOOLEAN = 1, VT_CHARACTER = 2, VT_INTEGER = 3, VT_DOUBLE = 4, VT_BYTES = 5,
-                VT_OOPS = 6, VT_STRING = 7, VT_DBSTRING = 8, VT_CALENDAR = 9;
+constexpr jbyte VT_NIL = 0, VT_BOOLEAN = 1, VT_CHARACTER = 2, VT_INTEGER = 3, VT_DOUBLE = 4, VT_BYTES = 5, VT_OOPS = 6,
+                VT_STRING = 7, VT_DBSTRING = 8, VT_CALENDAR = 9;
 
 // An immediate value: its reference and decoded value are known in advance.
 struct ImmediateCase {
@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ImmediateCase{"CharacterAbove127", {VT_CHARACTER, 0xE9}, 0xE9 * 32 + 14, VT_CHARACTER, -23},
                     ImmediateCase{"SmallInteger", {VT_INTEGER, 12345}, 12345 * 4 + 3, VT_INTEGER, 12345},
                     ImmediateCase{"NegativeSmallInteger", {VT_INTEGER, -5}, 0xFFFFFFEFLL, VT_INTEGER, -5},
-                    ImmediateCase{"LargestSmallInteger", {VT_INTEGER, (1 << 29) - 1}, 0x7FFFFFFFLL, VT_INTEGER,
-                                  (1 << 29) - 1}),
+                    ImmediateCase{
+                        "LargestSmallInteger", {VT_INTEGER, (1 << 29) - 1}, 0x7FFFFFFFLL, VT_INTEGER, (1 << 29) - 1}),
     CaseName());
 
 // A value that becomes a heap object: class, sizes, contents and decoded value.
@@ -89,14 +89,33 @@ INSTANTIATE_TEST_SUITE_P(
     Values, SetupHeapValue,
     testing::Values(
         HeapCase{"Double", {VT_DOUBLE, 0, 0, 0, 2.5}, "Float", VT_DOUBLE, {0, 0, 0, 0, 0, 0, 4, 64}, false, false, 2.5},
-        HeapCase{"LargeInteger", {VT_INTEGER, 1 << 29}, "LargeInteger", VT_BYTES, {0, 0, 0, 32, 0, 0, 0, 0}, false, false, 0},
+        HeapCase{"LargeInteger",
+                 {VT_INTEGER, 1 << 29},
+                 "LargeInteger",
+                 VT_BYTES,
+                 {0, 0, 0, 32, 0, 0, 0, 0},
+                 false,
+                 false,
+                 0},
         HeapCase{"String", {VT_STRING, 0, 0, 0, 0, u"hello"}, "String", VT_STRING, bytesOf("hello"), true, false, 0},
         HeapCase{"EmptyString", {VT_STRING, 0, 0, 0, 0, u""}, "String", VT_STRING, {}, true, false, 0},
         // Modified UTF-8: two bytes for the accented letter.
-        HeapCase{"StringBeyondAscii", {VT_STRING, 0, 0, 0, 0, u"h\u00e9"}, "String", VT_STRING,
-                 {104, -61, -87}, true, false, 0},
-        HeapCase{"DoubleByteString", {VT_DBSTRING, 0, 0, 0, 0, u"h\u00e9"}, "DoubleByteString", VT_DBSTRING,
-                 {104, 0, -23, 0}, true, true, 0}),
+        HeapCase{"StringBeyondAscii",
+                 {VT_STRING, 0, 0, 0, 0, u"h\u00e9"},
+                 "String",
+                 VT_STRING,
+                 {104, -61, -87},
+                 true,
+                 false,
+                 0},
+        HeapCase{"DoubleByteString",
+                 {VT_DBSTRING, 0, 0, 0, 0, u"h\u00e9"},
+                 "DoubleByteString",
+                 VT_DBSTRING,
+                 {104, 0, -23, 0},
+                 true,
+                 true,
+                 0}),
     CaseName());
 
 TEST(Setup, CalendarComesBackWithItsThreeFields) {

@@ -13,7 +13,9 @@ using namespace report_helpers;
 
 namespace {
 
-const ZafRtlFuncs& zaf() { return original(); }
+const ZafRtlFuncs& zaf() {
+    return original();
+}
 
 constexpr OopType kDangling = 4097;  // a heap reference that names no object
 const std::pair<int, std::string> kNoError = {0, ""};
@@ -36,7 +38,9 @@ TEST_P(StoreRefusal, LeavesAPendingErrorWithAClearText) {
 }
 
 OopType gString = 0;
-OopType aString() { return gString = zafdb::newString("s"); }
+OopType aString() {
+    return gString = zafdb::newString("s");
+}
 auto fixed(const std::string& s) {
     return [s] { return s; };
 }
@@ -57,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                         fixed("reference names no object: ZafBoolOf: 70")},
         BadArgumentCase{"CharOfNil", [] { return zaf().ZafCharOf(10); }, 0, 4021,
                         fixed("argument of the wrong kind: ZafCharOf: 10 is not a character")},
-        BadArgumentCase{"DoubleOfAString", [] { return static_cast<int64_t>(zaf().ZafDoubleOf(aString())); }, 0,
-                        4021, withString("argument of the wrong kind: ZafDoubleOf: ", " is not a double")},
-        BadArgumentCase{"DoubleOfNothing", [] { return static_cast<int64_t>(zaf().ZafDoubleOf(kDangling)); }, 0,
-                        4020, fixed("reference names no object: ZafDoubleOf: 4097")},
+        BadArgumentCase{"DoubleOfAString", [] { return static_cast<int64_t>(zaf().ZafDoubleOf(aString())); }, 0, 4021,
+                        withString("argument of the wrong kind: ZafDoubleOf: ", " is not a double")},
+        BadArgumentCase{"DoubleOfNothing", [] { return static_cast<int64_t>(zaf().ZafDoubleOf(kDangling)); }, 0, 4020,
+                        fixed("reference names no object: ZafDoubleOf: 4097")},
         BadArgumentCase{"IntOfAString", [] { return zaf().ZafIntOf(aString()); }, 0, 4021,
                         withString("argument of the wrong kind: ZafIntOf: ", " is not an integer")},
         BadArgumentCase{"IntOfABadImmediate", [] { return zaf().ZafIntOf(18); }, 0, 4020,
@@ -73,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                         fixed("argument of the wrong kind: ZafNewCalendar: 1169 is not a calendar class")},
         BadArgumentCase{"NewCalendarWithoutFields", [] { return zaf().ZafNewCalendar(1857, nullptr); }, 10, 4025,
                         fixed("bad argument: ZafNewCalendar: no fields")},
-        BadArgumentCase{"NewCalendarWithADanglingExtra", [] { return zaf().ZafNewCalendar(1857, &kDanglingExtra); },
-                        10, 4020, fixed("reference names no object: ZafNewCalendar: 4097")},
+        BadArgumentCase{"NewCalendarWithADanglingExtra", [] { return zaf().ZafNewCalendar(1857, &kDanglingExtra); }, 10,
+                        4020, fixed("reference names no object: ZafNewCalendar: 4097")},
         BadArgumentCase{"FetchOfNothing",
                         [] {
                             ZafObjInfo record;
@@ -197,29 +201,37 @@ TEST_P(StoreInfo, FillsTheLittleEndianRecordAndPreloads) {
     EXPECT_EQ(takeClientError(), kNoError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, StoreInfo,
-    testing::Values(
-        // A byte string: class 1169, 3 bytes, format 1 and the collection bit (0x2800).
-        InfoCase{"String", [] { return zafdb::newString("abc"); }, 16,
-                 {0, 0, 0, 0, 0, 0, 0, 0, 0x91, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0x28, 0, 0},
-                 {'a', 'b', 'c'}},
-        InfoCase{"StringCutAtTheLimit", [] { return zafdb::newString("abcdef"); }, 4,
-                 {0, 0, 0, 0, 0, 0, 0, 0, 0x91, 4, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0x28, 0, 0},
-                 {'a', 'b', 'c', 'd'}},
-        // A calendar: 4 named references of class 1857, format 0, no collection.
-        InfoCase{"CalendarNamedReferences",
-                 [] {
-                     const CalendarFields fields = {1, 2, 3, 10};
-                     return original().ZafNewCalendar(1857, &fields);
-                 },
-                 11, {4, 0, 0, 0, 0, 0, 0, 0, 0x41, 7, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0},
-                 {7, 0, 0, 0, 11, 0, 0, 0}},
-        // Named first, then indexed: an Array of format 0 with the collection bit (0x0800).
-        InfoCase{"ArrayIndexedReferences", [] { return zafdb::newArray({0x80000001u, 10}); }, 64,
-                 {0, 0, 0, 0, 0, 0, 0, 0, 0xA5, 4, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0x08, 0, 0},
-                 {1, 0, 0, 0x80, 10, 0, 0, 0}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Records, StoreInfo,
+                         testing::Values(
+                             // A byte string: class 1169, 3 bytes, format 1 and the collection bit (0x2800).
+                             InfoCase{"String",
+                                      [] { return zafdb::newString("abc"); },
+                                      16,
+                                      {0, 0, 0, 0, 0, 0, 0, 0, 0x91, 4, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0x28, 0, 0},
+                                      {'a', 'b', 'c'}},
+                             InfoCase{"StringCutAtTheLimit",
+                                      [] { return zafdb::newString("abcdef"); },
+                                      4,
+                                      {0, 0, 0, 0, 0, 0, 0, 0, 0x91, 4, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0x28, 0, 0},
+                                      {'a', 'b', 'c', 'd'}},
+                             // A calendar: 4 named references of class 1857, format 0, no collection.
+                             InfoCase{"CalendarNamedReferences",
+                                      [] {
+                                          const CalendarFields fields = {1, 2, 3, 10};
+                                          return original().ZafNewCalendar(1857, &fields);
+                                      },
+                                      11,
+                                      {4, 0, 0, 0, 0, 0, 0, 0, 0x41, 7, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0},
+                                      {7, 0, 0, 0, 11, 0, 0, 0}},
+                             // Named first, then indexed: an Array of format 0 with the collection bit (0x0800).
+                             InfoCase{"ArrayIndexedReferences",
+                                      [] {
+                                          return zafdb::newArray({0x80000001u, 10});
+                                      },
+                                      64,
+                                      {0, 0, 0, 0, 0, 0, 0, 0, 0xA5, 4, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0x08, 0, 0},
+                                      {1, 0, 0, 0x80, 10, 0, 0, 0}}),
+                         CaseName());
 
 TEST(StoreInfo, SecondPointerFormatAndCollectionBit) {
     startSession();

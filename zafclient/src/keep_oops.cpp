@@ -17,8 +17,8 @@ void opKeepOops(const OopType* oops, int32_t count) {
     // All or nothing: one bad reference keeps none of them.
     for (int32_t i = 0; i < count; ++i) {
         if (namesSomething(oops[i])) continue;
-        raise(ErrorCode::kNoSuchObject, std::string(operation) + ": " + std::to_string(oops[i]) + " at position " +
-                                            std::to_string(i + 1));
+        raise(ErrorCode::kNoSuchObject,
+              std::string(operation) + ": " + std::to_string(oops[i]) + " at position " + std::to_string(i + 1));
         return;
     }
     // Immediates need no keeping: only heap objects join the export set.

@@ -10,7 +10,9 @@ bool isValidImmediate(OopType oop) {
     return oop == kNil || oop == kTrue || oop == kFalse || isCharOop(oop) || isSmallInt(oop);
 }
 
-bool namesSomething(OopType oop) { return isImmediate(oop) ? isValidImmediate(oop) : lookup(oop) != nullptr; }
+bool namesSomething(OopType oop) {
+    return isImmediate(oop) ? isValidImmediate(oop) : lookup(oop) != nullptr;
+}
 
 OopType classOfOrRaise(OopType oop, const char* operation) {
     // classOf reads only the tag of an immediate; a boolean tag on another value names nothing.

@@ -17,8 +17,7 @@ void storeLE(uint8_t* at, uint32_t value, int width) {
 
 bool isCollectionClass(OopType cls) {
     Object* classObject = lookup(cls);
-    return classObject && classObject->cls == kClassClass &&
-           classObject->named[kClassSlotIsCollection - 1] == kTrue;
+    return classObject && classObject->cls == kClassClass && classObject->named[kClassSlotIsCollection - 1] == kTrue;
 }
 
 size_t indexedSize(const Object& object) {
@@ -65,8 +64,8 @@ int opFetchObjInfo(OopType oop, int, int32_t byteLimit, ZafObjInfo* info, void* 
     Object* object = objectOrRaise(oop, operation);
     if (!object) return 0;
     if (!info || byteLimit < 0 || (byteLimit > 0 && !buffer)) {
-        raise(ErrorCode::kBadArgument, std::string(operation) + ": no record, or no room for " +
-                                           std::to_string(byteLimit) + " bytes");
+        raise(ErrorCode::kBadArgument,
+              std::string(operation) + ": no record, or no room for " + std::to_string(byteLimit) + " bytes");
         return 0;
     }
     fillInfo(*object, info);
@@ -88,8 +87,8 @@ OopType opReadSlot(OopType oop, int32_t index) {
     const size_t named = object->named.size();
     const size_t size = named + object->oops.size();
     if (index < 1 || static_cast<size_t>(index) > size) {
-        raise(ErrorCode::kIndexOutOfRange, std::string(operation) + ": slot " + std::to_string(index) + " of " +
-                                               std::to_string(size));
+        raise(ErrorCode::kIndexOutOfRange,
+              std::string(operation) + ": slot " + std::to_string(index) + " of " + std::to_string(size));
         return kNil;
     }
     const size_t at = static_cast<size_t>(index) - 1;

@@ -90,8 +90,8 @@ OopType opNewCalendar(OopType cls, const CalendarFields* fields) {
     if (!exists(fields->extraRef, operation)) return kNil;
     // Calendar slots: year, day of the year, milliseconds, extraRef (see values.h). The values
     // are made first: a large integer grows the heap, which moves every object in it.
-    const OopType slots[] = {integerOop(fields->year), integerOop(fields->dayOfYear),
-                             integerOop(fields->milliseconds), fields->extraRef};
+    const OopType slots[] = {integerOop(fields->year), integerOop(fields->dayOfYear), integerOop(fields->milliseconds),
+                             fields->extraRef};
     OopType calendar = newInstance(cls);
     std::vector<OopType>& named = lookup(calendar)->named;
     if (named.size() < 4) named.resize(4, kNil);

@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kOperation = "ZafWriteBytes";
 
-void refuse(ErrorCode code, const std::string& detail) { raise(code, std::string(kOperation) + ": " + detail); }
+void refuse(ErrorCode code, const std::string& detail) {
+    raise(code, std::string(kOperation) + ": " + detail);
+}
 
 // The byte object to write into, or null after a refusal.
 Object* byteTarget(OopType nil, OopType oop) {
@@ -42,8 +44,8 @@ bool validRange(int32_t index, int32_t count, const void* bytes, size_t size) {
         return false;
     }
     if (static_cast<size_t>(index) - 1 > size) {
-        refuse(ErrorCode::kIndexOutOfRange, "index " + std::to_string(index) + " leaves a gap after " +
-                                                std::to_string(size) + " bytes");
+        refuse(ErrorCode::kIndexOutOfRange,
+               "index " + std::to_string(index) + " leaves a gap after " + std::to_string(size) + " bytes");
         return false;
     }
     return true;

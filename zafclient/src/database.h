@@ -16,6 +16,10 @@
 namespace zafdb {
 
 // Fixed references. Heap references have the low two bits 01; immediates have bit value 2 set.
+// Those of the bridge's start-up table of fixed values mean here: 10 nil, 6 false, 38 true,
+// 1045 Object, 1049 Class, 1189 Array, 1197 SmallInteger, 1209 Boolean, 1213 Character,
+// 1733 UndefinedObject, 3613 the category of every error; 3, 7 and the two bounds are the
+// small integers 0, 1, -2^29 and 2^29-1.
 constexpr OopType kNil = 10;
 constexpr OopType kFalse = 6;
 constexpr OopType kTrue = 38;

@@ -345,3 +345,25 @@ TEST(ExecEngine, WhatTheEngineHoldsIsRooted) {
     EXPECT_FALSE(zafStandInIsRoot(process));
     EXPECT_EQ(result, intOop(2));
 }
+
+TEST(ExecEngine, ASessionKeepsItsSixteenLatestSuspendedProcesses) {
+    loginDirectly();
+    std::vector<OopType> processes;
+    for (int i = 0; i < 17; ++i) processes.push_back(execute("1/0").error.context);
+    EXPECT_FALSE(zafStandInIsRoot(processes[0]));
+    EXPECT_EQ(resume(processes[0], 1).error.number, 4036) << "the oldest was dropped";
+    for (int i = 1; i < 17; ++i) EXPECT_EQ(resume(processes[i], intOop(i)).result, intOop(i)) << i;
+}
+
+TEST(ExecEngine, TemporariesThatNothingHoldsAreCollected) {
+    loginDirectly();
+    // The store numbers new objects one after another: the two literals come right before
+    // the string the concatenation makes.
+    OopType joined = execute("'first' , 'second'").result;
+    EXPECT_EQ(printed(joined), "'firstsecond'");
+    EXPECT_EQ(printed(joined - 8), "an invalid reference " + std::to_string(joined - 8));
+    EXPECT_EQ(printed(joined - 4), "an invalid reference " + std::to_string(joined - 4));
+    // What a variable holds stays.
+    OopType array = execute("keep := {'inside'}").result;
+    EXPECT_EQ(printed(array), "('inside')");
+}

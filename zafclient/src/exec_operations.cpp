@@ -4,6 +4,7 @@
 // failed call's error is held, and ZafCheckErrors makes it pending early.
 #include <algorithm>
 
+#include "collect.h"
 #include "database.h"
 #include "exec_process.h"
 #include "operations.h"
@@ -18,10 +19,14 @@ constexpr int kNothingInProgress = 0;
 constexpr int kStillRunning = 1;
 // ZafResume's replacement that means "no replacement": the failed step answers nil.
 constexpr OopType kNoReplacement = 1;
+// Suspended processes a session keeps; past this the oldest is dropped, so that a client
+// that never resumes its failures does not hold ever more objects.
+constexpr size_t kMaxSuspended = 16;
 
 struct ExecSession {
     Variables variables;                  // live as long as the session
     std::map<OopType, Process> suspended; // by their Process objects
+    uint64_t suspensions = 0;
     bool callInProgress = false;
     int pollsLeft = 0;
     OopType result = kNil;         // the last call's result; ZafPollResult hands out its address
@@ -46,12 +51,29 @@ void refreshRoots(Session& session, ExecSession& exec) {
     }
 }
 
+// Offers the collector what one operation made and left unheld (its temporaries, a process
+// that has ended or was dropped): only objects that nothing holds or refers to go.
+void collectLeftovers(size_t heapSizeBefore, std::vector<OopType> ended) {
+    const size_t heapSize = db().heap.size();
+    for (size_t slot = heapSizeBefore; slot < heapSize; ++slot) ended.push_back(static_cast<OopType>((slot << 2) | 1u));
+    collectReleased(ended);
+}
+
 // Keeps a failed process for ZafResume; answers the error, whose context is the process.
-ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& failure) {
+// A process dropped to make room goes into *dropped.
+ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& failure, std::vector<OopType>* dropped) {
     if (!process.oop) process.oop = newInstance(classNamed("Process"));
     process.errorArgs = failure.args;
+    process.suspendedAt = ++exec.suspensions;
     OopType oop = process.oop;
     exec.suspended[oop] = std::move(process);
+    if (exec.suspended.size() > kMaxSuspended) {
+        auto oldest = std::min_element(exec.suspended.begin(), exec.suspended.end(), [](const auto& a, const auto& b) {
+            return a.second.suspendedAt < b.second.suspendedAt;
+        });
+        dropped->push_back(oldest->first);
+        exec.suspended.erase(oldest);
+    }
     return errorRecord(failure.code, failure.detail, oop, failure.args);
 }
 
@@ -64,6 +86,8 @@ Process failedBeforeRunning() {
 
 void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
     ExecSession& exec = execSession();
+    const size_t heapSizeBefore = db().heap.size();
+    std::vector<OopType> ended;
     // A new call replaces one whose result was never fetched, with its held error.
     session.heldError.reset();
     OopType result = kNil;
@@ -73,11 +97,12 @@ void startCall(Session& session, Process process, const SendFailure* earlyFailur
         exec.result = result;
     } else {
         exec.result = kNil;
-        session.heldError = suspend(exec, std::move(process), failure);
+        session.heldError = suspend(exec, std::move(process), failure, &ended);
     }
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
     refreshRoots(session, exec);
+    collectLeftovers(heapSizeBefore, std::move(ended));
 }
 
 void startSource(Session& session, const std::string& source) {
@@ -174,6 +199,8 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
         raise(ErrorCode::kNoSuchObject, "ZafResume replacement " + std::to_string(replacement));
         return kNil;
     }
+    const size_t heapSizeBefore = db().heap.size();
+    std::vector<OopType> ended;
     Process process = std::move(found->second);
     exec.suspended.erase(found);
     process.stack.push_back(replacement);
@@ -181,8 +208,10 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     SendFailure failure{};
     bool finished = runProcess(process, exec.variables, &result, &failure);
     exec.resumeResult = finished ? result : kNil;
-    if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
+    if (finished) ended.push_back(processOop);
+    else raiseRecord(suspend(exec, std::move(process), failure, &ended));
     refreshRoots(*session, exec);
+    collectLeftovers(heapSizeBefore, std::move(ended));
     return exec.resumeResult;
 }
 

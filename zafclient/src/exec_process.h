@@ -20,6 +20,7 @@ struct Process {
     size_t pc = 0;
     std::vector<OopType> stack;
     std::vector<OopType> errorArgs;  // the arguments of the error it stopped at
+    uint64_t suspendedAt = 0;        // order of suspension, oldest first
 };
 
 using Variables = std::map<std::string, OopType>;

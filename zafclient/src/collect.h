@@ -12,10 +12,10 @@ namespace zafdb {
 // since it numbers the slots.
 bool isFixedObject(OopType oop);
 
-// Drops those of `released` (references just removed from an export set) that no session
-// holds (export set or roots), that are not fixed, that the store's tables do not name and
-// that no remaining object refers to. Only these candidates are ever dropped: an object the
-// client never held stays, whoever else may know it.
+// Drops those of `released` that no session holds (export set or roots), that are not fixed,
+// that the store's tables do not name and that no remaining object refers to. Callers offer
+// only what they know to be given up (references just removed from an export set, what an
+// execution made and left unheld); nothing else is ever dropped, whoever may know it.
 void collectReleased(const std::vector<OopType>& released);
 
 }  // namespace zafdb

@@ -1,0 +1,34 @@
+package com.tesmar.tovizaf.shell;
+
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+
+/**
+ * The shell as it runs on a terminal: a prompt before each line it reads, and a line end
+ * after the last. Runs Shell.run in this JVM with its streams in memory.
+ */
+public final class ShellPromptTest {
+    private ShellPromptTest() {}
+
+    public static void main(String[] args) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        byte[] input = "3 + 4\n1/0\n".getBytes(StandardCharsets.UTF_8);
+        int status = Shell.run(new String[0], new ByteArrayInputStream(input), new PrintStream(out, true),
+                new PrintStream(err, true), true);
+        int failures = 0;
+        failures += expect("standard output", "tovizaf> 7\ntovizaf> tovizaf> \n", out.toString(StandardCharsets.UTF_8));
+        failures += expect("standard error", "error 4032: division by zero: 1 / 0\n", err.toString(StandardCharsets.UTF_8));
+        failures += expect("exit status", "1", Integer.toString(status));
+        if (failures > 0) System.exit(1);
+        System.out.println("prompt test passed");
+    }
+
+    private static int expect(String what, String expected, String actual) {
+        if (expected.equals(actual)) return 0;
+        System.out.println("FAIL " + what + ": expected [" + expected + "] got [" + actual + "]");
+        return 1;
+    }
+}

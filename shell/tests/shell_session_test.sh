@@ -72,19 +72,53 @@ cat >"$work/in" <<'LINES'
 :continue
 zork + 1
 :continue 2
+(2/0) * 10
+:continue 3 + 4
 1/0
 :fail it broke
+:bogus
 3 foo
 LINES
 check "errors and continuing; the last line fails" 1 "\$a
 'nil'
 3
+70
 " "error 4032: division by zero: 1 / 0
 no suspended process to continue
 error 4035: undefined variable: zork
+error 4032: division by zero: 2 / 0
 error 4032: division by zero: 1 / 0
 error 2372: it broke
+unknown command :bogus (:help lists them)
 error 4031: message not understood: SmallInteger does not understand #foo
+"
+
+cat >"$work/in" <<'LINES'
+x := Array new: 3
+:atput x 2 'two'
+:atput x 4 x
+:at x
+:at x 3 5
+:named Array 1 2
+:changed
+:changed
+:atput x 6 1
+:namedput x 1 3
+LINES
+check "ranges of references and changed objects; the last line fails" 1 "an Array, size 3
+1: nil
+2: 'two'
+3: nil
+4: an Array, size 4
+3: nil
+4: an Array, size 4
+1: 'Array'
+2: Collection
+'two'
+an Array, size 4
+no changed objects
+" "error 4023: index out of range: ZafWriteOops: index 6 leaves a gap after 4 elements
+error 4023: index out of range: ZafWriteNamedOops: elements 1 to 1 exceed the 0 that exist
 "
 
 : >"$work/in"

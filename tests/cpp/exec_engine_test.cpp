@@ -357,6 +357,7 @@ TEST(ExecEngine, ASessionKeepsItsSixteenLatestSuspendedProcesses) {
 
 TEST(ExecEngine, TemporariesThatNothingHoldsAreCollected) {
     loginDirectly();
+    zafStandInSettings()->collectEagerly = 1;
     // The store numbers new objects one after another: the two literals come right before
     // the string the concatenation makes.
     OopType joined = execute("'first' , 'second'").result;

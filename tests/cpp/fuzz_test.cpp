@@ -38,7 +38,7 @@ OopType anyReference() {
                                      1257, 1521, 1553, 1857, 3613, 0x7FFFFFFDu};
     switch (pick(4)) {
         case 0: return kEdges[pick(sizeof kEdges / sizeof kEdges[0])];
-        case 1: return static_cast<OopType>((pick(static_cast<uint32_t>(zafdb::db().heap.size())) << 2) | 1u);
+        case 1: return static_cast<OopType>((pick(zafdb::db().nextSlot) << 2) | 1u);
         case 2: return (anyBits() & ~3u) | 1u;
         default: return anyBits();
     }

@@ -1,7 +1,9 @@
-// The embedded client library's release: a released object that nothing live holds goes
-// away, and a reference to it is an error from then on; anything still held stays.
+// The embedded client library's collector: an object that nothing live reaches goes away,
+// and a reference to it is an error from then on; anything still reached stays. Collections
+// run when enough was allocated; these tests ask for one at every release.
 #include <gtest/gtest.h>
 
+#include "../../zafclient/src/collect.h"
 #include "contents_support.h"
 
 using namespace harness;
@@ -18,8 +20,13 @@ void release(std::vector<OopType> oops) { original().ZafReleaseOops(oops.data(),
 
 bool exists(OopType oop) { return zafdb::lookup(oop) != nullptr; }
 
-TEST(Collect, AReleasedObjectNothingHoldsGoesAway) {
+void startCollecting() {
     startSession();
+    zafStandInSettings()->collectEagerly = 1;
+}
+
+TEST(Collect, AReleasedObjectNothingHoldsGoesAway) {
+    startCollecting();
     OopType gone = exported(newArray({7}));
     release({gone});
     EXPECT_FALSE(exists(gone));
@@ -29,7 +36,7 @@ TEST(Collect, AReleasedObjectNothingHoldsGoesAway) {
 }
 
 TEST(Collect, WhatAnotherObjectHoldsStays) {
-    startSession();
+    startCollecting();
     OopType inner = exported(newString("inner"));
     OopType holder = exported(newArray({inner}));
     release({inner});
@@ -38,7 +45,7 @@ TEST(Collect, WhatAnotherObjectHoldsStays) {
 }
 
 TEST(Collect, ObjectsThatOnlyHoldEachOtherGoTogether) {
-    startSession();
+    startCollecting();
     OopType first = exported(newArray({}));
     OopType second = exported(newArray({first}));
     zafdb::lookup(first)->oops.push_back(second);
@@ -51,7 +58,7 @@ TEST(Collect, ObjectsThatOnlyHoldEachOtherGoTogether) {
 }
 
 TEST(Collect, AnotherSessionsExportSetOrASessionsRootsKeepIt) {
-    startSession();
+    startCollecting();
     OopType shared = exported(newArray({}));
     OopType rooted = exported(newArray({}));
     session().roots.insert(rooted);
@@ -65,19 +72,40 @@ TEST(Collect, AnotherSessionsExportSetOrASessionsRootsKeepIt) {
 }
 
 TEST(Collect, ReleasingWhatIsNotHeldChangesNothing) {
-    startSession();
+    startCollecting();
     OopType unheld = newArray({});
+    OopType holder = exported(newArray({unheld}));
     OopType fixedClass = exported(zafdb::kArrayClass);
     release({unheld, fixedClass, 12345, 7});
     EXPECT_TRUE(exists(unheld));
     EXPECT_TRUE(exists(fixedClass));
+    EXPECT_TRUE(session().exported.count(holder));
     EXPECT_EQ(takeClientError(), std::make_pair(0, std::string()));
 }
 
-TEST(Collect, AGoneObjectLeavesTheChangedObjects) {
+TEST(Collect, WhatNothingReachesGoesHeldOrNot) {
+    startCollecting();
+    OopType neverHeld = newString("made, never handed out");
+    OopType kept = exported(newArray({}));
+    release({});
+    EXPECT_FALSE(exists(neverHeld));
+    EXPECT_TRUE(exists(kept));
+}
+
+TEST(Collect, WaitsUntilEnoughWasAllocated) {
     startSession();
+    OopType released = exported(newArray({}));
+    release({released});
+    EXPECT_TRUE(exists(released)) << "collected before it was due";
+    for (size_t i = 0; i < zafdb::kMinCollectionInterval; ++i) newArray({});
+    release({});
+    EXPECT_FALSE(exists(released));
+}
+
+TEST(Collect, AGoneObjectLeavesTheChangedObjects) {
+    startCollecting();
     OopType gone = exported(newArray({}));
-    OopType stays = newArray({});
+    OopType stays = exported(newArray({}));
     OopType value[1] = {7};
     original().ZafWriteOops(gone, 1, value, 1);
     original().ZafWriteOops(stays, 1, value, 1);

@@ -16,6 +16,9 @@ typedef struct ZafStandInSettings {
     int loadFailureRaises;
     // Number of ZafPollResult calls that answer "not ready" before a result is ready.
     int pollsUntilReady;
+    // Non-zero: every release and every execution step collects garbage at once, rather than
+    // once enough was allocated.
+    int collectEagerly;
 } ZafStandInSettings;
 
 // The settings in force; change them before the operation they steer.

@@ -1,73 +1,88 @@
 #include "collect.h"
 
-#include <set>
+#include <algorithm>
 
 namespace zafdb {
 
 namespace {
 
-using OopSet = std::set<OopType>;
+// Marks with the number of the collection in progress, so that no mark needs clearing.
+class Marker {
+public:
+    explicit Marker(uint32_t collection) : collection_(collection) {}
 
-void spare(OopSet& doomed, OopType oop) { doomed.erase(oop); }
+    void mark(OopType oop) {
+        Object* object = lookup(oop);
+        if (!object || object->collectionMark == collection_) return;
+        object->collectionMark = collection_;
+        pending_.push_back(object);
+    }
 
-void spareError(OopSet& doomed, const std::optional<ZafErrorRecord>& error) {
-    if (!error) return;
-    spare(doomed, error->category);
-    spare(doomed, error->context);
-    for (int32_t i = 0; i < error->argCount && i < 10; ++i) spare(doomed, error->args[i]);
-}
+    void markError(const std::optional<ZafErrorRecord>& error) {
+        if (!error) return;
+        mark(error->category);
+        mark(error->context);
+        for (int32_t i = 0; i < error->argCount && i < 10; ++i) mark(error->args[i]);
+    }
 
-// Everything outside the heap that holds references.
-void spareHeldOutsideTheHeap(OopSet& doomed) {
+    // Everything the marked objects reach, without recursion: object graphs may be deep.
+    void trace() {
+        while (!pending_.empty()) {
+            const Object* object = pending_.back();
+            pending_.pop_back();
+            mark(object->cls);
+            for (OopType oop : object->named) mark(oop);
+            for (OopType oop : object->oops) mark(oop);
+        }
+    }
+
+private:
+    uint32_t collection_;
+    std::vector<const Object*> pending_;
+};
+
+void markRoots(Marker& marker) {
     Database& d = db();
+    for (auto& [slot, object] : d.heap)
+        if (slot < kFirstFreeSlot) marker.mark(static_cast<OopType>((slot << 2) | 1u));
     for (auto& [number, session] : d.sessions) {
-        for (OopType oop : session.exported) spare(doomed, oop);
-        for (OopType oop : session.roots) spare(doomed, oop);
-        spareError(doomed, session.pendingError);
-        spareError(doomed, session.heldError);
+        for (OopType oop : session.exported) marker.mark(oop);
+        for (OopType oop : session.roots) marker.mark(oop);
+        marker.markError(session.pendingError);
+        marker.markError(session.heldError);
     }
-    spareError(doomed, d.pendingError);
-    for (auto& [name, oop] : d.classesByName) spare(doomed, oop);
-    for (auto& [name, oop] : d.symbols) spare(doomed, oop);
+    marker.markError(d.pendingError);
+    for (auto& [name, oop] : d.classesByName) marker.mark(oop);
+    for (auto& [name, oop] : d.symbols) marker.mark(oop);
 }
 
-// One pass over the heap: spares every candidate that an object outside the candidates
-// refers to. Answers whether it spared any, since those may in turn hold candidates.
-bool spareReferencedOnce(OopSet& doomed) {
-    size_t before = doomed.size();
-    std::vector<std::optional<Object>>& heap = db().heap;
-    for (size_t slot = 0; slot < heap.size() && !doomed.empty(); ++slot) {
-        if (!heap[slot]) continue;
-        OopType self = static_cast<OopType>((slot << 2) | 1u);
-        if (doomed.count(self)) continue;
-        const Object& object = *heap[slot];
-        spare(doomed, object.cls);
-        for (OopType oop : object.named) spare(doomed, oop);
-        for (OopType oop : object.oops) spare(doomed, oop);
-    }
-    return doomed.size() != before;
-}
-
-void discard(OopType oop) {
-    db().heap[oop >> 2].reset();
-    // A gone object has no changes left to report.
+// A gone object has no changes left to report.
+void forgetChanges() {
     for (auto& [number, session] : db().sessions) {
-        if (!session.changedSet.erase(oop)) continue;
-        std::erase(session.changed, oop);
+        std::erase_if(session.changed, [](OopType oop) { return lookup(oop) == nullptr; });
+        std::erase_if(session.changedSet, [](OopType oop) { return lookup(oop) == nullptr; });
     }
+}
+
+void collect() {
+    Database& d = db();
+    const uint32_t collection = ++d.collections;
+    Marker marker(collection);
+    markRoots(marker);
+    marker.trace();
+    const size_t before = d.heap.size();
+    std::erase_if(d.heap, [collection](const auto& entry) { return entry.second.collectionMark != collection; });
+    if (d.heap.size() != before) forgetChanges();
+    d.liveAfterCollection = d.heap.size();
+    d.allocationsSinceCollection = 0;
 }
 
 }  // namespace
 
-void collectReleased(const std::vector<OopType>& released) {
-    OopSet doomed;
-    for (OopType oop : released)
-        if (lookup(oop) && !isFixedObject(oop)) doomed.insert(oop);
-    if (doomed.empty()) return;
-    spareHeldOutsideTheHeap(doomed);
-    while (!doomed.empty() && spareReferencedOnce(doomed)) {
-    }
-    for (OopType oop : doomed) discard(oop);
+void collectIfDue() {
+    Database& d = db();
+    const size_t interval = std::max(kMinCollectionInterval, d.liveAfterCollection);
+    if (d.settings.collectEagerly || d.allocationsSinceCollection >= interval) collect();
 }
 
 }  // namespace zafdb

@@ -1,8 +1,7 @@
-// Garbage: objects that the client gave up and that nothing live refers to go away.
+// Garbage: objects that nothing live reaches go away, and a reference to one is an error from
+// then on.
 #ifndef ZAFCLIENT_COLLECT_H
 #define ZAFCLIENT_COLLECT_H
-
-#include <vector>
 
 #include "database.h"
 
@@ -12,11 +11,15 @@ namespace zafdb {
 // since it numbers the slots.
 bool isFixedObject(OopType oop);
 
-// Drops those of `released` that no session holds (export set or roots), that are not fixed,
-// that the store's tables do not name and that no remaining object refers to. Callers offer
-// only what they know to be given up (references just removed from an export set, what an
-// execution made and left unheld); nothing else is ever dropped, whoever may know it.
-void collectReleased(const std::vector<OopType>& released);
+// Collects once enough has been allocated since the last collection (as many objects as
+// were live after it, and at least kMinCollectionInterval), or at once when the setting
+// collectEagerly asks for it. Called where no operation is half done (a release, the
+// end of an execution step), so that every reference the database holds outside the heap is
+// among the roots: fixed objects, every session's export set and roots, pending and held
+// errors, and the store's tables. Collecting when due keeps the cost per allocation constant.
+void collectIfDue();
+
+constexpr size_t kMinCollectionInterval = 4096;
 
 }  // namespace zafdb
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ constexpr OopType kUndefinedObjectClass = 1733;
 constexpr OopType kCalendarClass = 1857;
 constexpr OopType kErrorCategory = 3613;
 
+// New objects are numbered from this slot on, clear of every fixed reference.
+constexpr uint32_t kFirstFreeSlot = 2048;
+
 // Object formats, as ZafObjInfo.bits carries them.
 enum Format : uint8_t { kPointers = 0, kBytes = 1, kFormat2 = 2 };
 
@@ -46,6 +50,7 @@ struct Object {
     std::vector<OopType> named;
     std::vector<OopType> oops;     // indexed part of pointer formats
     std::vector<uint8_t> bytes;    // indexed part of the byte format
+    uint32_t collectionMark = 0;   // the number of the last collection that found it live
 };
 
 struct Session {
@@ -69,9 +74,15 @@ struct Database {
     int currentSession = 0;
     int nextSession = 1;
     std::optional<ZafErrorRecord> pendingError;  // raised while no session is current
-    std::vector<std::optional<Object>> heap;     // indexed by reference >> 2
+    // Objects by slot (reference >> 2). A map, so that an Object& stays valid while others are
+    // made; slots are never reused, so a gone object's reference stays an error.
+    std::unordered_map<uint32_t, Object> heap;
+    uint32_t nextSlot = kFirstFreeSlot;
     std::map<std::string, OopType> classesByName;
     std::map<std::string, OopType> symbols;
+    size_t allocationsSinceCollection = 0;  // the collector runs when enough have been made
+    size_t liveAfterCollection = 0;
+    uint32_t collections = 0;
 };
 
 Database& db();

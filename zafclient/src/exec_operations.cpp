@@ -51,17 +51,9 @@ void refreshRoots(Session& session, ExecSession& exec) {
     }
 }
 
-// Offers the collector what one operation made and left unheld (its temporaries, a process
-// that has ended or was dropped): only objects that nothing holds or refers to go.
-void collectLeftovers(size_t heapSizeBefore, std::vector<OopType> ended) {
-    const size_t heapSize = db().heap.size();
-    for (size_t slot = heapSizeBefore; slot < heapSize; ++slot) ended.push_back(static_cast<OopType>((slot << 2) | 1u));
-    collectReleased(ended);
-}
-
 // Keeps a failed process for ZafResume; answers the error, whose context is the process.
-// A process dropped to make room goes into *dropped.
-ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& failure, std::vector<OopType>* dropped) {
+// The oldest is dropped to make room; the collector takes it once nothing reaches it.
+ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& failure) {
     if (!process.oop) process.oop = newInstance(classNamed("Process"));
     process.errorArgs = failure.args;
     process.suspendedAt = ++exec.suspensions;
@@ -71,7 +63,6 @@ ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& fa
         auto oldest = std::min_element(exec.suspended.begin(), exec.suspended.end(), [](const auto& a, const auto& b) {
             return a.second.suspendedAt < b.second.suspendedAt;
         });
-        dropped->push_back(oldest->first);
         exec.suspended.erase(oldest);
     }
     return errorRecord(failure.code, failure.detail, oop, failure.args);
@@ -86,8 +77,6 @@ Process failedBeforeRunning() {
 
 void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
     ExecSession& exec = execSession();
-    const size_t heapSizeBefore = db().heap.size();
-    std::vector<OopType> ended;
     // A new call replaces one whose result was never fetched, with its held error.
     session.heldError.reset();
     OopType result = kNil;
@@ -97,12 +86,12 @@ void startCall(Session& session, Process process, const SendFailure* earlyFailur
         exec.result = result;
     } else {
         exec.result = kNil;
-        session.heldError = suspend(exec, std::move(process), failure, &ended);
+        session.heldError = suspend(exec, std::move(process), failure);
     }
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
     refreshRoots(session, exec);
-    collectLeftovers(heapSizeBefore, std::move(ended));
+    collectIfDue();
 }
 
 void startSource(Session& session, const std::string& source) {
@@ -199,8 +188,6 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
         raise(ErrorCode::kNoSuchObject, "ZafResume replacement " + std::to_string(replacement));
         return kNil;
     }
-    const size_t heapSizeBefore = db().heap.size();
-    std::vector<OopType> ended;
     Process process = std::move(found->second);
     exec.suspended.erase(found);
     process.stack.push_back(replacement);
@@ -208,10 +195,9 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     SendFailure failure{};
     bool finished = runProcess(process, exec.variables, &result, &failure);
     exec.resumeResult = finished ? result : kNil;
-    if (finished) ended.push_back(processOop);
-    else raiseRecord(suspend(exec, std::move(process), failure, &ended));
+    if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
     refreshRoots(*session, exec);
-    collectLeftovers(heapSizeBefore, std::move(ended));
+    collectIfDue();
     return exec.resumeResult;
 }
 

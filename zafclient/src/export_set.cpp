@@ -15,10 +15,8 @@ void opReleaseOops(const OopType* oops, int32_t count) {
         return;
     }
     // Releasing a reference that is not held changes nothing.
-    std::vector<OopType> released;
-    for (int32_t i = 0; i < count; ++i)
-        if (session->exported.erase(oops[i])) released.push_back(oops[i]);
-    collectReleased(released);
+    for (int32_t i = 0; i < count; ++i) session->exported.erase(oops[i]);
+    collectIfDue();
 }
 
 void opTakeChangedOops(OopType* oops, int32_t* count) {

@@ -88,8 +88,7 @@ OopType opNewCalendar(OopType cls, const CalendarFields* fields) {
         return kNil;
     }
     if (!exists(fields->extraRef, operation)) return kNil;
-    // Calendar slots: year, day of the year, milliseconds, extraRef (see values.h). The values
-    // are made first: a large integer grows the heap, which moves every object in it.
+    // Calendar slots: year, day of the year, milliseconds, extraRef (see values.h).
     const OopType slots[] = {integerOop(fields->year), integerOop(fields->dayOfYear), integerOop(fields->milliseconds),
                              fields->extraRef};
     OopType calendar = newInstance(cls);

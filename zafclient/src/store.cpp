@@ -3,19 +3,15 @@
 
 namespace zafdb {
 
-// New objects are numbered from here on, clear of every fixed reference.
-static constexpr size_t kFirstFreeSlot = 2048;
-
 bool isImmediate(OopType oop) { return (oop & 2u) != 0; }
 
 bool isHeapRef(OopType oop) { return (oop & 3u) == 1u && oop > 1; }
 
 Object* lookup(OopType oop) {
     if (!isHeapRef(oop)) return nullptr;
-    std::vector<std::optional<Object>>& heap = db().heap;
-    size_t slot = oop >> 2;
-    if (slot >= heap.size() || !heap[slot]) return nullptr;
-    return &*heap[slot];
+    auto& heap = db().heap;
+    auto found = heap.find(oop >> 2);
+    return found == heap.end() ? nullptr : &found->second;
 }
 
 Object* lookupOrRaise(OopType oop, const char* operation) {
@@ -25,13 +21,16 @@ Object* lookupOrRaise(OopType oop, const char* operation) {
 }
 
 static OopType allocateIn(Database& d, Object object) {
-    std::vector<std::optional<Object>>& heap = d.heap;
-    if (heap.size() < kFirstFreeSlot) heap.resize(kFirstFreeSlot);
-    heap.push_back(std::move(object));
-    return static_cast<OopType>(((heap.size() - 1) << 2) | 1u);
+    const uint32_t slot = d.nextSlot++;
+    d.heap.emplace(slot, std::move(object));
+    return static_cast<OopType>((slot << 2) | 1u);
 }
 
-OopType allocate(Object object) { return allocateIn(db(), std::move(object)); }
+OopType allocate(Object object) {
+    Database& d = db();
+    ++d.allocationsSinceCollection;
+    return allocateIn(d, std::move(object));
+}
 
 OopType classOf(OopType oop) {
     if (oop == kNil) return kUndefinedObjectClass;
@@ -67,9 +66,7 @@ void recordChange(OopType oop) {
 }
 
 static void putAt(Database& d, OopType oop, Object object) {
-    size_t slot = oop >> 2;
-    if (d.heap.size() <= slot) d.heap.resize(slot + 1);
-    d.heap[slot] = std::move(object);
+    d.heap[oop >> 2] = std::move(object);
 }
 
 static OopType makeString(Database& d, const std::string& text) {
@@ -94,7 +91,7 @@ static OopType defineClass(Database& d, OopType oop, const char* name, OopType s
     history.oops.push_back(oop);
     OopType historyOop = allocateIn(d, std::move(history));
     OopType nameOop = makeString(d, name);
-    std::vector<OopType>& slots = d.heap[oop >> 2]->named;
+    std::vector<OopType>& slots = d.heap.at(oop >> 2).named;
     slots[kClassSlotName - 1] = nameOop;
     slots[kClassSlotSuperclass - 1] = superclass;
     slots[kClassSlotFormat - 1] = smallIntOop(format);
@@ -106,7 +103,6 @@ static OopType defineClass(Database& d, OopType oop, const char* name, OopType s
 }
 
 void bootstrapStore(Database& d) {
-    d.heap.resize(kFirstFreeSlot);
     defineClass(d, kObjectClass, "Object", kNil, kPointers, 0, false);
     defineClass(d, kClassClass, "Class", kObjectClass, kPointers, kClassSlots, false);
     defineClass(d, kUndefinedObjectClass, "UndefinedObject", kObjectClass, kPointers, 0, false);

@@ -311,3 +311,19 @@ TEST(ExecStart, PerformWithTwentyOneArgumentsStaysWithinItsLocalReferences) {
     EXPECT_EQ(perform(session, referenceReport(intOop(7)), jstr(selector.c_str()), args, 21, newException()), 0);
     EXPECT_EQ(withJargValuesHidden(trace.lines()), expected);
 }
+
+namespace {
+int refuseObjInfo(OopType, int, int32_t, ZafObjInfo*, void*, int32_t*) { return 0; }
+}  // namespace
+
+TEST(ExecStart, AFailedDescriptionIsReturnedAfterTheReturningLine) {
+    jint session = startSession();
+    ASSERT_EQ(executeStr(session, jstr("'abc'"), newException()), 0);
+    table().ZafFetchObjInfo = refuseObjInfo;
+    jobject exc = newException();
+    TraceCapture trace;
+    EXPECT_EQ(nbEnd(session, newReport(), exc), -1);
+    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] NbEnd: 1 "}, genericExitLines("Failure in ZafFetchObjInfo() call"),
+                                     {"[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(readException(exc), genericError("Failure in ZafFetchObjInfo() call"));
+}

@@ -97,6 +97,29 @@ TEST(ChangedOops, ExecutionsAndWritesRecordAnObjectOnce) {
     EXPECT_EQ(longs(oops), expectedLongs({written, executed}, 4));
 }
 
+// The same through the library's own natives: an execution, then a write of the Java side.
+TEST(ChangedOops, ThroughTheNativesAnExecutedAndWrittenObjectArrivesOnce) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    jobject exc = newException();
+    ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr, kSession,
+                         jstr("a := Array new: 2. a at: 1 put: 3. a"), exc),
+              0);
+    jobject result = newReport();
+    jint polled = 1;
+    for (int polls = 0; polls < 100 && polled == 1; ++polls)
+        polled = callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, kSession, result, exc);
+    ASSERT_EQ(polled, 0);
+    const OopType executed = static_cast<OopType>(longField(result, "oop"));
+    ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putObjs, kSession, referenceReport(executed),
+                         static_cast<jlong>(2), static_cast<jint>(1), reportArray({valueReport(VT_NIL)}), exc),
+              0);
+    jlongArray oops = untouchedLongs(3);
+    EXPECT_EQ(changedOops(oops, 3, exc), 1);
+    EXPECT_EQ(changedOops(oops, 3, exc), 0);
+    EXPECT_EQ(longs(oops), expectedLongs({executed}, 3));
+    EXPECT_EQ(indexed(executed), std::vector<OopType>({15, 10}));
+}
+
 // What the bridge offers the client library, and answers put in its place.
 std::vector<int32_t> gOffered;
 int32_t gAnswer;

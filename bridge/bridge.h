@@ -105,6 +105,8 @@ bool holdPendingException();   // true when one was pending; it is now held asid
 void rethrowHeldException();
 
 // Error capture (errors.cpp).
+// Copies a text into the record's message area, cut to its 403 bytes on a character boundary.
+void storeErrorMessage(ZafErrorRecord& error, const char* text);
 ReturnCode reportGenericError(jobject exc, const char* text);
 bool pollPendingError(jobject exc);
 ReturnCode copyErrorToException(jobject exc);

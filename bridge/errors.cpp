@@ -35,16 +35,6 @@ ExceptionFieldIds exceptionFieldIds(jobject exc) {
 
 jlong widen(OopType oop) { return static_cast<jlong>(static_cast<uint64_t>(oop)); }
 
-// Cuts a modified UTF-8 text to the message area, never inside a character.
-void storeMessage(char* area, const char* text) {
-    size_t length = std::strlen(text);
-    if (length > kMessageRoom) {
-        length = kMessageRoom;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
-    }
-    std::memcpy(area, text, length);
-    area[length] = '\0';
-}
 
 void traceErrorBlock(const ZafErrorRecord& error) {
     debugTrace("    ZAF ERROR: \n");
@@ -101,11 +91,22 @@ ReturnCode copyErrorToException(jobject exc) {
     return RC_OK;
 }
 
+void storeErrorMessage(ZafErrorRecord& error, const char* text) {
+    size_t length = std::strlen(text);
+    if (length > kMessageRoom) {
+        length = kMessageRoom;
+        // Never inside a character: a continuation byte of modified UTF-8 is 10xxxxxx.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
+    }
+    std::memcpy(error.message, text, length);
+    error.message[length] = '\0';
+}
+
 ReturnCode reportGenericError(jobject exc, const char* text) {
     debugTrace("    GENERIC ERROR: %s\n", text);
     ZafErrorRecord& error = bridgeState.lastError;
     error.number = GENERIC_ERROR_NUMBER;
-    storeMessage(error.message, text);
+    storeErrorMessage(error, text);
     error.category = NIL_OOP;
     error.context = NIL_OOP;
     error.fatal = 0;

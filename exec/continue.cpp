@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kMessageRoom = sizeof(ZafErrorRecord::message) - 1;
-
 ReturnCode continueNormally(jint session, OopType processRef, jobject replacement, jobject result, jobject exc) {
     debugTrace("Normal continue\n");
     OopType replacementRef = NO_REPLACEMENT_OOP;
@@ -35,17 +33,6 @@ OopType writeDatabaseString(jstring javaString, const char* text, jobject exc) {
     return string;
 }
 
-// Cuts a modified UTF-8 text to the message area, never inside a character.
-void storeMessage(char* area, const char* text) {
-    size_t length = std::strlen(text);
-    if (length > kMessageRoom) {
-        length = kMessageRoom;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
-    }
-    std::memcpy(area, text, length);
-    area[length] = '\0';
-}
-
 ReturnCode continueWithError(jint session, jstring errorMessage, jstring errorStack, jobject exc) {
     debugTrace("Error continue\n");
     if (!errorMessage) return failGeneric(exc, "continue(): errorMessage is null");
@@ -65,7 +52,7 @@ ReturnCode continueWithError(jint session, jstring errorMessage, jstring errorSt
 
     ZafErrorRecord& error = bridgeState.lastError;
     error.number = CONTINUE_ERROR_NUMBER;
-    storeMessage(error.message, messageText);
+    storeErrorMessage(error, messageText);
     error.category = NIL_OOP;
     error.context = NIL_OOP;
     error.fatal = 0;

@@ -1,0 +1,531 @@
+package com.tesmar.tovizaf.bench;
+
+import com.tesmar.tovizaf.ToviZafException;
+import com.tesmar.tovizaf.ToviZafInterface;
+import com.tesmar.tovizaf.ToviZafReport;
+import java.io.File;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * Measures the hot natives of the bridge as a client calls them, each next to its floor (the
+ * same JNI and client-library calls, made by the benchmark's own library), and prints one table
+ * with a verdict per case. Exits 1 when a case misses its bound (unless --no-verdict), 2 when
+ * the benchmark itself fails.
+ *
+ * Options: --quick (few short rounds: a smoke run), --no-verdict, --trace-file PATH (where the
+ * traced run's trace goes), --no-traced (skip the traced run), --only PREFIX (only the cases
+ * whose names start so, for profiling; no verdict).
+ */
+public final class Bench {
+    static final int BUFFER_SIZE = 65536;
+    static final int PRELOAD_SIZE = 256;
+    static final int KIB64 = 64 * 1024;
+    static final int MIB = 1024 * 1024;
+    static final int POOL = 1000;           // references of the holder read and released
+    static final int MADE_PER_BATCH = 4096;  // string objects made by one batch of _setup
+    static final double CASE_BOUND = 1.15;
+    static final double FLAT_BOUND = 1.3;
+    static final double BYTES_BOUND = 2.0;
+
+    private static final byte OBJ_NO_OOP = -1;
+    private static final byte VT_INTEGER = 3;
+    private static final byte VT_STRING = 7;
+
+    final int session;
+    final ToviZafException exc = new ToviZafException();
+    final Timing.Plan plan;
+    static String only;  // --only PREFIX: the cases whose names start so; the others are skipped
+    static final Timing.Stats SKIPPED = new Timing.Stats(Double.NaN, Double.NaN);
+
+    private Bench(int session, Timing.Plan plan) {
+        this.session = session;
+        this.plan = plan;
+    }
+
+    /** One measured case, with the unit its times are given in and its bound (0: none). */
+    static final class Row {
+        final String name;
+        final Timing.Stats bridge;
+        final Timing.Stats floor;
+        final double bound;
+
+        Row(String name, Timing.Stats bridge, Timing.Stats floor, double bound) {
+            this.name = name;
+            this.bridge = bridge;
+            this.floor = floor;
+            this.bound = bound;
+        }
+
+        double ratio() {
+            return floor == null ? Double.NaN : bridge.median / floor.median;
+        }
+    }
+
+    static IllegalStateException failure(String what, int code, ToviZafException exc) {
+        return new IllegalStateException(what + " answered " + code + ": " + exc.number + " " + exc.message);
+    }
+
+    void check(String what, int code, int expected) {
+        if (code != expected) throw failure(what, code, exc);
+    }
+
+    // ---- Fixtures, made through the Java side as a client makes them
+
+    ToviZafReport execute(String source) {
+        check("_executeStr(" + source + ")", ToviZafInterface._executeStr(session, source, exc), 0);
+        ToviZafReport result = new ToviZafReport();
+        int code;
+        while ((code = ToviZafInterface._nbEnd(session, result, exc)) == 1) {
+        }
+        check("_nbEnd(" + source + ")", code, 0);
+        return result;
+    }
+
+    ToviZafReport newString(String text) {
+        ToviZafReport report = stringValue(text);
+        check("_setup(string)", ToviZafInterface._setup(session, report, exc), 0);
+        return report;
+    }
+
+    static ToviZafReport stringValue(String text) {
+        ToviZafReport report = new ToviZafReport();
+        report.objType = OBJ_NO_OOP;
+        report.valueType = VT_STRING;
+        report.valueString = text;
+        return report;
+    }
+
+    static Object[] freshReports(int count) {
+        Object[] reports = new Object[count];
+        for (int i = 0; i < count; ++i) reports[i] = new ToviZafReport();
+        return reports;
+    }
+
+    /** Releases references held for the client, in batches the buffer takes. */
+    void release(long[] oops, int count) {
+        int batch = BUFFER_SIZE / 4;
+        long[] part = new long[batch];
+        for (int done = 0; done < count; done += batch) {
+            int n = Math.min(batch, count - done);
+            System.arraycopy(oops, done, part, 0, n);
+            check("_releaseOops", ToviZafInterface._releaseOops(session, part, n, exc), 0);
+        }
+    }
+
+    /** Takes every changed object the session recorded, so that the list does not grow. */
+    void drainChanged() {
+        long[] taken = new long[BUFFER_SIZE / 4];
+        int code;
+        do {
+            code = ToviZafInterface._changedOops(session, taken, taken.length, exc);
+            if (code < 0) throw failure("_changedOops", code, exc);
+        } while (code == taken.length);
+    }
+
+    // ---- Cases
+
+    List<Row> setupCases(String suffix, double bound) throws Exception {
+        List<Row> rows = new ArrayList<>();
+        final int s = session;
+        final ToviZafException e = exc;
+
+        final ToviZafReport immediate = new ToviZafReport();
+        immediate.valueType = VT_INTEGER;
+        immediate.valueLong = 42;
+        rows.add(measure("_setup immediate value" + suffix, 1, Integer.MAX_VALUE, bound, new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i) {
+                immediate.oop = 0;
+                immediate.objType = OBJ_NO_OOP;
+                int code = ToviZafInterface._setup(s, immediate, e);
+                if (code != 0) throw failure("_setup", code, e);
+            }
+        }, null), new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i) {
+                immediate.oop = 0;
+                immediate.objType = OBJ_NO_OOP;
+                int code = Floor.setupImmediate(s, immediate, e);
+                if (code != 0) throw failure("Floor.setupImmediate", code, e);
+            }
+        }, null)));
+
+        // Every call makes a string object, held for the client: those of one batch are released
+        // (and the changed objects taken) before the next.
+        final ToviZafReport string = stringValue("twenty characters...");
+        final long[] made = new long[MADE_PER_BATCH];
+        final int[] madeCount = {0};
+        Timing.Batch releaseMade = reps -> {
+            release(made, madeCount[0]);
+            madeCount[0] = 0;
+            drainChanged();
+        };
+        rows.add(measure("_setup string value (new object)" + suffix, 1, MADE_PER_BATCH, bound,
+                new Timing.Side(reps -> {
+                    for (int i = 0; i < reps; ++i) {
+                        string.oop = 0;
+                        string.objType = OBJ_NO_OOP;
+                        int code = ToviZafInterface._setup(s, string, e);
+                        if (code != 0) throw failure("_setup", code, e);
+                        made[i] = string.oop;
+                    }
+                    madeCount[0] = reps;
+                }, releaseMade), new Timing.Side(reps -> {
+                    for (int i = 0; i < reps; ++i) {
+                        string.oop = 0;
+                        string.objType = OBJ_NO_OOP;
+                        int code = Floor.setupString(s, string, e);
+                        if (code != 0) throw failure("Floor.setupString", code, e);
+                        made[i] = string.oop;
+                    }
+                    madeCount[0] = reps;
+                }, releaseMade)));
+        releaseMade.run(0);
+
+        final ToviZafReport array = arrayOfEight;
+        rows.add(measure("_setup existing heap object" + suffix, 1, Integer.MAX_VALUE, bound, new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i) {
+                int code = ToviZafInterface._setup(s, array, e);
+                if (code != 0) throw failure("_setup", code, e);
+            }
+        }, null), new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i) {
+                int code = Floor.setupHeap(s, array, e);
+                if (code != 0) throw failure("Floor.setupHeap", code, e);
+            }
+        }, null)));
+        return rows;
+    }
+
+    ToviZafReport holder;        // an Array of POOL strings, each a heap object of its own
+    ToviZafReport arrayOfEight;  // an Array of 8 of those strings
+    ToviZafReport bytes64k;      // a string of 64 KiB
+
+    void makeFixtures() {
+        holder = execute("Array new: " + POOL);
+        Object[] elements = new Object[POOL];
+        for (int i = 0; i < POOL; ++i) elements[i] = newString("element " + i);
+        check("_putObjs", ToviZafInterface._putObjs(session, holder, 1, POOL, elements, exc), 0);
+        arrayOfEight = execute("Array new: 8");
+        check("_putObjs", ToviZafInterface._putObjs(session, arrayOfEight, 1, 8, elements, exc), 0);
+        long[] elementOops = new long[POOL];
+        for (int i = 0; i < POOL; ++i) elementOops[i] = ((ToviZafReport) elements[i]).oop;
+        // Held by the holder from now on, not by the client.
+        release(elementOops, POOL);
+        bytes64k = newString("x");
+        byte[] data = new byte[KIB64];
+        for (int i = 0; i < data.length; ++i) data[i] = (byte) ('a' + i % 26);
+        check("_putBytes", ToviZafInterface._putBytes(session, bytes64k, 1, KIB64, data, exc), 0);
+        drainChanged();
+    }
+
+    List<Row> allCases() throws Exception {
+        List<Row> rows = new ArrayList<>();
+        final int s = session;
+        final ToviZafException e = exc;
+        final ToviZafReport result = new ToviZafReport();
+
+        // An execution that stays "not ready" for as long as the case polls.
+        Floor.setPollsUntilReady(Integer.MAX_VALUE);
+        check("_executeStr", ToviZafInterface._executeStr(s, "1", e), 0);
+        Floor.setPollsUntilReady(0);
+        rows.add(measure("_nbEnd while not ready", 1, Integer.MAX_VALUE, CASE_BOUND, new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i) {
+                int code = ToviZafInterface._nbEnd(s, result, e);
+                if (code != 1) throw failure("_nbEnd", code, e);
+            }
+        }, null), new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i) {
+                int code = Floor.nbEnd(s, result, e);
+                if (code != 1) throw failure("Floor.nbEnd", code, e);
+            }
+        }, null)));
+
+        rows.addAll(setupCases("", CASE_BOUND));
+
+        final ToviZafReport target = holder;
+        for (int n : new int[] {1, 10, 100, 1000}) {
+            final int count = n;
+            final Object[] reports = freshReports(n);
+            rows.add(measure("_getObjs n=" + n + " (per reference)", n, Integer.MAX_VALUE, CASE_BOUND,
+                    new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = ToviZafInterface._getObjs(s, target, 1, count, reports, e);
+                            if (code != count) throw failure("_getObjs", code, e);
+                        }
+                    }, null), new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = Floor.getObjs(s, target, 1, count, reports, e);
+                            if (code != count) throw failure("Floor.getObjs", code, e);
+                        }
+                    }, null)));
+        }
+
+        // Each call gives up references that the client holds: before each batch, one read of
+        // the whole holder keeps them all again; the batch releases them in slices of n.
+        final Object[] all = freshReports(POOL);
+        ToviZafInterface._getObjs(s, target, 1, POOL, all, e);
+        Timing.Batch keepAll = reps -> {
+            int code = ToviZafInterface._getObjs(s, target, 1, POOL, all, e);
+            if (code != POOL) throw failure("_getObjs", code, e);
+        };
+        for (int n : new int[] {1, 10, 100, 1000}) {
+            final int count = n;
+            final long[][] slices = new long[POOL / n][n];
+            for (int k = 0; k < slices.length; ++k)
+                for (int j = 0; j < n; ++j) slices[k][j] = ((ToviZafReport) all[k * n + j]).oop;
+            rows.add(measure("_releaseOops n=" + n + " (per reference)", n, slices.length, CASE_BOUND,
+                    new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = ToviZafInterface._releaseOops(s, slices[i], count, e);
+                            if (code != 0) throw failure("_releaseOops", code, e);
+                        }
+                    }, keepAll), new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = Floor.releaseOops(s, slices[i], count, e);
+                            if (code != 0) throw failure("Floor.releaseOops", code, e);
+                        }
+                    }, keepAll)));
+        }
+
+        final ToviZafReport bytesTarget = bytes64k;
+        for (boolean get : new boolean[] {true, false}) {
+            for (int n : new int[] {64, KIB64}) {
+                for (int length : new int[] {n, MIB}) {
+                    final int count = n;
+                    final byte[] bytes = new byte[length];
+                    String name = (get ? "_getBytes " : "_putBytes ") + size(n) + " into " + size(length) + " array";
+                    Timing.Side bridgeSide = get ? new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = ToviZafInterface._getBytes(s, bytesTarget, 1, count, bytes, e);
+                            if (code != count) throw failure("_getBytes", code, e);
+                        }
+                    }, null) : new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = ToviZafInterface._putBytes(s, bytesTarget, 1, count, bytes, e);
+                            if (code != 0) throw failure("_putBytes", code, e);
+                        }
+                    }, null);
+                    Timing.Side floorSide = get ? new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = Floor.getBytes(s, bytesTarget, 1, count, bytes, e);
+                            if (code != count) throw failure("Floor.getBytes", code, e);
+                        }
+                    }, null) : new Timing.Side(reps -> {
+                        for (int i = 0; i < reps; ++i) {
+                            int code = Floor.putBytes(s, bytesTarget, 1, count, bytes, e);
+                            if (code != 0) throw failure("Floor.putBytes", code, e);
+                        }
+                    }, null);
+                    rows.add(measure(name, 1, Integer.MAX_VALUE, CASE_BOUND, bridgeSide, floorSide));
+                }
+            }
+        }
+        // The puts wrote the zeros of their arrays: the object's bytes stay 64 KiB long.
+        drainChanged();
+
+        final String source = "3 + 4";
+        rows.add(measure("_executeStr '3 + 4' with its _nbEnd", 1, Integer.MAX_VALUE, CASE_BOUND,
+                new Timing.Side(reps -> {
+                    for (int i = 0; i < reps; ++i) {
+                        int code = ToviZafInterface._executeStr(s, source, e);
+                        if (code != 0) throw failure("_executeStr", code, e);
+                        while ((code = ToviZafInterface._nbEnd(s, result, e)) == 1) {
+                        }
+                        if (code != 0 || result.valueLong != 7) throw failure("_nbEnd", code, e);
+                    }
+                }, null), new Timing.Side(reps -> {
+                    for (int i = 0; i < reps; ++i) {
+                        int code = Floor.executeStr(s, source, e);
+                        if (code != 0) throw failure("Floor.executeStr", code, e);
+                        while ((code = Floor.nbEnd(s, result, e)) == 1) {
+                        }
+                        if (code != 0 || result.valueLong != 7) throw failure("Floor.nbEnd", code, e);
+                    }
+                }, null)));
+        return rows;
+    }
+
+    Row measure(String name, int units, int maxReps, double bound, Timing.Side bridge, Timing.Side floor)
+            throws Exception {
+        if (only != null && !name.startsWith(only)) return new Row(name, SKIPPED, SKIPPED, 0);
+        Timing.Stats[] stats = Timing.measure(bridge, floor, units, maxReps, plan);
+        return new Row(name, stats[0], stats[1], bound);
+    }
+
+    Row emptyNative() throws Exception {
+        Timing.Stats[] stats = Timing.measure(new Timing.Side(reps -> {
+            for (int i = 0; i < reps; ++i)
+                if (Floor.empty() != 0) throw new IllegalStateException("Floor.empty");
+        }, null), null, 1, Integer.MAX_VALUE, plan);
+        return new Row("empty static native", stats[0], null, 0);
+    }
+
+    static String size(int bytes) {
+        if (bytes >= MIB) return bytes / MIB + " MiB";
+        if (bytes >= 1024) return bytes / 1024 + " KiB";
+        return bytes + " B";
+    }
+
+    // ---- Start-up, the traced run, the table
+
+    static Bench start(int debugLevel, Timing.Plan plan) {
+        ToviZafInterface.loadLibrary();
+        Floor.loadLibrary();
+        ToviZafException exc = new ToviZafException();
+        int started = ToviZafInterface._initialize(1, "tovizaf-bench", BUFFER_SIZE, PRELOAD_SIZE, debugLevel,
+                new long[16], exc);
+        if (started != 32) throw failure("_initialize", started, exc);
+        int session = ToviZafInterface._login("bench", null, "zafuser", "zafpass", null, null, exc);
+        if (session < 1) throw failure("_login", session, exc);
+        if (Floor.init(BUFFER_SIZE, PRELOAD_SIZE) != 0) throw new IllegalStateException("Floor.init failed");
+        Bench bench = new Bench(session, plan);
+        bench.makeFixtures();
+        return bench;
+    }
+
+    /** The traced run, in a JVM of its own: its standard output (the trace) goes to a file. */
+    static List<Row> tracedRun(File traceFile, Timing.Plan plan, boolean quick) throws Exception {
+        File results = File.createTempFile("tovizaf-bench", ".results");
+        results.deleteOnExit();
+        String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+        List<String> command = new ArrayList<>(List.of(java, "-Xms1g", "-Xmx1g",
+                "-Djava.library.path=" + System.getProperty("java.library.path"),
+                "-cp", System.getProperty("java.class.path"), Bench.class.getName(), "--traced-child",
+                results.getPath()));
+        if (quick) command.add("--quick");
+        Process child = new ProcessBuilder(command).redirectOutput(traceFile)
+                .redirectError(ProcessBuilder.Redirect.INHERIT).start();
+        int status = child.waitFor();
+        if (status != 0) throw new IllegalStateException("the traced run failed with status " + status);
+        List<Row> rows = new ArrayList<>();
+        for (String line : Files.readAllLines(results.toPath(), StandardCharsets.UTF_8)) {
+            String[] f = line.split("\t");
+            rows.add(new Row(f[0], new Timing.Stats(Double.parseDouble(f[1]), Double.parseDouble(f[2])),
+                    new Timing.Stats(Double.parseDouble(f[3]), Double.parseDouble(f[4])), 0));
+        }
+        return rows;
+    }
+
+    static void tracedChild(String resultsPath, Timing.Plan plan) throws Exception {
+        Bench bench = start(2, plan);
+        StringBuilder out = new StringBuilder();
+        for (Row row : bench.setupCases(", debug trace to a file", 0)) {
+            out.append(row.name).append('\t').append(row.bridge.median).append('\t').append(row.bridge.iqr)
+                    .append('\t').append(row.floor.median).append('\t').append(row.floor.iqr).append('\n');
+        }
+        Files.writeString(new File(resultsPath).toPath(), out.toString(), StandardCharsets.UTF_8);
+    }
+
+    static String ns(double value) {
+        return value >= 1000 ? String.format("%.0f", value) : String.format("%.1f", value);
+    }
+
+    /** Prints the table; answers whether every bound holds. */
+    static boolean print(PrintStream out, Row empty, List<Row> rows) {
+        boolean allMet = true;
+        String format = "%-56s %10s %6s %10s %6s %7s %6s %6s  %s%n";
+        out.printf(format, "case (ns per call, or per reference)", "bridge", "iqr%", "floor", "iqr%", "ratio",
+                "bound", "empty", "verdict");
+        out.printf(format, empty.name, ns(empty.bridge.median), String.format("%.0f", empty.bridge.spreadPercent()),
+                "", "", "", "", "1.0", "");
+        for (Row row : rows) {
+            if (Double.isNaN(row.bridge.median)) continue;  // skipped
+            String verdict = "";
+            if (row.bound > 0) {
+                boolean met = row.ratio() <= row.bound;
+                allMet &= met;
+                verdict = met ? "ok" : "MISS";
+            }
+            out.printf(format, row.name, ns(row.bridge.median), String.format("%.0f", row.bridge.spreadPercent()),
+                    ns(row.floor.median), String.format("%.0f", row.floor.spreadPercent()),
+                    String.format("%.3f", row.ratio()), row.bound > 0 ? String.format("%.2f", row.bound) : "-",
+                    String.format("%.1f", row.bridge.median / empty.bridge.median), verdict);
+        }
+        out.println();
+        String shape = "%-56s %10s %6s %10s %6s %7s %6s %6s  %s%n";
+        allMet &= printShape(out, shape, "_getObjs per reference, n=10..1000: max/min", flatness(rows, "_getObjs n="),
+                FLAT_BOUND);
+        allMet &= printShape(out, shape, "_releaseOops per reference, n=10..1000: max/min",
+                flatness(rows, "_releaseOops n="), FLAT_BOUND);
+        allMet &= printShape(out, shape, "_getBytes 64 B: into 1 MiB / into 64 B array",
+                find(rows, "_getBytes 64 B into 1 MiB array").bridge.median
+                        / find(rows, "_getBytes 64 B into 64 B array").bridge.median,
+                BYTES_BOUND);
+        return allMet;
+    }
+
+    static boolean printShape(PrintStream out, String format, String name, double ratio, double bound) {
+        if (Double.isNaN(ratio)) return true;  // a case it needs was skipped
+        boolean met = ratio <= bound;
+        out.printf(format, name, "", "", "", "", String.format("%.3f", ratio), String.format("%.2f", bound), "",
+                met ? "ok" : "MISS");
+        return met;
+    }
+
+    static Row find(List<Row> rows, String name) {
+        for (Row row : rows)
+            if (row.name.startsWith(name)) return row;
+        throw new IllegalStateException("no case " + name);
+    }
+
+    /** Largest over smallest bridge median per reference among n = 10, 100 and 1000. */
+    static double flatness(List<Row> rows, String prefix) {
+        double max = 0;
+        double min = Double.MAX_VALUE;
+        for (int n : new int[] {10, 100, 1000}) {
+            double median = find(rows, prefix + n + " ").bridge.median;
+            max = Math.max(max, median);
+            min = Math.min(min, median);
+        }
+        return max / min;
+    }
+
+    public static void main(String[] args) throws Exception {
+        boolean quick = false;
+        boolean verdict = true;
+        boolean traced = true;
+        String tracedChild = null;
+        File traceFile = new File(System.getProperty("java.io.tmpdir"), "tovizaf-bench-trace.txt");
+        for (int i = 0; i < args.length; ++i) {
+            switch (args[i]) {
+                case "--quick" -> quick = true;
+                case "--no-verdict" -> verdict = false;
+                case "--no-traced" -> traced = false;
+                case "--trace-file" -> traceFile = new File(args[++i]);
+                case "--traced-child" -> tracedChild = args[++i];
+                case "--only" -> only = args[++i];
+                default -> {
+                    System.err.println("unknown option " + args[i]);
+                    System.exit(2);
+                }
+            }
+        }
+        // The traced run's plan is shorter: every traced call writes its lines to the file.
+        Timing.Plan plan = quick ? new Timing.Plan(3, 2_000_000L, 5_000_000L)
+                         : tracedChild != null ? new Timing.Plan(11, 4_000_000L, 40_000_000L)
+                                               : new Timing.Plan(21, 20_000_000L, 400_000_000L);
+        try {
+            if (tracedChild != null) {
+                tracedChild(tracedChild, plan);
+                return;
+            }
+            Bench bench = start(0, plan);
+            Row empty = bench.emptyNative();
+            List<Row> rows = bench.allCases();
+            if (traced) {
+                rows.addAll(tracedRun(traceFile, plan, quick));
+                System.out.println("(the traced run's trace: " + traceFile + ", " + traceFile.length() + " bytes)");
+            }
+            if (only != null) verdict = false;
+            boolean met = print(System.out, empty, rows);
+            System.out.println(met ? "every case within its bound" : "a case missed its bound");
+            if (!met && verdict) System.exit(1);
+        } catch (Exception failure) {
+            failure.printStackTrace();
+            System.exit(2);
+        }
+    }
+}

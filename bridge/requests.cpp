@@ -37,7 +37,6 @@ void traceRangeEntry(const RangeTexts& texts, jint session, jlong startIndex, ji
 
 ReturnCode prepareRange(const RangeTexts& texts, jint session, jobject target, jlong startIndex, jint count,
                         int32_t capacity, jarray array, OopType* oop, jobject exc) {
-    if (const char* refusal = rangeRefusal(texts, startIndex, count, capacity, array))
-        return failGeneric(exc, refusal);
+    if (const char* refusal = rangeRefusal(texts, startIndex, count, capacity, array)) return failGeneric(exc, refusal);
     return referenceOf(session, target, oop, exc, texts.targetWithoutReference);
 }

@@ -6,30 +6,34 @@
 
 namespace {
 
-constexpr RangeTexts kGetBytes = {
-    "getBytes", "getBytes", "getBytes(): startIndex < 1",
-    {"getBytes(): numBytes requested exceeds buffer size", "getBytes(): numBytes < 0", "getBytes(): bytes is null",
-     "getBytes(): numBytes exceeds length of bytes"},
-    "getBytes(): startIndex > 2147483647", "getBytes(): target has no reference"};
+constexpr RangeTexts kGetBytes = {"getBytes",
+                                  "getBytes",
+                                  "getBytes(): startIndex < 1",
+                                  {"getBytes(): numBytes requested exceeds buffer size", "getBytes(): numBytes < 0",
+                                   "getBytes(): bytes is null", "getBytes(): numBytes exceeds length of bytes"},
+                                  "getBytes(): startIndex > 2147483647",
+                                  "getBytes(): target has no reference"};
 
-constexpr RangeTexts kPutBytes = {
-    "putBytes", "putBytes", "putBytes(): startIndex < 1",
-    {"putBytes(): numBytes requested exceeds buffer size", "putBytes(): numBytes < 0", "putBytes(): bytes is null",
-     "putBytes(): numBytes exceeds length of bytes"},
-    "putBytes(): startIndex > 2147483647", "putBytes(): target has no reference"};
+constexpr RangeTexts kPutBytes = {"putBytes",
+                                  "putBytes",
+                                  "putBytes(): startIndex < 1",
+                                  {"putBytes(): numBytes requested exceeds buffer size", "putBytes(): numBytes < 0",
+                                   "putBytes(): bytes is null", "putBytes(): numBytes exceeds length of bytes"},
+                                  "putBytes(): startIndex > 2147483647",
+                                  "putBytes(): target has no reference"};
 
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes(JNIEnv* callEnv, jclass, jint session,
-                                                                          jobject target, jlong startIndex,
-                                                                          jint numBytes, jbyteArray bytes,
-                                                                          jobject exc) {
+                                                                           jobject target, jlong startIndex,
+                                                                           jint numBytes, jbyteArray bytes,
+                                                                           jobject exc) {
     traceRangeEntry(kGetBytes, session, startIndex, numBytes);
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
     OopType oop;
-    ReturnCode code = prepareRange(kGetBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes,
-                                   &oop, exc);
+    ReturnCode code =
+        prepareRange(kGetBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes, &oop, exc);
     if (code != RC_OK) return code;
 
     ByteElements elements(bytes);
@@ -48,15 +52,15 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes(JNIEn
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1putBytes(JNIEnv* callEnv, jclass, jint session,
-                                                                          jobject target, jlong startIndex,
-                                                                          jint numBytes, jbyteArray bytes,
-                                                                          jobject exc) {
+                                                                           jobject target, jlong startIndex,
+                                                                           jint numBytes, jbyteArray bytes,
+                                                                           jobject exc) {
     traceRangeEntry(kPutBytes, session, startIndex, numBytes);
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
     OopType oop;
-    ReturnCode code = prepareRange(kPutBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes,
-                                   &oop, exc);
+    ReturnCode code =
+        prepareRange(kPutBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes, &oop, exc);
     if (code != RC_OK) return code;
 
     ByteElements elements(bytes);

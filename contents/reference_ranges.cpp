@@ -5,8 +5,8 @@
 #include "frame.h"
 #include "local_ref.h"
 
-ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint session, jobject target,
-                              jlong startIndex, jint count, jobjectArray reports, jobject exc) {
+ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint session, jobject target, jlong startIndex,
+                              jint count, jobjectArray reports, jobject exc) {
     traceRangeEntry(how.texts, session, startIndex, count);
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;

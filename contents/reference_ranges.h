@@ -20,8 +20,8 @@ struct ReferenceWrite {
 };
 
 // The whole native, call frame included.
-ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint session, jobject target,
-                              jlong startIndex, jint count, jobjectArray reports, jobject exc);
+ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint session, jobject target, jlong startIndex,
+                              jint count, jobjectArray reports, jobject exc);
 ReturnCode writeReferenceRange(const ReferenceWrite& how, JNIEnv* callEnv, jint session, jobject target,
                                jlong startIndex, jint count, jobjectArray reports, jobject exc);
 

@@ -3,7 +3,7 @@
 #include "frame.h"
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1checkErrors(JNIEnv* callEnv, jclass, jint session,
-                                                                             jobject exc) {
+                                                                              jobject exc) {
     debugTrace("CheckErrors: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;

@@ -69,15 +69,16 @@ ReturnCode continueWithError(jint session, jstring errorMessage, jstring errorSt
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1continue(JNIEnv* callEnv, jclass, jint session,
-                                                                          jobject process, jboolean isError,
-                                                                          jobject replacement, jobject result,
-                                                                          jstring errorMessage, jstring errorStack,
-                                                                          jobject exc) {
+                                                                           jobject process, jboolean isError,
+                                                                           jobject replacement, jobject result,
+                                                                           jstring errorMessage, jstring errorStack,
+                                                                           jobject exc) {
     debugTrace("Continue: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
     OopType processRef = 0;
-    ReturnCode code = referenceOrRefuse(session, process, &processRef, exc, "continue(): process report yields no reference");
+    ReturnCode code =
+        referenceOrRefuse(session, process, &processRef, exc, "continue(): process report yields no reference");
     if (code != RC_OK) return code;
     if (isError == JNI_FALSE) return continueNormally(session, processRef, replacement, result, exc);
     return continueWithError(session, errorMessage, errorStack, exc);

@@ -4,7 +4,7 @@
 #include "references.h"
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr(JNIEnv* callEnv, jclass, jint session,
-                                                                            jstring source, jobject exc) {
+                                                                             jstring source, jobject exc) {
     debugTrace("ExecuteStr: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
@@ -17,12 +17,13 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr(JNI
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1executeObj(JNIEnv* callEnv, jclass, jint session,
-                                                                            jobject source, jobject exc) {
+                                                                             jobject source, jobject exc) {
     debugTrace("ExecuteObj: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
     OopType sourceRef = 0;
-    ReturnCode code = referenceOrRefuse(session, source, &sourceRef, exc, "executeObj(): source report yields no reference");
+    ReturnCode code =
+        referenceOrRefuse(session, source, &sourceRef, exc, "executeObj(): source report yields no reference");
     if (code != RC_OK) return code;
     debugTrace("     Execute str oop = %ld\n", asLong32(sourceRef));
     zaf().ZafStartExecuteOop(sourceRef, NIL_OOP);

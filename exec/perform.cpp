@@ -36,7 +36,8 @@ const char* refusalOf(jstring selector, jobjectArray args, jint argCount, char* 
 ReturnCode convertArgument(jint session, jobjectArray args, jint i, OopType* argRefs, jobject exc) {
     jobject element = env()->GetObjectArrayElement(args, i);
     if (holdPendingException()) return failGeneric(exc, "perform(): args cannot be read");
-    debugTrace("    jarg[%d] = %lld\n", static_cast<int>(i), static_cast<long long>(reinterpret_cast<intptr_t>(element)));
+    debugTrace("    jarg[%d] = %lld\n", static_cast<int>(i),
+               static_cast<long long>(reinterpret_cast<intptr_t>(element)));
     char text[kTextRoom];
     std::snprintf(text, sizeof text, "perform(): argument %d yields no reference", static_cast<int>(i));
     ReturnCode code = referenceOrRefuse(session, element, &argRefs[i], exc, text);
@@ -49,9 +50,9 @@ ReturnCode convertArgument(jint session, jobjectArray args, jint i, OopType* arg
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1perform(JNIEnv* callEnv, jclass, jint session,
-                                                                         jobject receiver, jstring selector,
-                                                                         jobjectArray args, jint argCount,
-                                                                         jobject exc) {
+                                                                          jobject receiver, jstring selector,
+                                                                          jobjectArray args, jint argCount,
+                                                                          jobject exc) {
     debugTrace("Perform: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
@@ -59,7 +60,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1perform(JNIEnv
     if (const char* refusal = refusalOf(selector, args, argCount, text)) return failGeneric(exc, refusal);
 
     OopType receiverRef = 0;
-    ReturnCode code = referenceOrRefuse(session, receiver, &receiverRef, exc, "perform(): receiver report yields no reference");
+    ReturnCode code =
+        referenceOrRefuse(session, receiver, &receiverRef, exc, "perform(): receiver report yields no reference");
     if (code != RC_OK) return code;
     debugTrace("    Receiver = %ld\n", asLong32(receiverRef));
     debugTrace("    NumArgs = %d\n", static_cast<int>(argCount));

@@ -3,7 +3,7 @@
 #include "frame.h"
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd(JNIEnv* callEnv, jclass, jint session,
-                                                                       jobject result, jobject exc) {
+                                                                        jobject result, jobject exc) {
     // The entry line stays open: the poll's answer finishes it.
     debugTrace("NbEnd: %d ", static_cast<int>(session));
     NativeCall call(callEnv);

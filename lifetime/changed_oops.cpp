@@ -14,8 +14,8 @@ constexpr CountTexts kChangedCounts = {"changedOops(): buffer size exceeded", "c
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops(JNIEnv* callEnv, jclass, jint session,
-                                                                             jlongArray oops, jint count,
-                                                                             jobject exc) {
+                                                                              jlongArray oops, jint count,
+                                                                              jobject exc) {
     debugTrace("ChangedOops: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;

@@ -27,8 +27,8 @@ ReturnCode releaseBuffered(jint session, jint count, jobject exc, const char* co
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1releaseOops(JNIEnv* callEnv, jclass, jint session,
-                                                                             jlongArray oops, jint count,
-                                                                             jobject exc) {
+                                                                              jlongArray oops, jint count,
+                                                                              jobject exc) {
     debugTrace("ReleaseOops: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;
@@ -45,9 +45,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1releaseOops(JN
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1removeFromExportSet(JNIEnv* callEnv, jclass,
-                                                                                     jint session,
-                                                                                     jobjectArray reports, jint count,
-                                                                                     jobject exc) {
+                                                                                      jint session,
+                                                                                      jobjectArray reports, jint count,
+                                                                                      jobject exc) {
     debugTrace("RemoveFromExportSet: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;

@@ -24,21 +24,32 @@ struct FieldSpec {
     const char* signature;
 };
 
-constexpr FieldSpec kReportFields[RF_COUNT] = {
-    {"oop", "J"},         {"classOop", "J"},  {"classHistoryOop", "J"}, {"objType", "B"},
-    {"namedSize", "I"},   {"indexedSize", "J"}, {"isCollection", "Z"},  {"isString", "Z"},
-    {"isDBString", "Z"},  {"valueType", "B"}, {"valueInt1", "I"},       {"valueInt2", "I"},
-    {"valueLong", "J"},   {"valueDouble", "D"}, {"valueBytes", "[B"},   {"valueLongs", "[J"},
-    {"valueString", "Ljava/lang/String;"}};
-constexpr FieldSpec kExceptionFields[EF_COUNT] = {
-    {"number", "I"}, {"message", "Ljava/lang/String;"}, {"category", "J"}, {"context", "J"},
-    {"fatal", "Z"},  {"argCount", "I"},                 {"args", "[J"}};
-constexpr FieldSpec kCacheStatsFields[CF_COUNT] = {{"type", "I"}, {"name", "Ljava/lang/String;"},
-                                                   {"pid", "J"},  {"sid", "J"},
-                                                   {"stats32", "[I"}, {"stats64", "[J"}};
+constexpr FieldSpec kReportFields[RF_COUNT] = {{"oop", "J"},
+                                               {"classOop", "J"},
+                                               {"classHistoryOop", "J"},
+                                               {"objType", "B"},
+                                               {"namedSize", "I"},
+                                               {"indexedSize", "J"},
+                                               {"isCollection", "Z"},
+                                               {"isString", "Z"},
+                                               {"isDBString", "Z"},
+                                               {"valueType", "B"},
+                                               {"valueInt1", "I"},
+                                               {"valueInt2", "I"},
+                                               {"valueLong", "J"},
+                                               {"valueDouble", "D"},
+                                               {"valueBytes", "[B"},
+                                               {"valueLongs", "[J"},
+                                               {"valueString", "Ljava/lang/String;"}};
+constexpr FieldSpec kExceptionFields[EF_COUNT] = {{"number", "I"},   {"message", "Ljava/lang/String;"},
+                                                  {"category", "J"}, {"context", "J"},
+                                                  {"fatal", "Z"},    {"argCount", "I"},
+                                                  {"args", "[J"}};
+constexpr FieldSpec kCacheStatsFields[CF_COUNT] = {
+    {"type", "I"}, {"name", "Ljava/lang/String;"}, {"pid", "J"}, {"sid", "J"}, {"stats32", "[I"}, {"stats64", "[J"}};
 
-constexpr jlong kSpecialOops[16] = {10,   1189, 3613, 3,    7,    -536870912, 536870911, 38,
-                                    6,    1733, 1045, 1049, 1197, 1209,       1213,      0};
+constexpr jlong kSpecialOops[16] = {10, 1189, 3613, 3,    7,    -536870912, 536870911, 38,
+                                    6,  1733, 1045, 1049, 1197, 1209,       1213,      0};
 
 // Looks up one record class and its fields into ids. Null on success, else the failure text
 // (the class text, or "field:" with the field name written into fieldText).
@@ -119,13 +130,12 @@ const char* cacheAllFields(char* fieldText) {
     if (const char* failure = cacheFields("com/tesmar/tovizaf/ToviZafReport", "JNI: Can't find ToviZafReport",
                                           kReportFields, RF_COUNT, ids.report, fieldText))
         return failure;
-    if (const char* failure =
-            cacheFields("com/tesmar/tovizaf/ToviZafException", "JNI: Can't find ToviZafException",
-                        kExceptionFields, EF_COUNT, ids.exception, fieldText))
+    if (const char* failure = cacheFields("com/tesmar/tovizaf/ToviZafException", "JNI: Can't find ToviZafException",
+                                          kExceptionFields, EF_COUNT, ids.exception, fieldText))
         return failure;
     ids.exceptionReady = 1;
-    return cacheFields("com/tesmar/tovizaf/ToviZafCacheStats", "JNI: Can't find ToviZafCacheStats",
-                       kCacheStatsFields, CF_COUNT, ids.cacheStats, fieldText);
+    return cacheFields("com/tesmar/tovizaf/ToviZafCacheStats", "JNI: Can't find ToviZafCacheStats", kCacheStatsFields,
+                       CF_COUNT, ids.cacheStats, fieldText);
 }
 
 bool versionInWindow(const char* version) {
@@ -135,9 +145,9 @@ bool versionInWindow(const char* version) {
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNIEnv* callEnv, jclass, jint useLinked,
-                                                                            jstring appName, jint bufSize,
-                                                                            jint preloadSize, jint debugLevel,
-                                                                            jlongArray specialOops, jobject exc) {
+                                                                             jstring appName, jint bufSize,
+                                                                             jint preloadSize, jint debugLevel,
+                                                                             jlongArray specialOops, jobject exc) {
     if (debugLevel > 1) bridgeState.traceDebug = 1;
     if (debugLevel > 0) bridgeState.traceInfo = 1;
     traceSizes();

@@ -17,7 +17,7 @@ PinResult pinOptional(jstring javaString, const char** chars) {
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1zafVersion(JNIEnv* callEnv, jclass,
-                                                                            jobjectArray versionHolder, jobject exc) {
+                                                                             jobjectArray versionHolder, jobject exc) {
     NativeCall call(callEnv);
     if (refuseUninitialized(exc)) return RC_FAILED;
     if (!versionHolder) return failGeneric(exc, "zafVersion(): versionHolder is null");
@@ -35,9 +35,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1zafVersion(JNI
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1login(JNIEnv* callEnv, jclass, jstring serverName,
-                                                                       jstring netService, jstring userName,
-                                                                       jstring password, jstring netUserName,
-                                                                       jstring netPassword, jobject exc) {
+                                                                        jstring netService, jstring userName,
+                                                                        jstring password, jstring netUserName,
+                                                                        jstring netPassword, jobject exc) {
     debugTrace("Login.\n");
     NativeCall call(callEnv);
     if (refuseUninitialized(exc)) return RC_FAILED;
@@ -89,7 +89,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1login(JNIEnv* 
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1logout(JNIEnv* callEnv, jclass, jint session,
-                                                                        jobject exc) {
+                                                                         jobject exc) {
     debugTrace("Logout session: %d\n", static_cast<int>(session));
     NativeCall call(callEnv);
     if (!enterSession(session, exc)) return RC_FAILED;

@@ -17,12 +17,12 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1VELTinitialize
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1VELTstatNames(JNIEnv* callEnv, jclass, jobjectArray,
-                                                                               jobject exc) {
+                                                                                jobject exc) {
     return notDefined(callEnv, exc);
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1VELTattach(JNIEnv* callEnv, jclass, jint,
-                                                                            jobject exc) {
+                                                                             jobject exc) {
     return notDefined(callEnv, exc);
 }
 
@@ -31,11 +31,11 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1VELTdetach(JNI
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1VELTsampleStats(JNIEnv* callEnv, jclass, jobject,
-                                                                                 jobject exc) {
+                                                                                  jobject exc) {
     return notDefined(callEnv, exc);
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1VELTgetStats(JNIEnv* callEnv, jclass, jint, jlong,
-                                                                              jobject exc) {
+                                                                               jobject exc) {
     return notDefined(callEnv, exc);
 }

@@ -37,9 +37,13 @@ int64_t* longBuffer;
 int32_t preloadSize;
 int32_t preloadOops;
 
-const ZafRtlFuncs& zaf() { return *rtlPrivZafRtlFuncs; }
+const ZafRtlFuncs& zaf() {
+    return *rtlPrivZafRtlFuncs;
+}
 
-bool failed() { return zaf().ZafPollError(&lastError) != 0; }
+bool failed() {
+    return zaf().ZafPollError(&lastError) != 0;
+}
 
 // The call frame's client calls: the session made current, an earlier error collected.
 bool enter(jint session) {
@@ -47,7 +51,9 @@ bool enter(jint session) {
     return !failed();
 }
 
-jlong widen(OopType oop) { return static_cast<jlong>(static_cast<uint64_t>(oop)); }
+jlong widen(OopType oop) {
+    return static_cast<jlong>(static_cast<uint64_t>(oop));
+}
 
 // The calls that describe a heap object after its reference is in the report: the export
 // set, the object information, the class history, the sizes, format and collection flag.
@@ -76,12 +82,18 @@ jfieldID field(JNIEnv* env, jclass cls, const char* name, const char* signature)
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_init(JNIEnv* env, jclass, jint bufSize, jint preload) {
     jclass cls = env->FindClass("com/tesmar/tovizaf/ToviZafReport");
     if (!cls) return -1;
-    fields = {field(env, cls, "oop", "J"),          field(env, cls, "classOop", "J"),
-              field(env, cls, "classHistoryOop", "J"), field(env, cls, "objType", "B"),
-              field(env, cls, "namedSize", "I"),    field(env, cls, "indexedSize", "J"),
-              field(env, cls, "isCollection", "Z"), field(env, cls, "isString", "Z"),
-              field(env, cls, "valueType", "B"),    field(env, cls, "valueLong", "J"),
-              field(env, cls, "valueBytes", "[B"),  field(env, cls, "valueLongs", "[J"),
+    fields = {field(env, cls, "oop", "J"),
+              field(env, cls, "classOop", "J"),
+              field(env, cls, "classHistoryOop", "J"),
+              field(env, cls, "objType", "B"),
+              field(env, cls, "namedSize", "I"),
+              field(env, cls, "indexedSize", "J"),
+              field(env, cls, "isCollection", "Z"),
+              field(env, cls, "isString", "Z"),
+              field(env, cls, "valueType", "B"),
+              field(env, cls, "valueLong", "J"),
+              field(env, cls, "valueBytes", "[B"),
+              field(env, cls, "valueLongs", "[J"),
               field(env, cls, "valueString", "Ljava/lang/String;")};
     env->DeleteLocalRef(cls);
     if (env->ExceptionCheck()) return -1;
@@ -97,7 +109,9 @@ JNIEXPORT void JNICALL Java_com_tesmar_tovizaf_bench_Floor_setPollsUntilReady(JN
     zafStandInSettings()->pollsUntilReady = polls;
 }
 
-JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_empty(JNIEnv*, jclass) { return 0; }
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_empty(JNIEnv*, jclass) {
+    return 0;
+}
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_nbEnd(JNIEnv* env, jclass, jint session, jobject result,
                                                                  jobject) {
@@ -115,8 +129,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_nbEnd(JNIEnv* env, jc
     return 0;
 }
 
-JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_executeStr(JNIEnv* env, jclass, jint session,
-                                                                      jstring source, jobject) {
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_executeStr(JNIEnv* env, jclass, jint session, jstring source,
+                                                                      jobject) {
     if (!enter(session)) return -1;
     if (env->EnsureLocalCapacity(16) != JNI_OK) return -2;
     const char* text = env->GetStringUTFChars(source, nullptr);
@@ -186,8 +200,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_setupString(JNIEnv* e
     return answer;
 }
 
-JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_setupHeap(JNIEnv* env, jclass, jint session,
-                                                                     jobject report, jobject) {
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_setupHeap(JNIEnv* env, jclass, jint session, jobject report,
+                                                                     jobject) {
     if (!enter(session)) return -1;
     const OopType oop = static_cast<OopType>(env->GetLongField(report, fields.oop));
     env->SetLongField(report, fields.oop, widen(oop));
@@ -198,7 +212,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_setupHeap(JNIEnv* env
     if (!refs) return -2;
     for (jsize i = 0; i < count; ++i) {
         const uint8_t* at = byteBuffer + 4 * i;
-        longBuffer[i] = widen(static_cast<OopType>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24));
+        longBuffer[i] =
+            widen(static_cast<OopType>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24));
     }
     env->SetLongArrayRegion(refs, 0, count, reinterpret_cast<const jlong*>(longBuffer));
     env->ExceptionCheck();
@@ -209,8 +224,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_setupHeap(JNIEnv* env
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_getObjs(JNIEnv* env, jclass, jint session, jobject target,
-                                                                   jlong startIndex, jint numObjs,
-                                                                   jobjectArray reports, jobject) {
+                                                                   jlong startIndex, jint numObjs, jobjectArray reports,
+                                                                   jobject) {
     if (!enter(session)) return -1;
     env->GetArrayLength(reports);
     env->GetByteField(target, fields.objType);
@@ -243,9 +258,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_releaseOops(JNIEnv* e
 
 // The byte natives as the bridge makes them: the client library reads into and writes from
 // the array's elements, obtained and given back in mode 0.
-JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_getBytes(JNIEnv* env, jclass, jint session,
-                                                                    jobject target, jlong startIndex, jint numBytes,
-                                                                    jbyteArray bytes, jobject) {
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_getBytes(JNIEnv* env, jclass, jint session, jobject target,
+                                                                    jlong startIndex, jint numBytes, jbyteArray bytes,
+                                                                    jobject) {
     if (!enter(session)) return -1;
     env->GetArrayLength(bytes);
     env->GetByteField(target, fields.objType);
@@ -259,9 +274,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_getBytes(JNIEnv* env,
     return error ? -1 : fetched;
 }
 
-JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_putBytes(JNIEnv* env, jclass, jint session,
-                                                                    jobject target, jlong startIndex, jint numBytes,
-                                                                    jbyteArray bytes, jobject) {
+JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_putBytes(JNIEnv* env, jclass, jint session, jobject target,
+                                                                    jlong startIndex, jint numBytes, jbyteArray bytes,
+                                                                    jobject) {
     if (!enter(session)) return -1;
     env->GetArrayLength(bytes);
     env->GetByteField(target, fields.objType);

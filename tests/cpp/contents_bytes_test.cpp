@@ -51,7 +51,8 @@ std::vector<std::string> putLines(jlong startIndex, jint count) {
 }
 
 std::vector<std::string> clientErrorLines(const std::string& entryLine, int number, const std::string& message) {
-    return concat({{entryLine}, errorBlockLines(number, message, 3613, 10, 0, {}),
+    return concat({{entryLine},
+                   errorBlockLines(number, message, 3613, 10, 0, {}),
                    {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}});
 }
 
@@ -94,10 +95,11 @@ TEST(Bytes, AReadPastTheEndKeepsWhatWasDelivered) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(getBytes(referenceReport(object), 6, 5, bytes, exc), -1);
-    EXPECT_EQ(trace.lines(), concat({{entry("getBytes", 6, 5), "[DEBUGC]      fetchedBytes = 3"},
-                                     genericErrorLines(kShortRead),
-                                     {"[DEBUGC]     Generic Error return: " + std::string(kShortRead),
-                                      "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(
+        trace.lines(),
+        concat({{entry("getBytes", 6, 5), "[DEBUGC]      fetchedBytes = 3"},
+                genericErrorLines(kShortRead),
+                {"[DEBUGC]     Generic Error return: " + std::string(kShortRead), "[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), genericError(kShortRead));
     EXPECT_EQ(textOf(bytes), "fghzz");
 }
@@ -139,8 +141,8 @@ TEST(Bytes, ClientErrorsAreReportedAndChangeNothing) {
     OopType string = newString("abc");
     jbyteArray bytes = byteArray("zz");
     jobject readExc = newException(), writeExc = newException();
-    const std::string formatText = "operation does not fit the object's format: ZafReadBytes: " +
-                                   std::to_string(array) + " holds references";
+    const std::string formatText =
+        "operation does not fit the object's format: ZafReadBytes: " + std::to_string(array) + " holds references";
     const std::string gapText = "index out of range: ZafWriteBytes: index 5 leaves a gap after 3 bytes";
     TraceCapture trace;
     EXPECT_EQ(getBytes(referenceReport(array), 1, 2, bytes, readExc), -1);
@@ -164,8 +166,10 @@ TEST(Bytes, ATargetWithoutAReferenceIsRefused) {
         auto call = std::string(native) == "getBytes" ? getBytes : putBytes;
         TraceCapture trace;
         EXPECT_EQ(call(valueReport(-1), 1, 2, bytes, exc), -1);
-        EXPECT_EQ(trace.lines(), concat({{entry(native, 1, 2)}, genericErrorLines(text),
-                                         {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}}));
+        EXPECT_EQ(trace.lines(),
+                  concat({{entry(native, 1, 2)},
+                          genericErrorLines(text),
+                          {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}}));
         EXPECT_EQ(readException(exc), genericError(text));
     }
     EXPECT_EQ(textOf(bytes), "zz");
@@ -210,10 +214,10 @@ TEST(Bytes, ElementsThatCannotBeObtainedAnswerMinusTwo) {
         EXPECT_EQ(putBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
         thrown.push_back(lastThrown);
     }
-    EXPECT_EQ(trace.lines(), std::vector<std::string>({entry("getBytes", 1, 2), "[DEBUGC]     Allocation Error return",
-                                                       "[DEBUGC]     Returning: -2", entry("putBytes", 1, 2),
-                                                       "[DEBUGC]     Allocation Error return",
-                                                       "[DEBUGC]     Returning: -2"}));
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>({entry("getBytes", 1, 2), "[DEBUGC]     Allocation Error return",
+                                        "[DEBUGC]     Returning: -2", entry("putBytes", 1, 2),
+                                        "[DEBUGC]     Allocation Error return", "[DEBUGC]     Returning: -2"}));
     // The virtual machine's exception reaches the caller with the result.
     EXPECT_EQ(thrown, std::vector<std::string>({"java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError"}));
     EXPECT_EQ(bytesOf(object), "abc");

@@ -11,7 +11,7 @@ using namespace contents_support;
 
 namespace {
 
-constexpr jint kBufSize = 64;        // bufferSize 64, bufferOops 16
+constexpr jint kBufSize = 64;  // bufferSize 64, bufferOops 16
 constexpr jint kSession = 1;
 
 struct RangeNative {
@@ -30,18 +30,18 @@ struct RangeNative {
 const RangeNative kNatives[] = {
     {"getBytes", true, TOVIZAF_RANGE_CALL(getBytes, jbyteArray), "getBytes", "getBytes(): startIndex < 1",
      "getBytes(): numBytes requested exceeds buffer size", "getBytes(): numBytes < 0",
-     "getBytes(): startIndex > 2147483647", "getBytes(): bytes is null", "getBytes(): numBytes exceeds length of bytes"},
+     "getBytes(): startIndex > 2147483647", "getBytes(): bytes is null",
+     "getBytes(): numBytes exceeds length of bytes"},
     {"putBytes", true, TOVIZAF_RANGE_CALL(putBytes, jbyteArray), "putBytes", "putBytes(): startIndex < 1",
      "putBytes(): numBytes requested exceeds buffer size", "putBytes(): numBytes < 0",
-     "putBytes(): startIndex > 2147483647", "putBytes(): bytes is null", "putBytes(): numBytes exceeds length of bytes"},
+     "putBytes(): startIndex > 2147483647", "putBytes(): bytes is null",
+     "putBytes(): numBytes exceeds length of bytes"},
     {"getObjs", false, TOVIZAF_RANGE_CALL(getObjs, jobjectArray), "GetObjs", "getObjs(): startIndex < 1",
-     "getObjs(): numObjs requested exceeds buffer size", "getObjs(): numObjs < 0",
-     "getObjs(): startIndex > 2147483647", "getObjs(): reports is null",
-     "getObjs(): numObjs exceeds length of reports"},
+     "getObjs(): numObjs requested exceeds buffer size", "getObjs(): numObjs < 0", "getObjs(): startIndex > 2147483647",
+     "getObjs(): reports is null", "getObjs(): numObjs exceeds length of reports"},
     {"putObjs", false, TOVIZAF_RANGE_CALL(putObjs, jobjectArray), "putObjs", "putObjs(): startIndex < 1",
-     "putObjs(): numObjs requested exceeds buffer size", "putObjs(): numObjs < 0",
-     "putObjs(): startIndex > 2147483647", "putObjs(): reports is null",
-     "putObjs(): numObjs exceeds length of reports"},
+     "putObjs(): numObjs requested exceeds buffer size", "putObjs(): numObjs < 0", "putObjs(): startIndex > 2147483647",
+     "putObjs(): reports is null", "putObjs(): numObjs exceeds length of reports"},
     {"getNamedObjs", false, TOVIZAF_RANGE_CALL(getNamedObjs, jobjectArray), "getNamedObjs",
      "getNamedObjs(): startIndex < 1", "getNamedObjs(): buffer size exceeded", "getNamedObjs(): numObjs < 0",
      "getNamedObjs(): startIndex > 2147483647", "getNamedObjs(): reports is null",
@@ -78,23 +78,39 @@ const RefusalCase kRefusals[] = {
 
 const char* textOf(const RangeNative& native, Refusal refusal) {
     switch (refusal) {
-        case Refusal::StartBelowOne: return native.startBelowOne;
-        case Refusal::AboveBuffer: return native.aboveBuffer;
-        case Refusal::Negative: return native.negative;
-        case Refusal::StartTooLarge: return native.startTooLarge;
-        case Refusal::ArrayMissing: return native.arrayMissing;
-        case Refusal::AboveArray: return native.aboveArray;
+        case Refusal::StartBelowOne:
+            return native.startBelowOne;
+        case Refusal::AboveBuffer:
+            return native.aboveBuffer;
+        case Refusal::Negative:
+            return native.negative;
+        case Refusal::StartTooLarge:
+            return native.startTooLarge;
+        case Refusal::ArrayMissing:
+            return native.arrayMissing;
+        case Refusal::AboveArray:
+            return native.aboveArray;
     }
     return "";
 }
 
 // Every operation a conversion or a transfer would reach counts here.
 int gClientCalls = 0;
-OopType countedNewObject(OopType) { return ++gClientCalls, 0; }
-void countedWriteBytes(OopType, OopType, int32_t, const void*, int32_t) { ++gClientCalls; }
-int32_t countedRead(OopType, int32_t, void*, int32_t) { return ++gClientCalls, 0; }
-int32_t countedReadOops(OopType, int32_t, OopType*, int32_t) { return ++gClientCalls, 0; }
-void countedWriteOops(OopType, int32_t, const OopType*, int32_t) { ++gClientCalls; }
+OopType countedNewObject(OopType) {
+    return ++gClientCalls, 0;
+}
+void countedWriteBytes(OopType, OopType, int32_t, const void*, int32_t) {
+    ++gClientCalls;
+}
+int32_t countedRead(OopType, int32_t, void*, int32_t) {
+    return ++gClientCalls, 0;
+}
+int32_t countedReadOops(OopType, int32_t, OopType*, int32_t) {
+    return ++gClientCalls, 0;
+}
+void countedWriteOops(OopType, int32_t, const OopType*, int32_t) {
+    ++gClientCalls;
+}
 
 void countClientCalls() {
     ZafRtlFuncs& t = table();
@@ -125,7 +141,8 @@ TEST_P(RangeRefusals, RefuseBeforeTheTargetIsConverted) {
     EXPECT_EQ(native.call(kSession, target, c.startIndex, count, array, exc), -1);
     std::vector<std::string> expected = {"[DEBUGC] 1: " + std::string(native.entry) + " start " +
                                          std::to_string(c.startIndex) + " num " + std::to_string(count)};
-    expected = concat({expected, genericErrorLines(text),
+    expected = concat({expected,
+                       genericErrorLines(text),
                        {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
     EXPECT_EQ(trace.lines(), expected);
     EXPECT_EQ(readException(exc), genericError(text));
@@ -138,7 +155,7 @@ std::string caseName(const testing::TestParamInfo<std::tuple<RangeNative, Refusa
     return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, RangeRefusals, testing::Combine(testing::ValuesIn(kNatives), testing::ValuesIn(kRefusals)),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Contents, RangeRefusals,
+                         testing::Combine(testing::ValuesIn(kNatives), testing::ValuesIn(kRefusals)), caseName);
 
 }  // namespace

@@ -52,7 +52,9 @@ OopType fourReferences(const Twin& twin, const std::vector<OopType>& contents) {
     return calendar;
 }
 
-std::vector<OopType> part(const Twin& twin, OopType target) { return twin.named ? named(target) : indexed(target); }
+std::vector<OopType> part(const Twin& twin, OopType target) {
+    return twin.named ? named(target) : indexed(target);
+}
 
 std::string entry(const char* name, jlong startIndex, jint count) {
     return "[DEBUGC] 1: " + std::string(name) + " start " + std::to_string(startIndex) + " num " +
@@ -68,8 +70,8 @@ std::vector<std::string> getLines(const Twin& twin, jlong startIndex, jint count
 }
 
 std::vector<std::string> failureLines(std::vector<std::string> lines, const std::string& text) {
-    return concat({lines, genericErrorLines(text),
-                   {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
+    return concat(
+        {lines, genericErrorLines(text), {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
 }
 
 jobjectArray untouchedReports(jsize count) {
@@ -89,7 +91,9 @@ std::vector<jlong> oopFields(jobjectArray reports) {
 
 // What reaches the client library's write, and whether it was reached at all.
 std::vector<int32_t> gWriteCounts;
-void recordWrite(OopType, int32_t, const OopType*, int32_t count) { gWriteCounts.push_back(count); }
+void recordWrite(OopType, int32_t, const OopType*, int32_t count) {
+    gWriteCounts.push_back(count);
+}
 void watchWrites(const Twin& twin) {
     gWriteCounts.clear();
     (twin.named ? table().ZafWriteNamedOops : table().ZafWriteOops) = recordWrite;
@@ -110,10 +114,10 @@ TEST_P(References, WrittenFromReportsAndReadBackIntoReports) {
     TraceCapture trace;
     EXPECT_EQ(GetParam().put(kSession, referenceReport(target), 2, 3, written, newException()), 0);
     EXPECT_EQ(GetParam().get(kSession, referenceReport(target), 1, 4, readBack, newException()), 4);
-    EXPECT_EQ(trace.lines(), concat({{entry(twin.putEntry, 2, 3), "[DEBUGC] " + completedName(twin.putEntry) +
-                                                                      " completed.",
-                                      "[DEBUGC]     Returning: 0"},
-                                     getLines(twin, 1, 4, 4)}));
+    EXPECT_EQ(trace.lines(),
+              concat({{entry(twin.putEntry, 2, 3), "[DEBUGC] " + completedName(twin.putEntry) + " completed.",
+                       "[DEBUGC]     Returning: 0"},
+                      getLines(twin, 1, 4, 4)}));
     const OopType minusFive = static_cast<OopType>(-5 * 4 + 3);
     EXPECT_EQ(part(twin, target), std::vector<OopType>({kNil, named, kNil, minusFive}));
     EXPECT_EQ(oopFields(readBack), std::vector<jlong>({10, static_cast<jlong>(named), 10, minusFive}));
@@ -171,8 +175,8 @@ int32_t answerRead(OopType, int32_t, OopType* dest, int32_t count) {
 
 struct CapacityCase {
     const char* name;
-    int32_t answer;   // what the read says it delivered
-    jint delivered;   // what the native delivers
+    int32_t answer;  // what the read says it delivered
+    jint delivered;  // what the native delivers
 };
 
 class ReferenceCapacity : public testing::TestWithParam<std::tuple<Twin, CapacityCase>> {};
@@ -298,9 +302,10 @@ TEST_P(References, AFailingReportFillEndsTheReadWithItsCode) {
     EXPECT_EQ(twin.get(kSession, referenceReport(target), 1, 4, reports, exc), -1);
     std::vector<std::string> start = {entry(twin.getEntry, 1, 4)};
     if (twin.fetchedLine) start.push_back("[DEBUGC] 1:  GetObjs oopsFetched: 4");
-    EXPECT_EQ(trace.lines(), concat({start, errorBlockLines(4714, "keep refused", 3613, 10, 0, {}),
-                                     {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1",
-                                      "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(trace.lines(),
+              concat({start,
+                      errorBlockLines(4714, "keep refused", 3613, 10, 0, {}),
+                      {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1", "[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), (ExceptionRecord{4714, "keep refused", 3613, 10, false, 0, {}}));
     EXPECT_EQ(oopFields(reports), std::vector<jlong>({7, static_cast<jlong>(held), kUntouched, kUntouched}));
 }
@@ -318,7 +323,8 @@ TEST_P(References, ClientErrorsAreReported) {
     EXPECT_EQ(twin.get(kSession, referenceReport(kGone), 1, 2, reports, readExc), -1);
     EXPECT_EQ(twin.put(kSession, referenceReport(kGone), 1, 2, reports, writeExc), -1);
     EXPECT_EQ(trace.lines(),
-              concat({{entry(twin.getEntry, 1, 2)}, errorBlockLines(4020, readText, 3613, 10, 0, {}),
+              concat({{entry(twin.getEntry, 1, 2)},
+                      errorBlockLines(4020, readText, 3613, 10, 0, {}),
                       {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1", entry(twin.putEntry, 1, 2)},
                       errorBlockLines(4020, writeText, 3613, 10, 0, {}),
                       {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}}));

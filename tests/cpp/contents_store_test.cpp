@@ -30,12 +30,12 @@ TEST_P(IndexedRead, DeliversWhatThereIs) {
     EXPECT_EQ(takeClientError(), std::make_pair(0, std::string()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, IndexedRead,
-    testing::Values(ReadCase{"Whole", 1, 3, {kOne, kTwo, kThree}}, ReadCase{"Middle", 2, 1, {kTwo}},
-                    ReadCase{"PastTheEnd", 2, 5, {kTwo, kThree}}, ReadCase{"AfterTheEnd", 4, 2, {}},
-                    ReadCase{"FarBeyond", 100, 2, {}}, ReadCase{"None", 1, 0, {}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Store, IndexedRead,
+                         testing::Values(ReadCase{"Whole", 1, 3, {kOne, kTwo, kThree}},
+                                         ReadCase{"Middle", 2, 1, {kTwo}}, ReadCase{"PastTheEnd", 2, 5, {kTwo, kThree}},
+                                         ReadCase{"AfterTheEnd", 4, 2, {}}, ReadCase{"FarBeyond", 100, 2, {}},
+                                         ReadCase{"None", 1, 0, {}}),
+                         CaseName());
 
 struct WriteCase {
     const char* name;
@@ -69,24 +69,48 @@ const OopType kGone = 0x7FFF01;  // a heap reference past every object
 
 INSTANTIATE_TEST_SUITE_P(
     Store, ReferenceWrite,
-    testing::Values(
-        WriteCase{"IndexedStart", false, 1, {kFour}, {kFour, kTwo, kThree}, 0, ""},
-        WriteCase{"IndexedMiddle", false, 2, {kFour, kNil}, {kOne, kFour, kNil}, 0, ""},
-        WriteCase{"IndexedAppend", false, 4, {kFour}, {kOne, kTwo, kThree, kFour}, 0, ""},
-        WriteCase{"IndexedOverlapsTheEnd", false, 3, {kFour, kFour}, {kOne, kTwo, kFour, kFour}, 0, ""},
-        WriteCase{"IndexedNothing", false, 2, {}, {kOne, kTwo, kThree}, 0, ""},
-        WriteCase{"IndexedGap", false, 5, {kFour}, {kOne, kTwo, kThree}, 4023,
-                  "index out of range: ZafWriteOops: index 5 leaves a gap after 3 elements"},
-        WriteCase{"IndexedZero", false, 0, {kFour}, {kOne, kTwo, kThree}, 4023,
-                  "index out of range: ZafWriteOops: index 0 is below 1"},
-        WriteCase{"IndexedNoSuchValue", false, 1, {kFour, kGone}, {kOne, kTwo, kThree}, 4020,
-                  "reference names no object: ZafWriteOops: value 8388353 at position 2"},
-        WriteCase{"NamedWithin", true, 2, {kOne, kTwo}, {kNil, kOne, kTwo, kNil}, 0, ""},
-        WriteCase{"NamedToTheEnd", true, 4, {kOne}, {kNil, kNil, kNil, kOne}, 0, ""},
-        WriteCase{"NamedPastTheEnd", true, 4, {kOne, kTwo}, {kNil, kNil, kNil, kNil}, 4023,
-                  "index out of range: ZafWriteNamedOops: elements 4 to 5 exceed the 4 that exist"},
-        WriteCase{"NamedNegativeIndex", true, -3, {kOne}, {kNil, kNil, kNil, kNil}, 4023,
-                  "index out of range: ZafWriteNamedOops: index -3 is below 1"}),
+    testing::Values(WriteCase{"IndexedStart", false, 1, {kFour}, {kFour, kTwo, kThree}, 0, ""},
+                    WriteCase{"IndexedMiddle", false, 2, {kFour, kNil}, {kOne, kFour, kNil}, 0, ""},
+                    WriteCase{"IndexedAppend", false, 4, {kFour}, {kOne, kTwo, kThree, kFour}, 0, ""},
+                    WriteCase{"IndexedOverlapsTheEnd", false, 3, {kFour, kFour}, {kOne, kTwo, kFour, kFour}, 0, ""},
+                    WriteCase{"IndexedNothing", false, 2, {}, {kOne, kTwo, kThree}, 0, ""},
+                    WriteCase{"IndexedGap",
+                              false,
+                              5,
+                              {kFour},
+                              {kOne, kTwo, kThree},
+                              4023,
+                              "index out of range: ZafWriteOops: index 5 leaves a gap after 3 elements"},
+                    WriteCase{"IndexedZero",
+                              false,
+                              0,
+                              {kFour},
+                              {kOne, kTwo, kThree},
+                              4023,
+                              "index out of range: ZafWriteOops: index 0 is below 1"},
+                    WriteCase{"IndexedNoSuchValue",
+                              false,
+                              1,
+                              {kFour, kGone},
+                              {kOne, kTwo, kThree},
+                              4020,
+                              "reference names no object: ZafWriteOops: value 8388353 at position 2"},
+                    WriteCase{"NamedWithin", true, 2, {kOne, kTwo}, {kNil, kOne, kTwo, kNil}, 0, ""},
+                    WriteCase{"NamedToTheEnd", true, 4, {kOne}, {kNil, kNil, kNil, kOne}, 0, ""},
+                    WriteCase{"NamedPastTheEnd",
+                              true,
+                              4,
+                              {kOne, kTwo},
+                              {kNil, kNil, kNil, kNil},
+                              4023,
+                              "index out of range: ZafWriteNamedOops: elements 4 to 5 exceed the 4 that exist"},
+                    WriteCase{"NamedNegativeIndex",
+                              true,
+                              -3,
+                              {kOne},
+                              {kNil, kNil, kNil, kNil},
+                              4023,
+                              "index out of range: ZafWriteNamedOops: index -3 is below 1"}),
     CaseName());
 
 TEST(Store, RefusesAnObjectOfTheWrongFormatOrNone) {
@@ -96,15 +120,14 @@ TEST(Store, RefusesAnObjectOfTheWrongFormatOrNone) {
     OopType oops[1] = {kOne};
     char bytes[4] = {};
     original().ZafWriteOops(string, 1, oops, 1);
-    EXPECT_EQ(takeClientError(),
-              std::make_pair(4024, "operation does not fit the object's format: ZafWriteOops: " +
-                                       std::to_string(string) + " holds bytes"));
+    EXPECT_EQ(takeClientError(), std::make_pair(4024, "operation does not fit the object's format: ZafWriteOops: " +
+                                                          std::to_string(string) + " holds bytes"));
     EXPECT_EQ(original().ZafReadBytes(array, 1, bytes, 1), 0);
-    EXPECT_EQ(takeClientError(),
-              std::make_pair(4024, "operation does not fit the object's format: ZafReadBytes: " +
-                                       std::to_string(array) + " holds references"));
+    EXPECT_EQ(takeClientError(), std::make_pair(4024, "operation does not fit the object's format: ZafReadBytes: " +
+                                                          std::to_string(array) + " holds references"));
     EXPECT_EQ(original().ZafReadNamedOops(kGone, 1, oops, 1), 0);
-    EXPECT_EQ(takeClientError(), std::make_pair(4020, std::string("reference names no object: ZafReadNamedOops 8388353")));
+    EXPECT_EQ(takeClientError(),
+              std::make_pair(4020, std::string("reference names no object: ZafReadNamedOops 8388353")));
     EXPECT_EQ(original().ZafReadOops(array, 1, oops, -1), 0);
     EXPECT_EQ(takeClientError(), std::make_pair(4025, std::string("bad argument: ZafReadOops: count -1 is negative")));
     EXPECT_EQ(bytesOf(string), "abc");

@@ -3,11 +3,11 @@
 #ifndef TOVIZAF_TEST_CONTENTS_SUPPORT_H
 #define TOVIZAF_TEST_CONTENTS_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "../../zafclient/src/values.h"
 #include "harness.h"
@@ -20,10 +20,10 @@ constexpr jbyte VT_NONE = -1, VT_NIL = 0, VT_BOOLEAN = 1, VT_CHARACTER = 2, VT_I
 // One signature for the six get and put natives: the array is a byte[] or an Object[].
 using RangeCall = jint (*)(jint session, jobject target, jlong startIndex, jint count, jobject array, jobject exc);
 
-#define TOVIZAF_RANGE_CALL(native, ArrayType)                                              \
-    [](jint s, jobject t, jlong i, jint n, jobject a, jobject e) {                         \
+#define TOVIZAF_RANGE_CALL(native, ArrayType)                                                       \
+    [](jint s, jobject t, jlong i, jint n, jobject a, jobject e) {                                  \
         return harness::callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1##native, s, t, i, n, \
-                                   static_cast<ArrayType>(a), e);                          \
+                                   static_cast<ArrayType>(a), e);                                   \
     }
 
 // Started, logged in, and with a debug level of choice.
@@ -32,15 +32,27 @@ inline jint startSession(jint debugLevel = 0, jint bufSize = 1024) {
     return harness::login();
 }
 
-inline zafdb::Session& session() { return *zafdb::currentSession(); }
+inline zafdb::Session& session() {
+    return *zafdb::currentSession();
+}
 
 // An Array with these elements, or an instance of a class with named slots.
-inline OopType newArray(const std::vector<OopType>& elements) { return zafdb::newArray(elements); }
-inline OopType newCalendar() { return zafdb::newInstance(zafdb::kCalendarClass); }
-inline OopType newString(const std::string& text) { return zafdb::newString(text); }
+inline OopType newArray(const std::vector<OopType>& elements) {
+    return zafdb::newArray(elements);
+}
+inline OopType newCalendar() {
+    return zafdb::newInstance(zafdb::kCalendarClass);
+}
+inline OopType newString(const std::string& text) {
+    return zafdb::newString(text);
+}
 
-inline std::vector<OopType> indexed(OopType oop) { return zafdb::lookup(oop)->oops; }
-inline std::vector<OopType> named(OopType oop) { return zafdb::lookup(oop)->named; }
+inline std::vector<OopType> indexed(OopType oop) {
+    return zafdb::lookup(oop)->oops;
+}
+inline std::vector<OopType> named(OopType oop) {
+    return zafdb::lookup(oop)->named;
+}
 inline std::string bytesOf(OopType oop) {
     const std::vector<uint8_t>& bytes = zafdb::lookup(oop)->bytes;
     return std::string(bytes.begin(), bytes.end());

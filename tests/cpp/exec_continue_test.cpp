@@ -40,10 +40,13 @@ OopType quietlyFailedProcess(jint session, const char* source) {
 std::vector<std::string> errorModeLines(const std::string& message, const std::string& stackLines,
                                         const ExceptionRecord& error) {
     std::vector<long> args(error.args.begin(), error.args.end());
-    std::vector<std::string> lines = {"[DEBUGC] Continue: 1", "[DEBUGC] Error continue", "[DEBUGC] Error message: " + message,
-                                      "[CALL] ZafNewObject(1169)",
-                                      "[CALL] ZafWriteBytes(10, 1, '" + message + "', " + std::to_string(message.size()) + ")",
-                                      "[DEBUGC] Error stack: "};
+    std::vector<std::string> lines = {
+        "[DEBUGC] Continue: 1",
+        "[DEBUGC] Error continue",
+        "[DEBUGC] Error message: " + message,
+        "[CALL] ZafNewObject(1169)",
+        "[CALL] ZafWriteBytes(10, 1, '" + message + "', " + std::to_string(message.size()) + ")",
+        "[DEBUGC] Error stack: "};
     lines.push_back(stackLines);
     lines.push_back("[CALL] ZafNewObject(1169)");
     lines.push_back("[CALL] ZafWriteBytes(10, 1, '" + stackLines + "', " + std::to_string(stackLines.size()) + ")");
@@ -63,11 +66,10 @@ TEST(ExecContinue, ResumedWithFortyTwoTheFailedDivisionMakesFortyThree) {
               0);
     const std::string ref = std::to_string(process);
     // The replacement is converted after the mode's line, and handed to ZafResume.
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] Continue: 1", "[DEBUGC] Normal continue",
-                                                        "[CALL] ZafOopOfInt(42)",
-                                                        "[CALL] ZafResume(" + ref + ", 171, 0, 0) = 175",
-                                                        "[DEBUGC] Continue: oop result = 175",
-                                                        "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[DEBUGC] Continue: 1", "[DEBUGC] Normal continue", "[CALL] ZafOopOfInt(42)",
+                                        "[CALL] ZafResume(" + ref + ", 171, 0, 0) = 175",
+                                        "[DEBUGC] Continue: oop result = 175", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(longField(result, "valueLong"), 43);
 }
 
@@ -79,10 +81,10 @@ TEST(ExecContinue, ANullReplacementHandsOneToResume) {
     TraceCapture trace;
     EXPECT_EQ(continueCall(session, referenceReport(process), false, nullptr, result, nullptr, nullptr, newException()),
               0);
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] Continue: 1", "[DEBUGC] Normal continue",
-                                                        "[CALL] ZafResume(" + std::to_string(process) + ", 1, 0, 0) = 38",
-                                                        "[DEBUGC] Continue: oop result = 38",
-                                                        "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[DEBUGC] Continue: 1", "[DEBUGC] Normal continue",
+                                        "[CALL] ZafResume(" + std::to_string(process) + ", 1, 0, 0) = 38",
+                                        "[DEBUGC] Continue: oop result = 38", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(longField(result, "oop"), 38);
 }
 
@@ -128,8 +130,10 @@ TEST(ExecContinue, ErrorModeReportsTwentyThreeSeventyTwoWithTheTwoStrings) {
     std::vector<std::string> split;
     for (const std::string& line : expected) {
         size_t at = line.find('\n');
-        if (at == std::string::npos) split.push_back(line);
-        else split.insert(split.end(), {line.substr(0, at), line.substr(at + 1)});
+        if (at == std::string::npos)
+            split.push_back(line);
+        else
+            split.insert(split.end(), {line.substr(0, at), line.substr(at + 1)});
     }
     EXPECT_EQ(trace.lines(), split);
     EXPECT_EQ(longField(result, "oop"), 12345);
@@ -202,8 +206,9 @@ TEST(ExecContinue, AProcessThatFailsToConvertStopsBothModesFirst) {
             << isError;
 
         TraceCapture noReference;
-        EXPECT_EQ(continueCall(session, valueReport(VT_NONE, 0), isError, nullptr, newReport(), jstr("m"), jstr("s"), exc),
-                  -1);
+        EXPECT_EQ(
+            continueCall(session, valueReport(VT_NONE, 0), isError, nullptr, newReport(), jstr("m"), jstr("s"), exc),
+            -1);
         EXPECT_EQ(noReference.lines(), concat({{"[DEBUGC] Continue: 1"},
                                                genericExitLines("continue(): process report yields no reference")}))
             << isError;
@@ -228,7 +233,7 @@ TEST(ExecContinue, CheckErrorsWithNoErrorHeld) {
     TraceCapture trace;
     EXPECT_EQ(checkErrors(session, exc), 0);
     EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] CheckErrors: 1", "[DEBUGC] checkErrors completed.",
-                                                        "[DEBUGC]     Returning: 0"}));
+                                                       "[DEBUGC]     Returning: 0"}));
 }
 
 TEST(ExecContinue, CheckErrorsReportsTheErrorACallHolds) {

@@ -15,7 +15,9 @@ namespace {
 constexpr OopType kNil = 10;
 constexpr OopType kTrue = 38;
 constexpr OopType kErrorCategory = 3613;
-OopType intOop(int32_t value) { return static_cast<OopType>(value) * 4u + 3u; }
+OopType intOop(int32_t value) {
+    return static_cast<OopType>(value) * 4u + 3u;
+}
 
 // A logged-in session of the stand-in, without the bridge.
 void loginDirectly() {

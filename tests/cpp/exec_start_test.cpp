@@ -88,8 +88,8 @@ TEST(ExecStart, TheNotReadyHalfOfTheLineWaitsForTheNextFlush) {
     EXPECT_EQ(flushedOutput(), "[DEBUGC] NbEnd: 1 ");
     EXPECT_EQ(nbEnd(session, newReport(), newException()), 1);
     EXPECT_EQ(flushedOutput(), "[DEBUGC] NbEnd: 1 / not ready: 1.\n[DEBUGC] NbEnd: 1 ");
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] NbEnd: 1 / not ready: 1.",
-                                                        "[DEBUGC] NbEnd: 1 / not ready: 1."}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[DEBUGC] NbEnd: 1 / not ready: 1.", "[DEBUGC] NbEnd: 1 / not ready: 1."}));
 }
 
 TEST(ExecStart, AnErrorOfTheExecutionSurfacesAtTheFirstPoll) {
@@ -127,10 +127,10 @@ TEST(ExecStart, ExecuteStrWithTheEmptyStringStartsItAndAnswersNil) {
     TraceCapture trace;
     EXPECT_EQ(executeStr(session, jstr(""), newException()), 0);
     EXPECT_EQ(nbEnd(session, result, newException()), 0);
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] ExecuteStr: 1", "[DEBUGC]     Execute Str = ''",
-                                                        "[CALL] ZafStartExecuteText('', 10)",
-                                                        "[DEBUGC]     Returning: 0", "[DEBUGC] NbEnd: 1 ",
-                                                        "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[DEBUGC] ExecuteStr: 1", "[DEBUGC]     Execute Str = ''",
+                                        "[CALL] ZafStartExecuteText('', 10)", "[DEBUGC]     Returning: 0",
+                                        "[DEBUGC] NbEnd: 1 ", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(longField(result, "oop"), 10);
     EXPECT_EQ(byteField(result, "valueType"), 0);
 }
@@ -144,10 +144,10 @@ TEST(ExecStart, ExecuteObjWithAReferenceStartsItAndCreatesNothing) {
     EXPECT_EQ(executeObj(session, referenceReport(source), newException()), 0);
     EXPECT_EQ(nbEnd(session, result, newException()), 0);
     const std::string ref = std::to_string(source);
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] ExecuteObj: 1", "[DEBUGC]      Execute str oop = " + ref,
-                                                        "[CALL] ZafStartExecuteOop(" + ref + ", 10)",
-                                                        "[DEBUGC]     Returning: 0", "[DEBUGC] NbEnd: 1 ",
-                                                        "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[DEBUGC] ExecuteObj: 1", "[DEBUGC]      Execute str oop = " + ref,
+                                        "[CALL] ZafStartExecuteOop(" + ref + ", 10)", "[DEBUGC]     Returning: 0",
+                                        "[DEBUGC] NbEnd: 1 ", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(longField(result, "valueLong"), 42);
 }
 
@@ -159,7 +159,8 @@ TEST(ExecStart, StartsWithoutASourceAreRefused) {
         jint (*start)(jint, jobject);
         const char* text;
     } cases[] = {
-        {"ExecuteStr: 1", [](jint s, jobject exc) { return executeStr(s, nullptr, exc); }, "executeStr(): source is null"},
+        {"ExecuteStr: 1", [](jint s, jobject exc) { return executeStr(s, nullptr, exc); },
+         "executeStr(): source is null"},
         {"ExecuteObj: 1", [](jint s, jobject exc) { return executeObj(s, nullptr, exc); },
          "executeObj(): source report yields no reference"},
         {"ExecuteObj: 1", [](jint s, jobject exc) { return executeObj(s, valueReport(VT_NONE, 0), exc); },
@@ -181,11 +182,10 @@ TEST(ExecStart, PerformWithNoArgumentsReadsNothing) {
     TraceCapture trace;
     EXPECT_EQ(perform(session, referenceReport(intOop(7)), jstr("isNil"), nullptr, 0, newException()), 0);
     EXPECT_EQ(nbEnd(session, result, newException()), 0);
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = 31",
-                                                        "[DEBUGC]     NumArgs = 0", "[DEBUGC]     Selector = isNil",
-                                                        "[CALL] ZafStartPerform(31, isNil, [], 0)",
-                                                        "[DEBUGC]     Returning: 0", "[DEBUGC] NbEnd: 1 ",
-                                                        "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = 31", "[DEBUGC]     NumArgs = 0",
+                                 "[DEBUGC]     Selector = isNil", "[CALL] ZafStartPerform(31, isNil, [], 0)",
+                                 "[DEBUGC]     Returning: 0", "[DEBUGC] NbEnd: 1 ", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(longField(result, "oop"), 6);
 }
 
@@ -194,10 +194,10 @@ TEST(ExecStart, PerformHandsANegativeCountOnUnchanged) {
     logExecutionCalls();
     TraceCapture trace;
     EXPECT_EQ(perform(session, referenceReport(intOop(7)), jstr("+"), reportArray({}), -3, newException()), 0);
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = 31",
-                                                        "[DEBUGC]     NumArgs = -3", "[DEBUGC]     Selector = +",
-                                                        "[CALL] ZafStartPerform(31, +, [], -3)",
-                                                        "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = 31",
+                                        "[DEBUGC]     NumArgs = -3", "[DEBUGC]     Selector = +",
+                                        "[CALL] ZafStartPerform(31, +, [], -3)", "[DEBUGC]     Returning: 0"}));
     // The client library refuses the count; its error comes with the poll.
     jobject exc = newException();
     EXPECT_EQ(nbEnd(session, newReport(), exc), -1);
@@ -215,13 +215,12 @@ TEST(ExecStart, PerformConvertsTheArgumentsInOrder) {
     EXPECT_EQ(nbEnd(session, result, newException()), 0);
     const std::string ref = std::to_string(array);
     EXPECT_EQ(withJargValuesHidden(trace.lines()),
-              (std::vector<std::string>{"[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = " + ref,
-                                        "[DEBUGC]     NumArgs = 2", "[DEBUGC]     jarg[0] = <ref>",
-                                        "[DEBUGC]     arg[0] = 11", "[DEBUGC]     jarg[1] = <ref>",
-                                        "[CALL] ZafOopOfInt(5)", "[DEBUGC]     arg[1] = 23",
-                                        "[DEBUGC]     Selector = at:put:",
-                                        "[CALL] ZafStartPerform(" + ref + ", at:put:, [11 23], 2)",
-                                        "[DEBUGC]     Returning: 0", "[DEBUGC] NbEnd: 1 ", "[DEBUGC]     Returning: 0"}));
+              (std::vector<std::string>{
+                  "[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = " + ref, "[DEBUGC]     NumArgs = 2",
+                  "[DEBUGC]     jarg[0] = <ref>", "[DEBUGC]     arg[0] = 11", "[DEBUGC]     jarg[1] = <ref>",
+                  "[CALL] ZafOopOfInt(5)", "[DEBUGC]     arg[1] = 23",
+                  "[DEBUGC]     Selector = at:put:", "[CALL] ZafStartPerform(" + ref + ", at:put:, [11 23], 2)",
+                  "[DEBUGC]     Returning: 0", "[DEBUGC] NbEnd: 1 ", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(longField(result, "valueLong"), 5);
     EXPECT_EQ(printed(array), "(nil 5)");
 }
@@ -262,9 +261,9 @@ TEST(ExecStart, PerformRefusesBeforeConvertingAnything) {
         jobject exc = newException();
         TraceCapture trace;
         // The receiver would call ZafOopOfInt if it were converted.
-        EXPECT_EQ(perform(session, valueReport(VT_INTEGER, 7), c.selector ? jstr(c.selector) : nullptr, c.args,
-                          c.count, exc),
-                  -1);
+        EXPECT_EQ(
+            perform(session, valueReport(VT_INTEGER, 7), c.selector ? jstr(c.selector) : nullptr, c.args, c.count, exc),
+            -1);
         EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] Perform: 1"}, genericExitLines(c.text)})) << c.text;
         EXPECT_EQ(readException(exc), genericError(c.text));
         EXPECT_EQ(lastThrown, "");
@@ -294,7 +293,8 @@ TEST(ExecStart, PerformWithTwentyOneArgumentsStaysWithinItsLocalReferences) {
     logExecutionCalls();
     std::vector<jobject> reports;
     std::string selector, refs;
-    std::vector<std::string> expected = {"[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = 31", "[DEBUGC]     NumArgs = 21"};
+    std::vector<std::string> expected = {"[DEBUGC] Perform: 1", "[DEBUGC]     Receiver = 31",
+                                         "[DEBUGC]     NumArgs = 21"};
     for (int i = 0; i < 21; ++i) {
         reports.push_back(referenceReport(intOop(i)));
         selector += "with:";
@@ -313,7 +313,9 @@ TEST(ExecStart, PerformWithTwentyOneArgumentsStaysWithinItsLocalReferences) {
 }
 
 namespace {
-int refuseObjInfo(OopType, int, int32_t, ZafObjInfo*, void*, int32_t*) { return 0; }
+int refuseObjInfo(OopType, int, int32_t, ZafObjInfo*, void*, int32_t*) {
+    return 0;
+}
 }  // namespace
 
 TEST(ExecStart, AFailedDescriptionIsReturnedAfterTheReturningLine) {
@@ -323,7 +325,8 @@ TEST(ExecStart, AFailedDescriptionIsReturnedAfterTheReturningLine) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(nbEnd(session, newReport(), exc), -1);
-    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] NbEnd: 1 "}, genericExitLines("Failure in ZafFetchObjInfo() call"),
+    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] NbEnd: 1 "},
+                                     genericExitLines("Failure in ZafFetchObjInfo() call"),
                                      {"[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), genericError("Failure in ZafFetchObjInfo() call"));
 }

@@ -16,7 +16,9 @@ namespace execsupport {
 
 using namespace harness;
 
-inline OopType intOop(int32_t value) { return static_cast<OopType>(value) * 4u + 3u; }
+inline OopType intOop(int32_t value) {
+    return static_cast<OopType>(value) * 4u + 3u;
+}
 
 // Starts with debug tracing and logs in; the trace of both is not kept. Answers the session.
 inline jint startSession() {
@@ -75,7 +77,9 @@ inline OopType oopOf(const char* source) {
 }
 
 // The client-library calls the tests look at, logged as "[CALL] ..." lines.
-inline void logCall(const std::string& line) { std::printf("[CALL] %s\n", line.c_str()); }
+inline void logCall(const std::string& line) {
+    std::printf("[CALL] %s\n", line.c_str());
+}
 
 inline void loggedStartExecuteText(const char* source, OopType context) {
     logCall("ZafStartExecuteText('" + std::string(source) + "', " + std::to_string(context) + ")");
@@ -93,8 +97,8 @@ inline void loggedStartPerform(OopType receiver, const char* selector, const Oop
 }
 inline OopType loggedResume(OopType process, OopType replacement, int32_t flags, int32_t reserved) {
     OopType result = original().ZafResume(process, replacement, flags, reserved);
-    logCall("ZafResume(" + std::to_string(process) + ", " + std::to_string(replacement) + ", " +
-            std::to_string(flags) + ", " + std::to_string(reserved) + ") = " + std::to_string(result));
+    logCall("ZafResume(" + std::to_string(process) + ", " + std::to_string(replacement) + ", " + std::to_string(flags) +
+            ", " + std::to_string(reserved) + ") = " + std::to_string(result));
     return result;
 }
 inline OopType loggedNewObject(OopType cls) {
@@ -104,7 +108,8 @@ inline OopType loggedNewObject(OopType cls) {
 }
 inline void loggedWriteBytes(OopType nil, OopType oop, int32_t index, const void* bytes, int32_t count) {
     logCall("ZafWriteBytes(" + std::to_string(nil) + ", " + std::to_string(index) + ", '" +
-            std::string(static_cast<const char*>(bytes), static_cast<size_t>(count)) + "', " + std::to_string(count) + ")");
+            std::string(static_cast<const char*>(bytes), static_cast<size_t>(count)) + "', " + std::to_string(count) +
+            ")");
     original().ZafWriteBytes(nil, oop, index, bytes, count);
 }
 // Integers at or above this value fail to convert: the client library raises an error.
@@ -158,8 +163,8 @@ inline std::vector<std::string> pendingErrorLines(const ExceptionRecord& error, 
 }
 
 inline std::vector<std::string> genericExitLines(const std::string& text) {
-    return concat({genericErrorLines(text),
-                   {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
+    return concat(
+        {genericErrorLines(text), {"[DEBUGC]     Generic Error return: " + text, "[DEBUGC]     Returning: -1"}});
 }
 
 }  // namespace execsupport

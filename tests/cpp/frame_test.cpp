@@ -1,9 +1,10 @@
 // The call frame, pinned strings and error capture.
+#include "frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "frame.h"
 #include "harness.h"
 
 using namespace harness;
@@ -22,7 +23,9 @@ void countSetNet(const char* server, const char* netUser, const char* netPasswor
     original().ZafSetNet(server, netUser, netPassword, netService);
 }
 
-int refuseProduct() { return 2; }
+int refuseProduct() {
+    return 2;
+}
 
 jint logout(jint session, jobject exc) {
     return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, session, exc);
@@ -86,7 +89,8 @@ TEST(Frame, EachErrorGetsNewMessageAndArgs) {
     jobject firstMessage = jni()->GetObjectField(exc, bridgeState.fieldIds.exception[EF_MESSAGE]);
     jobject firstArgs = jni()->GetObjectField(exc, bridgeState.fieldIds.exception[EF_ARGS]);
     ASSERT_EQ(logout(98, exc), -1);
-    EXPECT_FALSE(jni()->IsSameObject(firstMessage, jni()->GetObjectField(exc, bridgeState.fieldIds.exception[EF_MESSAGE])));
+    EXPECT_FALSE(
+        jni()->IsSameObject(firstMessage, jni()->GetObjectField(exc, bridgeState.fieldIds.exception[EF_MESSAGE])));
     EXPECT_FALSE(jni()->IsSameObject(firstArgs, jni()->GetObjectField(exc, bridgeState.fieldIds.exception[EF_ARGS])));
     EXPECT_EQ(readException(exc).message, "no such session: 98");
 }
@@ -180,9 +184,8 @@ TEST(Frame, VersionLeavesAPendingErrorPending) {
 TEST(Frame, VersionWithoutHolderIsRefused) {
     ASSERT_EQ(initialize(), 32);
     jobject exc = newException();
-    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1zafVersion, static_cast<jobjectArray>(nullptr),
-                         exc),
-              -1);
+    EXPECT_EQ(
+        callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1zafVersion, static_cast<jobjectArray>(nullptr), exc), -1);
     EXPECT_EQ(readException(exc), genericError("zafVersion(): versionHolder is null"));
 }
 

@@ -23,9 +23,15 @@ constexpr uint32_t kFirstSeed = 20261218;
 std::mt19937 rng;
 const ZafRtlFuncs* realTable;
 
-uint32_t pick(uint32_t bound) { return std::uniform_int_distribution<uint32_t>(0, bound - 1)(rng); }
-bool chance(uint32_t percent) { return pick(100) < percent; }
-uint32_t anyBits() { return static_cast<uint32_t>(rng()); }
+uint32_t pick(uint32_t bound) {
+    return std::uniform_int_distribution<uint32_t>(0, bound - 1)(rng);
+}
+bool chance(uint32_t percent) {
+    return pick(100) < percent;
+}
+uint32_t anyBits() {
+    return static_cast<uint32_t>(rng());
+}
 
 const OopType* classes() {
     static const OopType kClasses[] = {1045, 1169, 1257, 1521, 1553, 1857};
@@ -34,13 +40,17 @@ const OopType* classes() {
 
 // References worth trying: the edges of each kind, real objects, and noise.
 OopType anyReference() {
-    static const OopType kEdges[] = {0, 1, 2, 3, 6, 10, 14, 18, 38, 42, 0xFFFFFFFFu, 0x80000001u, 1045, 1169,
-                                     1257, 1521, 1553, 1857, 3613, 0x7FFFFFFDu};
+    static const OopType kEdges[] = {0,           1,           2,    3,    6,    10,   14,   18,   38,   42,
+                                     0xFFFFFFFFu, 0x80000001u, 1045, 1169, 1257, 1521, 1553, 1857, 3613, 0x7FFFFFFDu};
     switch (pick(4)) {
-        case 0: return kEdges[pick(sizeof kEdges / sizeof kEdges[0])];
-        case 1: return static_cast<OopType>((pick(zafdb::db().nextSlot) << 2) | 1u);
-        case 2: return (anyBits() & ~3u) | 1u;
-        default: return anyBits();
+        case 0:
+            return kEdges[pick(sizeof kEdges / sizeof kEdges[0])];
+        case 1:
+            return static_cast<OopType>((pick(zafdb::db().nextSlot) << 2) | 1u);
+        case 2:
+            return (anyBits() & ~3u) | 1u;
+        default:
+            return anyBits();
     }
 }
 
@@ -73,7 +83,8 @@ jobject anyReport() {
     jobject report = newReport();
     setByteField(report, "objType", static_cast<jbyte>(chance(60) ? -1 : static_cast<int>(pick(12)) - 2));
     setByteField(report, "valueType", static_cast<jbyte>(static_cast<int>(pick(14)) - 3));
-    setLongField(report, "oop", chance(80) ? static_cast<jlong>(anyReference()) : static_cast<jlong>(rng()) << 32 | rng());
+    setLongField(report, "oop",
+                 chance(80) ? static_cast<jlong>(anyReference()) : static_cast<jlong>(rng()) << 32 | rng());
     setLongField(report, "valueLong", static_cast<jlong>(static_cast<uint64_t>(rng()) << 32 | rng()));
     setIntField(report, "valueInt1", static_cast<jint>(anyBits()));
     setIntField(report, "valueInt2", static_cast<jint>(anyBits()));
@@ -92,10 +103,9 @@ void runCase(uint32_t seed) {
     rng.seed(seed);
     jni()->PushLocalFrame(32);
     jobject exc = newException();
-    jint result = chance(70)
-                      ? callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1setup, jint{1}, anyReport(), exc)
-                      : callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1isKindOf, jint{1}, anyReport(),
-                                   anyReport(), exc);
+    jint result = chance(70) ? callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1setup, jint{1}, anyReport(), exc)
+                             : callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1isKindOf, jint{1}, anyReport(),
+                                          anyReport(), exc);
     // Any answer but a failure code is a kind-test answer; a failure always explains itself.
     if (result == -1) {
         EXPECT_NE(stringField(exc, "message"), "<null>") << "seed " << seed;

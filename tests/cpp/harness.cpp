@@ -35,8 +35,12 @@ jfieldID fieldId(jobject object, const char* name, const char* signature) {
 
 std::string lastThrown;
 
-void useClassPath(const std::string& classPath) { gClassPath = classPath; }
-void useJvmOption(const std::string& option) { gExtraOptions.push_back(option); }
+void useClassPath(const std::string& classPath) {
+    gClassPath = classPath;
+}
+void useJvmOption(const std::string& option) {
+    gExtraOptions.push_back(option);
+}
 
 JNIEnv* jni() {
     if (gEnv) return gEnv;
@@ -107,13 +111,21 @@ jobject newRecord(const char* className) {
     return object;
 }
 
-jobject newException() { return newRecord("com/tesmar/tovizaf/ToviZafException"); }
-jobject newReport() { return newRecord("com/tesmar/tovizaf/ToviZafReport"); }
-jstring jstr(const char* text) { return jni()->NewStringUTF(text); }
+jobject newException() {
+    return newRecord("com/tesmar/tovizaf/ToviZafException");
+}
+jobject newReport() {
+    return newRecord("com/tesmar/tovizaf/ToviZafReport");
+}
+jstring jstr(const char* text) {
+    return jni()->NewStringUTF(text);
+}
 jstring jstrUtf16(const std::u16string& text) {
     return jni()->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
 }
-jlongArray newLongs(jsize length) { return jni()->NewLongArray(length); }
+jlongArray newLongs(jsize length) {
+    return jni()->NewLongArray(length);
+}
 jobjectArray newObjects(jsize length) {
     jclass objectClass = jni()->FindClass("java/lang/Object");
     jobjectArray array = jni()->NewObjectArray(length, objectClass, nullptr);
@@ -121,16 +133,36 @@ jobjectArray newObjects(jsize length) {
     return array;
 }
 
-int intField(jobject o, const char* n) { return jni()->GetIntField(o, fieldId(o, n, "I")); }
-jlong longField(jobject o, const char* n) { return jni()->GetLongField(o, fieldId(o, n, "J")); }
-bool boolField(jobject o, const char* n) { return jni()->GetBooleanField(o, fieldId(o, n, "Z")); }
-jbyte byteField(jobject o, const char* n) { return jni()->GetByteField(o, fieldId(o, n, "B")); }
-double doubleField(jobject o, const char* n) { return jni()->GetDoubleField(o, fieldId(o, n, "D")); }
-void setIntField(jobject o, const char* n, jint v) { jni()->SetIntField(o, fieldId(o, n, "I"), v); }
-void setLongField(jobject o, const char* n, jlong v) { jni()->SetLongField(o, fieldId(o, n, "J"), v); }
-void setByteField(jobject o, const char* n, jbyte v) { jni()->SetByteField(o, fieldId(o, n, "B"), v); }
-void setBoolField(jobject o, const char* n, bool v) { jni()->SetBooleanField(o, fieldId(o, n, "Z"), v); }
-void setDoubleField(jobject o, const char* n, double v) { jni()->SetDoubleField(o, fieldId(o, n, "D"), v); }
+int intField(jobject o, const char* n) {
+    return jni()->GetIntField(o, fieldId(o, n, "I"));
+}
+jlong longField(jobject o, const char* n) {
+    return jni()->GetLongField(o, fieldId(o, n, "J"));
+}
+bool boolField(jobject o, const char* n) {
+    return jni()->GetBooleanField(o, fieldId(o, n, "Z"));
+}
+jbyte byteField(jobject o, const char* n) {
+    return jni()->GetByteField(o, fieldId(o, n, "B"));
+}
+double doubleField(jobject o, const char* n) {
+    return jni()->GetDoubleField(o, fieldId(o, n, "D"));
+}
+void setIntField(jobject o, const char* n, jint v) {
+    jni()->SetIntField(o, fieldId(o, n, "I"), v);
+}
+void setLongField(jobject o, const char* n, jlong v) {
+    jni()->SetLongField(o, fieldId(o, n, "J"), v);
+}
+void setByteField(jobject o, const char* n, jbyte v) {
+    jni()->SetByteField(o, fieldId(o, n, "B"), v);
+}
+void setBoolField(jobject o, const char* n, bool v) {
+    jni()->SetBooleanField(o, fieldId(o, n, "Z"), v);
+}
+void setDoubleField(jobject o, const char* n, double v) {
+    jni()->SetDoubleField(o, fieldId(o, n, "D"), v);
+}
 void setStringField(jobject o, const char* n, const char* v) {
     jstring s = v ? jstr(v) : nullptr;
     jni()->SetObjectField(o, fieldId(o, n, "Ljava/lang/String;"), s);
@@ -192,12 +224,13 @@ std::vector<jbyte> bytesField(jobject o, const char* n) {
 }
 
 ExceptionRecord readException(jobject exc) {
-    return {intField(exc, "number"),   stringField(exc, "message"), longField(exc, "category"),
-            longField(exc, "context"), boolField(exc, "fatal"),     intField(exc, "argCount"),
-            longsField(exc, "args")};
+    return {intField(exc, "number"), stringField(exc, "message"), longField(exc, "category"), longField(exc, "context"),
+            boolField(exc, "fatal"), intField(exc, "argCount"),   longsField(exc, "args")};
 }
 
-ExceptionRecord genericError(const std::string& message) { return {2318, message, 10, 10, false, 0, {}}; }
+ExceptionRecord genericError(const std::string& message) {
+    return {2318, message, 10, 10, false, 0, {}};
+}
 
 jint initialize(jint debugLevel, jint bufSize, jint preloadSize, jobject exc) {
     if (!exc) exc = newException();
@@ -224,7 +257,9 @@ TraceCapture::TraceCapture() {
     close(fd);
 }
 
-TraceCapture::~TraceCapture() { stop(); }
+TraceCapture::~TraceCapture() {
+    stop();
+}
 
 void TraceCapture::stop() {
     if (stopped_) return;
@@ -262,8 +297,8 @@ std::vector<std::string> TraceCapture::lines() {
     return result;
 }
 
-std::vector<std::string> errorBlockLines(int number, const std::string& message, long category, long context,
-                                         int fatal, const std::vector<long>& args) {
+std::vector<std::string> errorBlockLines(int number, const std::string& message, long category, long context, int fatal,
+                                         const std::vector<long>& args) {
     std::vector<std::string> lines = {
         "[DEBUGC]     ZAF ERROR: ",
         "[DEBUGC]     Error:        " + std::to_string(number),
@@ -284,7 +319,11 @@ std::vector<std::string> genericErrorLines(const std::string& text) {
     return lines;
 }
 
-ZafRtlFuncs& table() { return *zafStandInTable(); }
-const ZafRtlFuncs& original() { return *zafStandInOriginalTable(); }
+ZafRtlFuncs& table() {
+    return *zafStandInTable();
+}
+const ZafRtlFuncs& original() {
+    return *zafStandInOriginalTable();
+}
 
 }  // namespace harness

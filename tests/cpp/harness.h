@@ -97,8 +97,8 @@ private:
 
 // The trace lines an error block writes for a generic error with this text, for comparisons.
 std::vector<std::string> genericErrorLines(const std::string& text);
-std::vector<std::string> errorBlockLines(int number, const std::string& message, long category, long context,
-                                         int fatal, const std::vector<long>& args);
+std::vector<std::string> errorBlockLines(int number, const std::string& message, long category, long context, int fatal,
+                                         const std::vector<long>& args);
 
 // The stand-in's operation table (wrap entries to record what the bridge passes).
 ZafRtlFuncs& table();

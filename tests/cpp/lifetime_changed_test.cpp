@@ -230,21 +230,22 @@ TEST_P(ChangedRefusals, AskTheClientLibraryNothing) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(changedOops(oops, c.count, exc), -1);
-    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] ChangedOops: 1"},
-                                     genericErrorLines(c.text),
-                                     {"[DEBUGC]     Generic Error return: " + std::string(c.text),
-                                      "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(trace.lines(),
+              concat({{"[DEBUGC] ChangedOops: 1"},
+                      genericErrorLines(c.text),
+                      {"[DEBUGC]     Generic Error return: " + std::string(c.text), "[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), genericError(c.text));
     EXPECT_TRUE(gOffered.empty());
     EXPECT_EQ(session().changed.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lifetime, ChangedRefusals,
-    testing::Values(CountRefusal{"AboveCapacity", kBufSize / 4 + 1, kBufSize / 4 + 1, "changedOops(): buffer size exceeded"},
-                    CountRefusal{"Negative", -1, 2, "changedOops(): count < 0"},
-                    CountRefusal{"NoArray", 0, -1, "changedOops(): oops is null"},
-                    CountRefusal{"AboveArray", 3, 2, "changedOops(): count exceeds length of oops"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Lifetime, ChangedRefusals,
+                         testing::Values(CountRefusal{"AboveCapacity", kBufSize / 4 + 1, kBufSize / 4 + 1,
+                                                      "changedOops(): buffer size exceeded"},
+                                         CountRefusal{"Negative", -1, 2, "changedOops(): count < 0"},
+                                         CountRefusal{"NoArray", 0, -1, "changedOops(): oops is null"},
+                                         CountRefusal{"AboveArray", 3, 2,
+                                                      "changedOops(): count exceeds length of oops"}),
+                         CaseName());
 
 }  // namespace

@@ -16,9 +16,13 @@ OopType exported(OopType oop) {
     return oop;
 }
 
-void release(std::vector<OopType> oops) { original().ZafReleaseOops(oops.data(), static_cast<int32_t>(oops.size())); }
+void release(std::vector<OopType> oops) {
+    original().ZafReleaseOops(oops.data(), static_cast<int32_t>(oops.size()));
+}
 
-bool exists(OopType oop) { return zafdb::lookup(oop) != nullptr; }
+bool exists(OopType oop) {
+    return zafdb::lookup(oop) != nullptr;
+}
 
 void startCollecting() {
     startSession();
@@ -32,7 +36,8 @@ TEST(Collect, AReleasedObjectNothingHoldsGoesAway) {
     EXPECT_FALSE(exists(gone));
     OopType dest[1];
     EXPECT_EQ(original().ZafReadOops(gone, 1, dest, 1), 0);
-    EXPECT_EQ(takeClientError(), std::make_pair(4020, "reference names no object: ZafReadOops " + std::to_string(gone)));
+    EXPECT_EQ(takeClientError(),
+              std::make_pair(4020, "reference names no object: ZafReadOops " + std::to_string(gone)));
 }
 
 TEST(Collect, WhatAnotherObjectHoldsStays) {

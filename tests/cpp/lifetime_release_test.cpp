@@ -59,10 +59,11 @@ TEST(ReleaseOops, ReleasesTheLowWordsAndLeavesTheExportSet) {
 
     TraceCapture trace;
     EXPECT_EQ(releaseOops(oops, 2, exc), 0);
-    EXPECT_EQ(trace.lines(), std::vector<std::string>({"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 2 oops:",
-                                                       "[DEBUGC]      " + std::to_string(first),
-                                                       "[DEBUGC]      " + std::to_string(second),
-                                                       "[DEBUGC] ReleaseOops completed.", "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>({"[DEBUGC] ReleaseOops: 1",
+                                        "[DEBUGC]      Releasing 2 oops:", "[DEBUGC]      " + std::to_string(first),
+                                        "[DEBUGC]      " + std::to_string(second), "[DEBUGC] ReleaseOops completed.",
+                                        "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{first, second}}));
     EXPECT_EQ(session().exported, std::set<OopType>({kept}));
 }
@@ -72,8 +73,9 @@ TEST(ReleaseOops, CountZeroStillAsksTheClientLibrary) {
     watchReleases();
     TraceCapture trace;
     EXPECT_EQ(releaseOops(newLongs(0), 0, newException()), 0);
-    EXPECT_EQ(trace.lines(), std::vector<std::string>({"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 0 oops:",
-                                                       "[DEBUGC] ReleaseOops completed.", "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>({"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 0 oops:",
+                                        "[DEBUGC] ReleaseOops completed.", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{}}));
 }
 
@@ -97,10 +99,9 @@ TEST(ReleaseOops, AClientErrorIsReported) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(releaseOops(longArray({7}), 1, exc), -1);
-    EXPECT_EQ(trace.lines(),
-              concat({{"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 1 oops:", "[DEBUGC]      7"},
-                      errorBlockLines(4711, "release refused", 3613, 10, 0, {}),
-                      {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] ReleaseOops: 1", "[DEBUGC]      Releasing 1 oops:", "[DEBUGC]      7"},
+                                     errorBlockLines(4711, "release refused", 3613, 10, 0, {}),
+                                     {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), (ExceptionRecord{4711, "release refused", 3613, 10, false, 0, {}}));
 }
 
@@ -128,12 +129,12 @@ TEST(RemoveFromExportSet, ReleasesTheReferencesOfReportsAndOfTheValuesTheyMake) 
     TraceCapture trace;
     EXPECT_EQ(removeFromExportSet(reportArray({referenceReport(held), made}), 2, exc), 0);
     const OopType madeOop = static_cast<OopType>(longField(made, "oop"));
-    EXPECT_EQ(maskElementValues(trace.lines()),
-              std::vector<std::string>({"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC]      jobj[0] = <ref>",
-                                        "[DEBUGC]      oop[0] = " + std::to_string(held),
-                                        "[DEBUGC]      jobj[1] = <ref>",
-                                        "[DEBUGC]      oop[1] = " + std::to_string(madeOop),
-                                        "[DEBUGC] removeFromExportSet completed.", "[DEBUGC]     Returning: 0"}));
+    EXPECT_EQ(
+        maskElementValues(trace.lines()),
+        std::vector<std::string>({"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC]      jobj[0] = <ref>",
+                                  "[DEBUGC]      oop[0] = " + std::to_string(held), "[DEBUGC]      jobj[1] = <ref>",
+                                  "[DEBUGC]      oop[1] = " + std::to_string(madeOop),
+                                  "[DEBUGC] removeFromExportSet completed.", "[DEBUGC]     Returning: 0"}));
     EXPECT_EQ(bytesOf(madeOop), "made");
     EXPECT_EQ(gReleased, std::vector<std::vector<OopType>>({{held, madeOop}}));
     EXPECT_EQ(session().exported, std::set<OopType>({kept}));
@@ -188,7 +189,8 @@ TEST_P(RemoveFailures, ReleaseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lifetime, RemoveFailures,
-    testing::Values(ThirdFailure{"NoReference", VT_NONE, genericError("removeFromExportSet(): report has no reference")},
+    testing::Values(ThirdFailure{"NoReference", VT_NONE,
+                                 genericError("removeFromExportSet(): report has no reference")},
                     ThirdFailure{"ConversionFails", VT_STRING, {4713, "no new objects", 3613, 10, false, 0, {}}}),
     CaseName());
 

@@ -22,7 +22,9 @@ void recordSetNet(const char* server, const char* netUser, const char* netPasswo
     original().ZafSetNet(server, netUser, netPassword, netService);
 }
 
-int loginFailsQuietly(const char*, const char*) { return 0; }
+int loginFailsQuietly(const char*, const char*) {
+    return 0;
+}
 void trackingRaises() {
     original().ZafStartDirtyTracking();
     zafStandInRaise(4600, "tracking refused", 0, nullptr);
@@ -49,10 +51,10 @@ TEST(Login, OpensASessionWithTheWholeTrace) {
     TraceCapture trace;
     jint session = loginWith("local", nullptr, "zafuser", "zafpass", exc);
     EXPECT_EQ(session, 1);
-    EXPECT_EQ(trace.lines(), withPrefix({"Login.", "     Connect: server = local user = zafuser",
-                                         "     Ready to ZafSetNet..", "     Ready to ZafLogin..", "     Zaf_Login OK!",
-                                         "     Setting up dirty object tracking..", "Login completed session = 1.",
-                                         "    Returning: 1"}));
+    EXPECT_EQ(trace.lines(),
+              withPrefix({"Login.", "     Connect: server = local user = zafuser", "     Ready to ZafSetNet..",
+                          "     Ready to ZafLogin..", "     Zaf_Login OK!", "     Setting up dirty object tracking..",
+                          "Login completed session = 1.", "    Returning: 1"}));
     // The optional strings reach the client library as null pointers.
     EXPECT_EQ(gSetNet.server, "local");
     EXPECT_EQ(gSetNet.netUser, nullptr);
@@ -100,11 +102,11 @@ TEST(Login, WrongPasswordAnswersTheClientError) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(loginWith("local", nullptr, "zafuser", "not-the-one", exc), -1);
-    std::vector<std::string> expected = withPrefix({"Login.", "     Connect: server = local user = zafuser",
-                                                    "     Ready to ZafSetNet..", "     Ready to ZafLogin..",
-                                                    "    Zaf_Login Failed!"});
-    for (const std::string& line : errorBlockLines(4010, "login failed: unknown user or wrong password: zafuser", 3613,
-                                                   10, 0, {}))
+    std::vector<std::string> expected =
+        withPrefix({"Login.", "     Connect: server = local user = zafuser", "     Ready to ZafSetNet..",
+                    "     Ready to ZafLogin..", "    Zaf_Login Failed!"});
+    for (const std::string& line :
+         errorBlockLines(4010, "login failed: unknown user or wrong password: zafuser", 3613, 10, 0, {}))
         expected.push_back(line);
     expected.push_back("[DEBUGC]     Session: 0");
     expected.push_back("[DEBUGC]     Returning: -1");
@@ -141,8 +143,8 @@ TEST(Logout, EndsTheSession) {
     jint session = login();
     TraceCapture trace;
     EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, session, newException()), 0);
-    EXPECT_EQ(trace.lines(), withPrefix({"Logout session: 1", "    After Logout: Session ID = 0", "    Logout completed.",
-                                         "    Returning: 0"}));
+    EXPECT_EQ(trace.lines(), withPrefix({"Logout session: 1", "    After Logout: Session ID = 0",
+                                         "    Logout completed.", "    Returning: 0"}));
     jobject exc = newException();
     EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, session, exc), -1);
     EXPECT_EQ(readException(exc).message, "no such session: 1");

@@ -23,7 +23,7 @@ namespace {
 constexpr int kWarmUp = 50;
 constexpr int kRounds = 1500;
 constexpr long long kMemoryBound = 256 * 1024;  // bytes of growth tolerated after warm-up
-constexpr size_t kObjectBound = 64;              // live objects of growth tolerated
+constexpr size_t kObjectBound = 64;             // live objects of growth tolerated
 
 long long bytesInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,7 +34,9 @@ long long bytesInUse() {
 #endif
 }
 
-size_t liveObjects() { return zafdb::db().heap.size(); }
+size_t liveObjects() {
+    return zafdb::db().heap.size();
+}
 
 jobject valueReport(jbyte valueType, jlong valueLong = 0, const char* text = nullptr) {
     jobject report = newReport();
@@ -118,8 +120,8 @@ private:
                              items, exc()),
                   0);
         jobjectArray out = arrayOf({newReport(), newReport(), newReport()});
-        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getObjs, session_, array, jlong{1}, jint{3}, out,
-                             exc()),
+        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getObjs, session_, array, jlong{1}, jint{3},
+                             out, exc()),
                   3);
         for (jsize i = 0; i < 3; ++i) held_.push_back(longField(jni()->GetObjectArrayElement(out, i), "oop"));
         jobject calendar = setup(valueReport(9, 1234));
@@ -152,10 +154,10 @@ private:
                   0);
         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, session_, result, error), -1);
         jobject process = referenceReport(longField(error, "context"));
-        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1continue, session_, process, jboolean{false},
-                             valueReport(3, 42), result, static_cast<jstring>(nullptr),
-                             static_cast<jstring>(nullptr), exc()),
-                  0);
+        EXPECT_EQ(
+            callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1continue, session_, process, jboolean{false},
+                       valueReport(3, 42), result, static_cast<jstring>(nullptr), static_cast<jstring>(nullptr), exc()),
+            0);
         EXPECT_EQ(longField(result, "valueLong"), 43);
 
         // The error mode's two strings are the client's to give up, like any reference it got.
@@ -172,14 +174,14 @@ private:
     void errors() {
         jbyteArray bytes = jni()->NewByteArray(4);
         jobject nil = valueReport(0);
-        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes, session_, nil, jlong{0}, jint{4}, bytes,
-                             exc()),
+        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes, session_, nil, jlong{0}, jint{4},
+                             bytes, exc()),
                   -1);
         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putBytes, session_, nil, jlong{1}, jint{-1},
                              bytes, exc()),
                   -1);
-        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getObjs, session_, nil, jlong{1},
-                             jint{1 << 20}, newObjects(1), exc()),
+        EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getObjs, session_, nil, jlong{1}, jint{1 << 20},
+                             newObjects(1), exc()),
                   -1);
         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1setup, session_, referenceReport(18), exc()),
                   -1);
@@ -208,8 +210,8 @@ private:
                              jint{1}, exc()),
                   0);
         jlongArray changed = newLongs(256);
-        EXPECT_GE(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops, session_, changed, jint{256}, exc()),
-                  0);
+        EXPECT_GE(
+            callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops, session_, changed, jint{256}, exc()), 0);
     }
 };
 

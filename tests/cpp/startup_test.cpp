@@ -8,17 +8,22 @@ using namespace harness;
 
 namespace {
 
-const std::vector<std::string> kSizeLines = {
-    "[DEBUGC] libtovizaf loading:",     "[DEBUGC] SiZEOF int = 4", "[DEBUGC] SIZEOF OopType = 4",
-    "[DEBUGC] SIZEOF jlong = 8",        "[DEBUGC] SizeOF jint   = 4", "[DEBUGC] SIZEOF jint = 4"};
+const std::vector<std::string> kSizeLines = {"[DEBUGC] libtovizaf loading:", "[DEBUGC] SiZEOF int = 4",
+                                             "[DEBUGC] SIZEOF OopType = 4",  "[DEBUGC] SIZEOF jlong = 8",
+                                             "[DEBUGC] SizeOF jint   = 4",   "[DEBUGC] SIZEOF jint = 4"};
 
 std::vector<std::string> fieldLines() {
     std::vector<std::string> lines;
-    for (const char* name : {"oop", "classOop", "classHistoryOop", "objType", "namedSize", "indexedSize",
-                             "isCollection", "isString", "isDBString", "valueType", "valueInt1", "valueInt2",
-                             "valueLong", "valueDouble", "valueBytes", "valueLongs", "valueString", "number",
-                             "message", "category", "context", "fatal", "argCount", "args", "type", "name", "pid",
-                             "sid", "stats32", "stats64"})
+    for (const char* name : {"oop",          "classOop",    "classHistoryOop",
+                             "objType",      "namedSize",   "indexedSize",
+                             "isCollection", "isString",    "isDBString",
+                             "valueType",    "valueInt1",   "valueInt2",
+                             "valueLong",    "valueDouble", "valueBytes",
+                             "valueLongs",   "valueString", "number",
+                             "message",      "category",    "context",
+                             "fatal",        "argCount",    "args",
+                             "type",         "name",        "pid",
+                             "sid",          "stats32",     "stats64"})
         lines.push_back(std::string("[DEBUGC]     JNI/Initialize:  Setting up FID ") + name);
     return lines;
 }
@@ -34,11 +39,19 @@ const std::vector<std::string> kInfoLines = {"[ INFO ]    QX/ZAF Product = QX/A"
 
 // Answers that tests put in place of the client library's own.
 std::string gVersion;
-const char* fakeVersion() { return gVersion.c_str(); }
-const char* nullVersion() { return nullptr; }
+const char* fakeVersion() {
+    return gVersion.c_str();
+}
+const char* nullVersion() {
+    return nullptr;
+}
 int gProduct = 1;
-int fakeProduct() { return gProduct; }
-int initFails() { return 0; }
+int fakeProduct() {
+    return gProduct;
+}
+int initFails() {
+    return 0;
+}
 int initFailsWithError() {
     zafStandInRaise(4777, "init refused", 0, nullptr);
     return 0;
@@ -75,17 +88,16 @@ TEST(Startup, LevelOneWritesTheThreeInformationLines) {
 TEST(Startup, LevelTwoWritesTheWholeTrace) {
     TraceCapture trace;
     EXPECT_EQ(initialize(2, 1024, 64), 32);
-    std::vector<std::string> expected =
-        concat({kSizeLines,
-                {"[DEBUGC] Initialize:  PreloadSize = 64/16"},
-                fieldLines(),
-                {"[DEBUGC]      Ready to ZafRtlLoad: useLinked = 1", "[DEBUGC] Checking product/version info..",
-                 "[DEBUGC]    Product..", "[DEBUGC]              1", "[DEBUGC]     Version..",
-                 "[DEBUGC]              6.9.2"},
-                kInfoLines,
-                {"[DEBUGC]      Ready to ZafInitAppName: tests", "[DEBUGC]      Ready to ZafInit..",
-                 "[DEBUGC]      Ready to setup buffers", "[DEBUGC] Initialize: MaxBufferSize = 1024/256",
-                 "[DEBUGC] libtovizaf311 initialization completed.", "[DEBUGC]     Returning: 32"}});
+    std::vector<std::string> expected = concat(
+        {kSizeLines,
+         {"[DEBUGC] Initialize:  PreloadSize = 64/16"},
+         fieldLines(),
+         {"[DEBUGC]      Ready to ZafRtlLoad: useLinked = 1", "[DEBUGC] Checking product/version info..",
+          "[DEBUGC]    Product..", "[DEBUGC]              1", "[DEBUGC]     Version..", "[DEBUGC]              6.9.2"},
+         kInfoLines,
+         {"[DEBUGC]      Ready to ZafInitAppName: tests", "[DEBUGC]      Ready to ZafInit..",
+          "[DEBUGC]      Ready to setup buffers", "[DEBUGC] Initialize: MaxBufferSize = 1024/256",
+          "[DEBUGC] libtovizaf311 initialization completed.", "[DEBUGC]     Returning: 32"}});
     EXPECT_EQ(trace.lines(), expected);
 }
 
@@ -116,8 +128,8 @@ TEST(Startup, LowerLevelTurnsNothingOff) {
 TEST(Startup, SpecialOopsHoldTheSixteenFixedValues) {
     jlongArray special = newLongs(20);
     ASSERT_EQ(initializeWith(0, 1024, 64, newException(), special), 32);
-    std::vector<jlong> expected = {10, 1189, 3613, 3, 7, -536870912, 536870911, 38, 6, 1733, 1045, 1049,
-                                   1197, 1209, 1213, 0, 0, 0, 0, 0};
+    std::vector<jlong> expected = {10,   1189, 3613, 3,    7,    -536870912, 536870911, 38, 6, 1733,
+                                   1045, 1049, 1197, 1209, 1213, 0,          0,         0,  0, 0};
     EXPECT_EQ(longs(special), expected);
 }
 
@@ -182,7 +194,8 @@ TEST_P(StartupVersions, AreComparedBytewise) {
     } else {
         EXPECT_EQ(initializeWith(0, 1024, 64, exc), -1);
         EXPECT_EQ(readException(exc), genericError(std::string("Incorrect version of libtovizaf: built for 6.7, "
-                                                               "running on ") + GetParam().version));
+                                                               "running on ") +
+                                                   GetParam().version));
     }
 }
 
@@ -212,9 +225,9 @@ TEST(Startup, WrongProductIsNamedThenRefused) {
     jobject exc = newException();
     TraceCapture trace;
     EXPECT_EQ(initializeWith(1, 1024, 64, exc), -1);
-    EXPECT_EQ(trace.lines(), (std::vector<std::string>{"[ INFO ]    QX/ZAF Product = QX/B",
-                                                        "[ INFO ]    QX/ZAF Version = 6.9.2",
-                                                        "[ INFO ]   TOVI/ZAF Version = 3.1.3"}));
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{"[ INFO ]    QX/ZAF Product = QX/B", "[ INFO ]    QX/ZAF Version = 6.9.2",
+                                        "[ INFO ]   TOVI/ZAF Version = 3.1.3"}));
     EXPECT_EQ(readException(exc), genericError("Incorrect version of libtovizaf loaded: wrong QX product"));
 }
 
@@ -246,10 +259,10 @@ TEST(Startup, LoadFailureWithoutErrorReportsTheLoadersText) {
     TraceCapture trace;
     EXPECT_EQ(initializeWith(2, 1024, 64, exc), -1);
     EXPECT_EQ(readException(exc), genericError("ZafRtlLoad failure: no database here"));
-    std::vector<std::string> expected = concat({{"[DEBUGC]      ZafRtlLoad failure: no database here"},
-                                                genericErrorLines("ZafRtlLoad failure: no database here"),
-                                                {"[DEBUGC]     Generic Error return: ZafRtlLoad failure: no database here",
-                                                 "[DEBUGC]     Returning: -1"}});
+    std::vector<std::string> expected = concat(
+        {{"[DEBUGC]      ZafRtlLoad failure: no database here"},
+         genericErrorLines("ZafRtlLoad failure: no database here"),
+         {"[DEBUGC]     Generic Error return: ZafRtlLoad failure: no database here", "[DEBUGC]     Returning: -1"}});
     EXPECT_EQ(tailOf(trace.lines(), expected.size()), expected);
 }
 
@@ -287,8 +300,8 @@ TEST(Startup, InitFailureWithErrorShowsSessionMinusOne) {
 TEST(Startup, NullAppNameSkipsNamingTheApplication) {
     jobject exc = newException();
     TraceCapture trace;
-    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1initialize, 1, static_cast<jstring>(nullptr),
-                         1024, 64, 2, newLongs(16), exc),
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1initialize, 1, static_cast<jstring>(nullptr), 1024,
+                         64, 2, newLongs(16), exc),
               32);
     for (const std::string& line : trace.lines()) EXPECT_EQ(line.find("ZafInitAppName"), std::string::npos);
 }

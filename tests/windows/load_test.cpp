@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     std::string method;
     int size = 0, found = 0;
     while (natives >> method >> size) {
-        std::string name = "_Java_com_tesmar_tovizaf_ToviZafInterface__1" + method.substr(1) + "@" + std::to_string(size);
+        std::string name =
+            "_Java_com_tesmar_tovizaf_ToviZafInterface__1" + method.substr(1) + "@" + std::to_string(size);
         check(GetProcAddress(library, name.c_str()) != nullptr, "GetProcAddress", name);
         // The undecorated twin must not exist.
         std::string plain = "Java_com_tesmar_tovizaf_ToviZafInterface__1" + method.substr(1);

@@ -39,13 +39,13 @@ typedef struct ZafErrorRecord {
 
 // Object information filled by ZafFetchObjInfo; 24 bytes, little-endian on every target.
 typedef struct ZafObjInfo {
-    int32_t namedSize;  // 0
-    uint32_t reserved1; // 4
-    OopType objClass;   // 8
-    uint32_t reserved2; // 12
-    int32_t objSize;    // 16, named plus indexed
-    uint16_t bits;      // 20, bits 13-15 format, bit 11 collection
-    uint16_t reserved3; // 22
+    int32_t namedSize;   // 0
+    uint32_t reserved1;  // 4
+    OopType objClass;    // 8
+    uint32_t reserved2;  // 12
+    int32_t objSize;     // 16, named plus indexed
+    uint16_t bits;       // 20, bits 13-15 format, bit 11 collection
+    uint16_t reserved3;  // 22
 } ZafObjInfo;
 
 #define ZAF_INFO_FORMAT_SHIFT 13
@@ -86,8 +86,7 @@ typedef struct ZafRtlFuncs {
     // Objects
     OopType (*ZafNewObject)(OopType cls);
     OopType (*ZafNewCalendar)(OopType cls, const CalendarFields* fields);
-    int (*ZafFetchObjInfo)(OopType oop, int flag, int32_t byteLimit, ZafObjInfo* info, void* buffer,
-                           int32_t* count);
+    int (*ZafFetchObjInfo)(OopType oop, int flag, int32_t byteLimit, ZafObjInfo* info, void* buffer, int32_t* count);
     OopType (*ZafReadSlot)(OopType oop, int32_t index);
     int (*ZafIsKindOf)(OopType oop, OopType cls);
     // Contents

@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "errors.h"
@@ -48,9 +48,9 @@ struct Object {
     OopType cls = kObjectClass;
     uint8_t format = kPointers;
     std::vector<OopType> named;
-    std::vector<OopType> oops;     // indexed part of pointer formats
-    std::vector<uint8_t> bytes;    // indexed part of the byte format
-    uint32_t collectionMark = 0;   // the number of the last collection that found it live
+    std::vector<OopType> oops;    // indexed part of pointer formats
+    std::vector<uint8_t> bytes;   // indexed part of the byte format
+    uint32_t collectionMark = 0;  // the number of the last collection that found it live
 };
 
 struct Session {
@@ -104,10 +104,10 @@ Session* requireSession(const char* operation);
 // Object store core.
 bool isImmediate(OopType oop);
 bool isHeapRef(OopType oop);
-Object* lookup(OopType oop);                      // null when the reference names no object
+Object* lookup(OopType oop);  // null when the reference names no object
 Object* lookupOrRaise(OopType oop, const char* operation);
 OopType allocate(Object object);
-OopType classOf(OopType oop);                     // immediates included; 0 for no object
+OopType classOf(OopType oop);  // immediates included; 0 for no object
 bool isClass(OopType oop);
 bool inheritsFrom(OopType cls, OopType ancestor);  // cls is ancestor or one of its subclasses
 // Records a changed object in the current session's dirty list (once), when tracking is on.
@@ -126,9 +126,15 @@ constexpr int kClassSlots = 12;
 // Small-integer references: value * 4 + 3, for -2^29 .. 2^29-1.
 constexpr int32_t kSmallIntMin = -(1 << 29);
 constexpr int32_t kSmallIntMax = (1 << 29) - 1;
-inline OopType smallIntOop(int32_t value) { return static_cast<OopType>(value) * 4u + 3u; }
-inline int32_t smallIntValue(OopType oop) { return static_cast<int32_t>(oop) >> 2; }
-inline bool isSmallInt(OopType oop) { return (oop & 3u) == 3u; }
+inline OopType smallIntOop(int32_t value) {
+    return static_cast<OopType>(value) * 4u + 3u;
+}
+inline int32_t smallIntValue(OopType oop) {
+    return static_cast<int32_t>(oop) >> 2;
+}
+inline bool isSmallInt(OopType oop) {
+    return (oop & 3u) == 3u;
+}
 
 }  // namespace zafdb
 

@@ -6,27 +6,48 @@ namespace zafdb {
 
 const char* errorText(ErrorCode code) {
     switch (code) {
-        case ErrorCode::kNotInitialized: return "client library not initialized";
-        case ErrorCode::kLoadFailed: return "client library load failed";
-        case ErrorCode::kLoginFailed: return "login failed: unknown user or wrong password";
-        case ErrorCode::kNoSuchSession: return "no such session";
-        case ErrorCode::kNotLoggedIn: return "no session is current";
-        case ErrorCode::kNoServer: return "no server named before login";
-        case ErrorCode::kNoSuchObject: return "reference names no object";
-        case ErrorCode::kWrongClass: return "argument of the wrong kind";
-        case ErrorCode::kNotAClass: return "not a class";
-        case ErrorCode::kIndexOutOfRange: return "index out of range";
-        case ErrorCode::kWrongFormat: return "operation does not fit the object's format";
-        case ErrorCode::kBadArgument: return "bad argument";
-        case ErrorCode::kParseError: return "parse error";
-        case ErrorCode::kNotUnderstood: return "message not understood";
-        case ErrorCode::kDivisionByZero: return "division by zero";
-        case ErrorCode::kSignalled: return "error";
-        case ErrorCode::kWrongArgumentCount: return "wrong number of arguments";
-        case ErrorCode::kUndefinedVariable: return "undefined variable";
-        case ErrorCode::kNotAProcess: return "not a suspended process";
-        case ErrorCode::kIntegerOverflow: return "integer overflow";
-        case ErrorCode::kNotAvailable: return "operation not available";
+        case ErrorCode::kNotInitialized:
+            return "client library not initialized";
+        case ErrorCode::kLoadFailed:
+            return "client library load failed";
+        case ErrorCode::kLoginFailed:
+            return "login failed: unknown user or wrong password";
+        case ErrorCode::kNoSuchSession:
+            return "no such session";
+        case ErrorCode::kNotLoggedIn:
+            return "no session is current";
+        case ErrorCode::kNoServer:
+            return "no server named before login";
+        case ErrorCode::kNoSuchObject:
+            return "reference names no object";
+        case ErrorCode::kWrongClass:
+            return "argument of the wrong kind";
+        case ErrorCode::kNotAClass:
+            return "not a class";
+        case ErrorCode::kIndexOutOfRange:
+            return "index out of range";
+        case ErrorCode::kWrongFormat:
+            return "operation does not fit the object's format";
+        case ErrorCode::kBadArgument:
+            return "bad argument";
+        case ErrorCode::kParseError:
+            return "parse error";
+        case ErrorCode::kNotUnderstood:
+            return "message not understood";
+        case ErrorCode::kDivisionByZero:
+            return "division by zero";
+        case ErrorCode::kSignalled:
+            return "error";
+        case ErrorCode::kWrongArgumentCount:
+            return "wrong number of arguments";
+        case ErrorCode::kUndefinedVariable:
+            return "undefined variable";
+        case ErrorCode::kNotAProcess:
+            return "not a suspended process";
+        case ErrorCode::kIntegerOverflow:
+            return "integer overflow";
+        case ErrorCode::kNotAvailable:
+            return "operation not available";
     }
     return "unknown error";
 }

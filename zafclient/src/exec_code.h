@@ -12,17 +12,17 @@
 namespace zafdb {
 
 enum class Op : uint8_t {
-    PushInteger,  // integer: a 64-bit literal
-    PushFloat,    // number
-    PushString,   // text: a new string each time it runs
-    PushSymbol,   // text
-    PushChar,     // integer: the code point
-    PushOop,      // oop: nil, true, false
-    PushVariable, // text: a session variable or a class name
-    Store,        // text: assigns the top of the stack, which stays
+    PushInteger,   // integer: a 64-bit literal
+    PushFloat,     // number
+    PushString,    // text: a new string each time it runs
+    PushSymbol,    // text
+    PushChar,      // integer: the code point
+    PushOop,       // oop: nil, true, false
+    PushVariable,  // text: a session variable or a class name
+    Store,         // text: assigns the top of the stack, which stays
     Pop,
-    Send,         // text: the selector; count: its arguments
-    MakeArray,    // count: the elements on the stack become one array
+    Send,       // text: the selector; count: its arguments
+    MakeArray,  // count: the elements on the stack become one array
 };
 
 struct Instruction {

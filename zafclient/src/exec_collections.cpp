@@ -26,8 +26,9 @@ bool indexArgument(const Message& m, size_t size, size_t* index, Outcome* outcom
 }
 
 std::string mapCase(std::string text, bool upper) {
-    for (char& c : text) c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                                     : std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                    : std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 

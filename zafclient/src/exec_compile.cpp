@@ -93,8 +93,11 @@ struct Parser {
     bool negativeLiteral() {
         const Lexeme& number = next();
         ++at;
-        if (number.kind == Token::Float) emit(Instruction::ofNumber(-number.number));
-        else emit(Instruction::ofInteger(Op::PushInteger, static_cast<int64_t>(0u - static_cast<uint64_t>(number.integer))));
+        if (number.kind == Token::Float)
+            emit(Instruction::ofNumber(-number.number));
+        else
+            emit(Instruction::ofInteger(Op::PushInteger,
+                                        static_cast<int64_t>(0u - static_cast<uint64_t>(number.integer))));
         ++at;
         return true;
     }
@@ -128,21 +131,34 @@ struct Parser {
     bool primary() {
         const Lexeme& token = current();
         switch (token.kind) {
-            case Token::Integer: return integerLiteral();
-            case Token::Float: emit(Instruction::ofNumber(token.number)); break;
-            case Token::String: emit(Instruction::ofText(Op::PushString, token.text)); break;
-            case Token::Symbol: emit(Instruction::ofText(Op::PushSymbol, token.text)); break;
-            case Token::Char: emit(Instruction::ofInteger(Op::PushChar, token.integer)); break;
-            case Token::LeftParen: return group(Token::RightParen, "')'");
-            case Token::LeftBrace: return group(Token::RightBrace, "'}'");
+            case Token::Integer:
+                return integerLiteral();
+            case Token::Float:
+                emit(Instruction::ofNumber(token.number));
+                break;
+            case Token::String:
+                emit(Instruction::ofText(Op::PushString, token.text));
+                break;
+            case Token::Symbol:
+                emit(Instruction::ofText(Op::PushSymbol, token.text));
+                break;
+            case Token::Char:
+                emit(Instruction::ofInteger(Op::PushChar, token.integer));
+                break;
+            case Token::LeftParen:
+                return group(Token::RightParen, "')'");
+            case Token::LeftBrace:
+                return group(Token::RightBrace, "'}'");
             case Token::Binary:
                 if (token.text == "-" && (next().kind == Token::Integer || next().kind == Token::Float) &&
                     next().position == token.position + 1)
                     return negativeLiteral();
                 return fail("expected an expression");
             case Token::Identifier: {
-                static const struct { const char* name; OopType oop; } kConstants[] = {
-                    {"nil", kNil}, {"true", kTrue}, {"false", kFalse}};
+                static const struct {
+                    const char* name;
+                    OopType oop;
+                } kConstants[] = {{"nil", kNil}, {"true", kTrue}, {"false", kFalse}};
                 for (const auto& constant : kConstants) {
                     if (token.text == constant.name) {
                         emit(Instruction::ofOop(constant.oop));
@@ -153,7 +169,8 @@ struct Parser {
                 emit(Instruction::ofText(Op::PushVariable, token.text));
                 break;
             }
-            default: return fail("expected an expression");
+            default:
+                return fail("expected an expression");
         }
         ++at;
         return true;

@@ -8,9 +8,15 @@ namespace zafdb {
 
 namespace {
 
-bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool isWordChar(char c) { return isLetter(c) || isDigit(c); }
+bool isLetter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+bool isWordChar(char c) {
+    return isLetter(c) || isDigit(c);
+}
 
 struct Scanner {
     const std::string& src;
@@ -52,8 +58,10 @@ struct Scanner {
         bool tooLarge = false;
         while (isDigit(peek())) {
             unsigned digit = static_cast<unsigned>(peek() - '0');
-            if (magnitude > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1 - digit) / 10) tooLarge = true;
-            else magnitude = magnitude * 10 + digit;
+            if (magnitude > (static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1 - digit) / 10)
+                tooLarge = true;
+            else
+                magnitude = magnitude * 10 + digit;
             ++at;
         }
         bool isFloat = false;
@@ -157,9 +165,14 @@ struct Scanner {
         if (c == '$') return character();
         if (c == '#') return symbol();
         if (c == ':' && peek(1) == '=') return at += 2, push(Token::Assign, start), true;
-        static const struct { char c; Token kind; } kSingles[] = {
-            {'.', Token::Period}, {'(', Token::LeftParen}, {')', Token::RightParen},
-            {'{', Token::LeftBrace}, {'}', Token::RightBrace}};
+        static const struct {
+            char c;
+            Token kind;
+        } kSingles[] = {{'.', Token::Period},
+                        {'(', Token::LeftParen},
+                        {')', Token::RightParen},
+                        {'{', Token::LeftBrace},
+                        {'}', Token::RightBrace}};
         for (const auto& single : kSingles) {
             if (c == single.c) return ++at, push(single.kind, start), true;
         }
@@ -172,8 +185,22 @@ struct Scanner {
 
 bool isBinaryChar(char c) {
     switch (c) {
-        case '+': case '-': case '*': case '/': case '\\': case '<': case '>': case '=':
-        case '~': case ',': case '@': case '%': case '&': case '|': case '?': case '!':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '\\':
+        case '<':
+        case '>':
+        case '=':
+        case '~':
+        case ',':
+        case '@':
+        case '%':
+        case '&':
+        case '|':
+        case '?':
+        case '!':
             return true;
         default:
             return false;

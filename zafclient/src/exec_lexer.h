@@ -11,8 +11,21 @@
 namespace zafdb {
 
 enum class Token : uint8_t {
-    End, Integer, Float, String, Char, Symbol, Identifier, Keyword, Binary, Assign, Period,
-    LeftParen, RightParen, LeftBrace, RightBrace
+    End,
+    Integer,
+    Float,
+    String,
+    Char,
+    Symbol,
+    Identifier,
+    Keyword,
+    Binary,
+    Assign,
+    Period,
+    LeftParen,
+    RightParen,
+    LeftBrace,
+    RightBrace
 };
 
 struct Lexeme {

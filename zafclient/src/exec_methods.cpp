@@ -13,9 +13,8 @@ constexpr int64_t kMaxNewSize = 1 << 24;
 
 // Classes whose instances the store represents in a fixed way of its own.
 bool makesNoNewInstances(OopType cls) {
-    static const char* const kNames[] = {"SmallInteger", "LargeInteger", "Float",  "Number",
-                                         "Boolean",      "Character",    "Symbol", "UndefinedObject",
-                                         "Class"};
+    static const char* const kNames[] = {"SmallInteger", "LargeInteger", "Float",           "Number", "Boolean",
+                                         "Character",    "Symbol",       "UndefinedObject", "Class"};
     for (const char* name : kNames) {
         if (cls == classNamed(name)) return true;
     }
@@ -30,8 +29,10 @@ Outcome newSized(const Message& m, Object& cls) {
         return m.fail(ErrorCode::kBadArgument, className(m.receiver) + " has no indexed part");
     OopType made = newInstance(m.receiver);
     Object* object = lookup(made);
-    if (object->format == kBytes) object->bytes.assign(static_cast<size_t>(size), ' ');
-    else object->oops.assign(static_cast<size_t>(size), kNil);
+    if (object->format == kBytes)
+        object->bytes.assign(static_cast<size_t>(size), ' ');
+    else
+        object->oops.assign(static_cast<size_t>(size), kNil);
     return m.answer(made);
 }
 
@@ -91,20 +92,21 @@ Outcome objectMethod(const Message& m) {
 }  // namespace
 
 Outcome Message::wrongArgument(const char* expected) const {
-    return fail(ErrorCode::kWrongClass, "#" + selector + " expects " + expected + ", not " +
-                                            printString(classOf(args[0])));
+    return fail(ErrorCode::kWrongClass,
+                "#" + selector + " expects " + expected + ", not " + printString(classOf(args[0])));
 }
 
 bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
-    static Outcome (*const kKinds[])(const Message&) = {classMethod,     numberMethod,  stringMethod, arrayMethod,
-                                                        booleanMethod,   characterMethod, objectMethod};
+    static Outcome (*const kKinds[])(const Message&) = {classMethod,   numberMethod,    stringMethod, arrayMethod,
+                                                        booleanMethod, characterMethod, objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);
         if (outcome != Outcome::NotMine) return outcome == Outcome::Done;
     }
-    *failure = {ErrorCode::kNotUnderstood, className(classOf(receiver)) + " does not understand #" + selector,
+    *failure = {ErrorCode::kNotUnderstood,
+                className(classOf(receiver)) + " does not understand #" + selector,
                 {receiver, newSymbol(selector)}};
     return false;
 }

@@ -38,8 +38,8 @@ struct Message {
 };
 
 // Sends selector to receiver; false with *failure filled when the send fails.
-bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args,
-                 OopType* result, SendFailure* failure);
+bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
+                 SendFailure* failure);
 
 // Each kind of receiver answers NotMine for what it does not implement (exec_numbers.cpp,
 // exec_collections.cpp).

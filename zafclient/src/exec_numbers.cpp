@@ -34,10 +34,20 @@ Outcome compare(const Message& m, const Number& a, const Number& b) {
     bool result;
     if (!a.isFloat && !b.isFloat) {
         int64_t x = a.integer, y = b.integer;
-        result = s == "<" ? x < y : s == ">" ? x > y : s == "<=" ? x <= y : s == ">=" ? x >= y : s == "=" ? x == y : x != y;
+        result = s == "<"    ? x < y
+                 : s == ">"  ? x > y
+                 : s == "<=" ? x <= y
+                 : s == ">=" ? x >= y
+                 : s == "="  ? x == y
+                             : x != y;
     } else {
         double x = a.asDouble(), y = b.asDouble();
-        result = s == "<" ? x < y : s == ">" ? x > y : s == "<=" ? x <= y : s == ">=" ? x >= y : s == "=" ? x == y : x != y;
+        result = s == "<"    ? x < y
+                 : s == ">"  ? x > y
+                 : s == "<=" ? x <= y
+                 : s == ">=" ? x >= y
+                 : s == "="  ? x == y
+                             : x != y;
     }
     return m.answer(boolOop(result));
 }
@@ -47,11 +57,16 @@ Outcome integerArithmetic(const Message& m, int64_t x, int64_t y) {
     const std::string text = std::to_string(x) + " " + s + " " + std::to_string(y);
     int64_t result = 0;
     bool overflow = false;
-    if (s == "+") overflow = __builtin_add_overflow(x, y, &result);
-    else if (s == "-") overflow = __builtin_sub_overflow(x, y, &result);
-    else if (s == "*") overflow = __builtin_mul_overflow(x, y, &result);
-    else if (y == 0) return m.fail(ErrorCode::kDivisionByZero, text);
-    else if (x == INT64_MIN && y == -1) overflow = true;
+    if (s == "+")
+        overflow = __builtin_add_overflow(x, y, &result);
+    else if (s == "-")
+        overflow = __builtin_sub_overflow(x, y, &result);
+    else if (s == "*")
+        overflow = __builtin_mul_overflow(x, y, &result);
+    else if (y == 0)
+        return m.fail(ErrorCode::kDivisionByZero, text);
+    else if (x == INT64_MIN && y == -1)
+        overflow = true;
     else if (s == "/") {
         // An exact quotient stays an integer; any other is a float.
         if (x % y != 0) return m.answer(newFloat(static_cast<double>(x) / static_cast<double>(y)));
@@ -103,7 +118,8 @@ Outcome binary(const Message& m, const Number& a) {
 Outcome unary(const Message& m, const Number& a) {
     if (m.is("negated") || (m.is("abs") && (a.isFloat ? a.real < 0 : a.integer < 0))) {
         if (a.isFloat) return m.answer(newFloat(-a.real));
-        if (a.integer == INT64_MIN) return m.fail(ErrorCode::kIntegerOverflow, std::to_string(a.integer) + " " + m.selector);
+        if (a.integer == INT64_MIN)
+            return m.fail(ErrorCode::kIntegerOverflow, std::to_string(a.integer) + " " + m.selector);
         return m.answer(integerOop(-a.integer));
     }
     if (m.is("abs")) return m.answer(m.receiver);

@@ -24,14 +24,14 @@ constexpr OopType kNoReplacement = 1;
 constexpr size_t kMaxSuspended = 16;
 
 struct ExecSession {
-    Variables variables;                  // live as long as the session
-    std::map<OopType, Process> suspended; // by their Process objects
+    Variables variables;                   // live as long as the session
+    std::map<OopType, Process> suspended;  // by their Process objects
     uint64_t suspensions = 0;
     bool callInProgress = false;
     int pollsLeft = 0;
-    OopType result = kNil;         // the last call's result; ZafPollResult hands out its address
-    OopType resumeResult = kNil;   // what the last ZafResume answered
-    std::vector<OopType> rooted;   // what this engine has put into the session's roots
+    OopType result = kNil;        // the last call's result; ZafPollResult hands out its address
+    OopType resumeResult = kNil;  // what the last ZafResume answered
+    std::vector<OopType> rooted;  // what this engine has put into the session's roots
 };
 
 ExecSession& execSession() {
@@ -99,7 +99,8 @@ void startSource(Session& session, const std::string& source) {
     auto code = std::make_shared<Code>();
     CompileError error{};
     if (!compileSource(source, code.get(), &error)) {
-        SendFailure failure{ErrorCode::kParseError, "position " + std::to_string(error.position) + ": " + error.message, {}};
+        SendFailure failure{
+            ErrorCode::kParseError, "position " + std::to_string(error.position) + ": " + error.message, {}};
         startCall(session, failedBeforeRunning(), &failure);
         return;
     }
@@ -138,9 +139,10 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
     if (!selector) return raise(ErrorCode::kBadArgument, "ZafStartPerform: no selector");
     const int32_t arity = selectorArity(selector);
     if (count != arity) {
-        SendFailure failure{ErrorCode::kWrongArgumentCount,
-                            std::string("#") + selector + " takes " + std::to_string(arity) + ", given " +
-                                std::to_string(count), {}};
+        SendFailure failure{
+            ErrorCode::kWrongArgumentCount,
+            std::string("#") + selector + " takes " + std::to_string(arity) + ", given " + std::to_string(count),
+            {}};
         return startCall(*session, failedBeforeRunning(), &failure);
     }
     Process process;

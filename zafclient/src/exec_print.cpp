@@ -103,7 +103,9 @@ std::string className(OopType cls) {
     return name;
 }
 
-std::string printString(OopType oop) { return printAt(oop, 0); }
+std::string printString(OopType oop) {
+    return printAt(oop, 0);
+}
 
 std::string displayString(OopType oop) {
     std::string bytes;

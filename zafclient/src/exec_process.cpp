@@ -41,17 +41,37 @@ void makeArray(Process& p, int32_t count) {
 
 bool step(Process& p, Variables& variables, const Instruction& instruction, SendFailure* failure) {
     switch (instruction.op) {
-        case Op::PushInteger: p.stack.push_back(integerOop(instruction.integer)); break;
-        case Op::PushFloat: p.stack.push_back(newFloat(instruction.number)); break;
-        case Op::PushString: p.stack.push_back(newString(instruction.text)); break;
-        case Op::PushSymbol: p.stack.push_back(newSymbol(instruction.text)); break;
-        case Op::PushChar: p.stack.push_back(charOop(static_cast<uint32_t>(instruction.integer))); break;
-        case Op::PushOop: p.stack.push_back(instruction.oop); break;
-        case Op::PushVariable: return pushVariable(p, variables, instruction.text, failure);
-        case Op::Store: variables[instruction.text] = p.stack.back(); break;
-        case Op::Pop: p.stack.pop_back(); break;
-        case Op::Send: return send(p, instruction, failure);
-        case Op::MakeArray: makeArray(p, instruction.count); break;
+        case Op::PushInteger:
+            p.stack.push_back(integerOop(instruction.integer));
+            break;
+        case Op::PushFloat:
+            p.stack.push_back(newFloat(instruction.number));
+            break;
+        case Op::PushString:
+            p.stack.push_back(newString(instruction.text));
+            break;
+        case Op::PushSymbol:
+            p.stack.push_back(newSymbol(instruction.text));
+            break;
+        case Op::PushChar:
+            p.stack.push_back(charOop(static_cast<uint32_t>(instruction.integer)));
+            break;
+        case Op::PushOop:
+            p.stack.push_back(instruction.oop);
+            break;
+        case Op::PushVariable:
+            return pushVariable(p, variables, instruction.text, failure);
+        case Op::Store:
+            variables[instruction.text] = p.stack.back();
+            break;
+        case Op::Pop:
+            p.stack.pop_back();
+            break;
+        case Op::Send:
+            return send(p, instruction, failure);
+        case Op::MakeArray:
+            makeArray(p, instruction.count);
+            break;
     }
     return true;
 }

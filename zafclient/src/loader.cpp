@@ -59,15 +59,22 @@ ZAFRTL_API int ZafRtlLoad(int /*linkedFlag*/, const char* /*path*/, char* errTex
     rtlPrivZafRtlFuncs = &gTable;
     Database& d = db();
     if (!d.settings.loadFailure) return 1;
-    if (errText && errTextSize > 0) std::snprintf(errText, static_cast<size_t>(errTextSize), "%s", d.settings.loadFailure);
+    if (errText && errTextSize > 0)
+        std::snprintf(errText, static_cast<size_t>(errTextSize), "%s", d.settings.loadFailure);
     if (d.settings.loadFailureRaises) raise(ErrorCode::kLoadFailed, d.settings.loadFailure);
     return 0;
 }
 
-ZAFRTL_API ZafStandInSettings* zafStandInSettings(void) { return &db().settings; }
+ZAFRTL_API ZafStandInSettings* zafStandInSettings(void) {
+    return &db().settings;
+}
 
-ZAFRTL_API ZafRtlFuncs* zafStandInTable(void) { return &gTable; }
+ZAFRTL_API ZafRtlFuncs* zafStandInTable(void) {
+    return &gTable;
+}
 
-ZAFRTL_API const ZafRtlFuncs* zafStandInOriginalTable(void) { return &kOriginalTable; }
+ZAFRTL_API const ZafRtlFuncs* zafStandInOriginalTable(void) {
+    return &kOriginalTable;
+}
 
 }  // extern "C"

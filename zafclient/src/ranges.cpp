@@ -13,13 +13,12 @@ bool validStart(const char* operation, int32_t index, int32_t count, const void*
         return false;
     }
     if (index < 1) {
-        raise(ErrorCode::kIndexOutOfRange,
-              std::string(operation) + ": index " + std::to_string(index) + " is below 1");
+        raise(ErrorCode::kIndexOutOfRange, std::string(operation) + ": index " + std::to_string(index) + " is below 1");
         return false;
     }
     if (count > 0 && !data) {
-        raise(ErrorCode::kBadArgument, std::string(operation) + ": no buffer for " + std::to_string(count) +
-                                           " elements");
+        raise(ErrorCode::kBadArgument,
+              std::string(operation) + ": no buffer for " + std::to_string(count) + " elements");
         return false;
     }
     return true;
@@ -71,8 +70,8 @@ Object* contentsTarget(const char* operation, OopType oop, Holds holds) {
 bool validReferences(const char* operation, const OopType* oops, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (isImmediate(oops[i]) || lookup(oops[i])) continue;
-        raise(ErrorCode::kNoSuchObject, std::string(operation) + ": value " + std::to_string(oops[i]) +
-                                            " at position " + std::to_string(i + 1));
+        raise(ErrorCode::kNoSuchObject,
+              std::string(operation) + ": value " + std::to_string(oops[i]) + " at position " + std::to_string(i + 1));
         return false;
     }
     return true;

@@ -32,7 +32,8 @@ Database& db() {
         auto* d = new Database();
         loadAccounts(*d);
         // For programs that cannot reach the settings, such as the shell and its tests.
-        if (const char* polls = std::getenv("ZAF_STANDIN_POLLS_UNTIL_READY")) d->settings.pollsUntilReady = std::atoi(polls);
+        if (const char* polls = std::getenv("ZAF_STANDIN_POLLS_UNTIL_READY"))
+            d->settings.pollsUntilReady = std::atoi(polls);
         bootstrapStore(*d);
         return d;
     }();
@@ -51,11 +52,17 @@ Session* requireSession(const char* operation) {
     return session;
 }
 
-int opProductCode() { return 1; }
+int opProductCode() {
+    return 1;
+}
 
-const char* opVersion() { return "6.9.2"; }
+const char* opVersion() {
+    return "6.9.2";
+}
 
-void opInitAppName(const char* name, int) { db().appName = name ? name : ""; }
+void opInitAppName(const char* name, int) {
+    db().appName = name ? name : "";
+}
 
 int opInit() {
     db().initialized = true;
@@ -91,7 +98,9 @@ int opLogin(const char* user, const char* password) {
     return 1;
 }
 
-int opCurrentSession() { return db().currentSession; }
+int opCurrentSession() {
+    return db().currentSession;
+}
 
 void opSelectSession(int session) {
     Database& d = db();
@@ -118,8 +127,10 @@ int opPollError(ZafErrorRecord* error) {
     Database& d = db();
     Session* session = currentSession();
     std::optional<ZafErrorRecord>* slot = nullptr;
-    if (session && session->pendingError) slot = &session->pendingError;
-    else if (d.pendingError) slot = &d.pendingError;
+    if (session && session->pendingError)
+        slot = &session->pendingError;
+    else if (d.pendingError)
+        slot = &d.pendingError;
     if (!slot) return 0;
     if (error) *error = **slot;
     slot->reset();

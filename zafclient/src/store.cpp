@@ -3,9 +3,13 @@
 
 namespace zafdb {
 
-bool isImmediate(OopType oop) { return (oop & 2u) != 0; }
+bool isImmediate(OopType oop) {
+    return (oop & 2u) != 0;
+}
 
-bool isHeapRef(OopType oop) { return (oop & 3u) == 1u && oop > 1; }
+bool isHeapRef(OopType oop) {
+    return (oop & 3u) == 1u && oop > 1;
+}
 
 Object* lookup(OopType oop) {
     if (!isHeapRef(oop)) return nullptr;
@@ -41,7 +45,9 @@ OopType classOf(OopType oop) {
     return object ? object->cls : 0;
 }
 
-bool isFixedObject(OopType oop) { return (oop >> 2) < kFirstFreeSlot; }
+bool isFixedObject(OopType oop) {
+    return (oop >> 2) < kFirstFreeSlot;
+}
 
 bool isClass(OopType oop) {
     Object* object = lookup(oop);
@@ -78,8 +84,8 @@ static OopType makeString(Database& d, const std::string& text) {
 }
 
 // Defines a class at a fixed reference (or a fresh one when oop is 0) and answers it.
-static OopType defineClass(Database& d, OopType oop, const char* name, OopType superclass, Format format,
-                           int namedSize, bool collection) {
+static OopType defineClass(Database& d, OopType oop, const char* name, OopType superclass, Format format, int namedSize,
+                           bool collection) {
     Object cls;
     cls.cls = kClassClass;
     cls.format = kPointers;

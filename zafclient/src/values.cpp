@@ -64,7 +64,9 @@ bool floatValue(OopType oop, double* value) {
     return true;
 }
 
-OopType newString(const std::string& bytes) { return newBytes(kStringClass, bytes.data(), bytes.size()); }
+OopType newString(const std::string& bytes) {
+    return newBytes(kStringClass, bytes.data(), bytes.size());
+}
 
 OopType newSymbol(const std::string& name) {
     auto& symbols = db().symbols;

@@ -21,7 +21,7 @@ namespace zafdb {
 
 OopType classNamed(const char* name);  // a class defined at bootstrap; 0 when there is none
 
-OopType integerOop(int64_t value);  // small integer when it fits, else a new LargeInteger
+OopType integerOop(int64_t value);               // small integer when it fits, else a new LargeInteger
 bool integerValue(OopType oop, int64_t* value);  // small or large integer
 OopType newFloat(double value);
 bool floatValue(OopType oop, double* value);
@@ -32,11 +32,21 @@ bool stringBytes(OopType oop, std::string* bytes);  // any byte-format kind of t
 OopType newArray(const std::vector<OopType>& elements);
 OopType newInstance(OopType cls);  // named slots nil, empty indexed part; 0 when cls is no class
 
-inline OopType charOop(uint32_t code) { return code * 32u + 14u; }
-inline bool isCharOop(OopType oop) { return (oop & 0x1Fu) == 14u; }
-inline uint32_t charCode(OopType oop) { return oop >> 5; }
-inline bool isBoolOop(OopType oop) { return (oop & 0x1Fu) == 6u; }
-inline OopType boolOop(bool value) { return value ? kTrue : kFalse; }
+inline OopType charOop(uint32_t code) {
+    return code * 32u + 14u;
+}
+inline bool isCharOop(OopType oop) {
+    return (oop & 0x1Fu) == 14u;
+}
+inline uint32_t charCode(OopType oop) {
+    return oop >> 5;
+}
+inline bool isBoolOop(OopType oop) {
+    return (oop & 0x1Fu) == 6u;
+}
+inline OopType boolOop(bool value) {
+    return value ? kTrue : kFalse;
+}
 
 }  // namespace zafdb
 

@@ -108,8 +108,14 @@ void rethrowHeldException();
 // Copies a text into the record's message area, cut to its 403 bytes on a character boundary.
 void storeErrorMessage(ZafErrorRecord& error, const char* text);
 ReturnCode reportGenericError(jobject exc, const char* text);
-bool pollPendingError(jobject exc);
 ReturnCode copyErrorToException(jobject exc);
+// Inline: every native asks at least once, and almost always nothing is pending.
+inline bool pollPendingError(jobject exc) {
+    // A loader that failed may have published no table at all.
+    if (!rtlPrivZafRtlFuncs || !zaf().ZafPollError(&bridgeState.lastError)) return false;
+    copyErrorToException(exc);
+    return true;
+}
 
 // Report conversions (reports/).
 ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc);

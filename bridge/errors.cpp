@@ -113,10 +113,3 @@ ReturnCode reportGenericError(jobject exc, const char* text) {
     error.argCount = 0;
     return copyErrorToException(exc);
 }
-
-bool pollPendingError(jobject exc) {
-    // A loader that failed may have published no table at all.
-    if (!rtlPrivZafRtlFuncs || !zaf().ZafPollError(&bridgeState.lastError)) return false;
-    copyErrorToException(exc);
-    return true;
-}

@@ -25,22 +25,6 @@ bool refuseUninitialized(jobject exc) {
     return true;
 }
 
-bool enterSession(jint session, jobject exc) {
-    if (refuseUninitialized(exc)) return false;
-    zaf().ZafSelectSession(session);
-    if (pollPendingError(exc)) {
-        failPending(session);
-        return false;
-    }
-    return true;
-}
-
-ReturnCode returnWith(ReturnCode code) {
-    debugTrace("    Returning: %d\n", static_cast<int>(code));
-    releasePinnedStrings();
-    return code;
-}
-
 ReturnCode failGeneric(jobject exc, const char* text) {
     reportGenericError(exc, text);
     debugTrace("    Generic Error return: %s\n", text);

@@ -10,25 +10,37 @@ class NativeCall {
 public:
     explicit NativeCall(JNIEnv* callEnv) { bridgeState.currentEnv = callEnv; }
     ~NativeCall() {
-        releasePinnedStrings();
-        rethrowHeldException();
+        if (bridgeState.pinned.pinnedCount) releasePinnedStrings();
+        if (bridgeState.heldException) rethrowHeldException();
     }
     NativeCall(const NativeCall&) = delete;
     NativeCall& operator=(const NativeCall&) = delete;
 };
-
-// Call-frame steps 3 to 5: refuses before start-up, makes the session current and collects
-// an error the client library already holds. False means: return RC_FAILED.
-bool enterSession(jint session, jobject exc);
 
 // Step 3 alone, for the natives without a session.
 bool refuseUninitialized(jobject exc);
 
 // The standard exits: each writes its trace lines, releases the pinned strings and answers
 // the code to return.
-ReturnCode returnWith(ReturnCode code);                 // "Returning"
 ReturnCode failGeneric(jobject exc, const char* text);  // generic error, -1
 ReturnCode failPending(int32_t session);                // error found by pollPendingError, -1
 ReturnCode failAllocation();                            // -2
+
+// "Returning". Inline, as the entry below: every native passes here.
+inline ReturnCode returnWith(ReturnCode code) {
+    debugTrace("    Returning: %d\n", static_cast<int>(code));
+    if (bridgeState.pinned.pinnedCount) releasePinnedStrings();
+    return code;
+}
+
+// Call-frame steps 3 to 5: refuses before start-up, makes the session current and collects
+// an error the client library already holds. False means: return RC_FAILED.
+inline bool enterSession(jint session, jobject exc) {
+    if (!bridgeState.initialized) return !refuseUninitialized(exc);
+    zaf().ZafSelectSession(session);
+    if (!pollPendingError(exc)) return true;
+    failPending(session);
+    return false;
+}
 
 #endif  // TOVIZAF_FRAME_H

@@ -506,7 +506,7 @@ public final class Bench {
         // The traced run's plan is shorter: every traced call writes its lines to the file.
         Timing.Plan plan = quick ? new Timing.Plan(3, 2_000_000L, 5_000_000L)
                          : tracedChild != null ? new Timing.Plan(11, 4_000_000L, 40_000_000L)
-                                               : new Timing.Plan(21, 20_000_000L, 400_000_000L);
+                                               : new Timing.Plan(41, 5_000_000L, 300_000_000L);
         try {
             if (tracedChild != null) {
                 tracedChild(tracedChild, plan);

@@ -159,6 +159,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
     char text[kTextRoom];
 
     if (const char* failure = checkSizes(bufSize, preloadSize)) return failGeneric(exc, failure);
+    // Writing the fixed references into no array would bring the VM down at the very end.
+    if (!specialOops) return failGeneric(exc, "initialize(): specialOops is null");
     if (const char* failure = cacheAllFields(text)) return failGeneric(exc, failure);
 
     debugTrace("     Ready to ZafRtlLoad: useLinked = %d\n", static_cast<int>(useLinked));

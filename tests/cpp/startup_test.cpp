@@ -139,6 +139,15 @@ TEST(Startup, ShortSpecialOopsArrayLeavesTheIndexErrorButCompletes) {
     EXPECT_EQ(bridgeState.initialized, 1);
 }
 
+TEST(Startup, NullSpecialOopsIsRefused) {
+    jobject exc = newException();
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1initialize, 1, jstr("tests"), 1024, 64, 0,
+                         static_cast<jlongArray>(nullptr), exc),
+              -1);
+    EXPECT_EQ(readException(exc), genericError("initialize(): specialOops is null"));
+    EXPECT_EQ(bridgeState.initialized, 0);
+}
+
 TEST(Startup, PreloadBelowSixteenBecomesSixteen) {
     ASSERT_EQ(initialize(0, 1024, 0), 32);
     EXPECT_EQ(bridgeState.preloadSize, 16);

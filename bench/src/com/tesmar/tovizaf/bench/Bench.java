@@ -391,7 +391,7 @@ public final class Bench {
         File results = File.createTempFile("tovizaf-bench", ".results");
         results.deleteOnExit();
         String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
-        List<String> command = new ArrayList<>(List.of(java, "-Xms1g", "-Xmx1g",
+        List<String> command = new ArrayList<>(List.of(java, "-Xms512m", "-Xmx512m",
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", System.getProperty("java.class.path"), Bench.class.getName(), "--traced-child",
                 results.getPath()));
@@ -444,24 +444,28 @@ public final class Bench {
                     String.format("%.3f", row.ratio()), row.bound > 0 ? String.format("%.2f", row.bound) : "-",
                     String.format("%.1f", row.bridge.median / empty.bridge.median), verdict);
         }
+        // The shape of the costs: each side's ratio, the bridge's checked against the bound, the
+        // floor's showing what the JVM and the client library alone do.
         out.println();
-        String shape = "%-56s %10s %6s %10s %6s %7s %6s %6s  %s%n";
-        allMet &= printShape(out, shape, "_getObjs per reference, n=10..1000: max/min", flatness(rows, "_getObjs n="),
-                FLAT_BOUND);
-        allMet &= printShape(out, shape, "_releaseOops per reference, n=10..1000: max/min",
-                flatness(rows, "_releaseOops n="), FLAT_BOUND);
-        allMet &= printShape(out, shape, "_getBytes 64 B: into 1 MiB / into 64 B array",
-                find(rows, "_getBytes 64 B into 1 MiB array").bridge.median
-                        / find(rows, "_getBytes 64 B into 64 B array").bridge.median,
-                BYTES_BOUND);
+        out.printf(format, "shape (ratio of medians; bridge checked)", "bridge", "", "floor", "", "", "bound", "",
+                "verdict");
+        allMet &= printShape(out, format, "_getObjs per reference, n=10..1000: max/min",
+                flatness(rows, "_getObjs n=", true), flatness(rows, "_getObjs n=", false), FLAT_BOUND);
+        allMet &= printShape(out, format, "_releaseOops per reference, n=10..1000: max/min",
+                flatness(rows, "_releaseOops n=", true), flatness(rows, "_releaseOops n=", false), FLAT_BOUND);
+        Row large = find(rows, "_getBytes 64 B into 1 MiB array");
+        Row small = find(rows, "_getBytes 64 B into 64 B array");
+        allMet &= printShape(out, format, "_getBytes 64 B: into 1 MiB / into 64 B array",
+                large.bridge.median / small.bridge.median, large.floor.median / small.floor.median, BYTES_BOUND);
         return allMet;
     }
 
-    static boolean printShape(PrintStream out, String format, String name, double ratio, double bound) {
-        if (Double.isNaN(ratio)) return true;  // a case it needs was skipped
-        boolean met = ratio <= bound;
-        out.printf(format, name, "", "", "", "", String.format("%.3f", ratio), String.format("%.2f", bound), "",
-                met ? "ok" : "MISS");
+    static boolean printShape(PrintStream out, String format, String name, double bridge, double floor,
+            double bound) {
+        if (Double.isNaN(bridge)) return true;  // a case it needs was skipped
+        boolean met = bridge <= bound;
+        out.printf(format, name, String.format("%.3f", bridge), "", String.format("%.3f", floor), "", "",
+                String.format("%.2f", bound), "", met ? "ok" : "MISS");
         return met;
     }
 
@@ -471,12 +475,13 @@ public final class Bench {
         throw new IllegalStateException("no case " + name);
     }
 
-    /** Largest over smallest bridge median per reference among n = 10, 100 and 1000. */
-    static double flatness(List<Row> rows, String prefix) {
+    /** Largest over smallest median per reference among n = 10, 100 and 1000, of one side. */
+    static double flatness(List<Row> rows, String prefix, boolean bridge) {
         double max = 0;
         double min = Double.MAX_VALUE;
         for (int n : new int[] {10, 100, 1000}) {
-            double median = find(rows, prefix + n + " ").bridge.median;
+            Row row = find(rows, prefix + n + " ");
+            double median = bridge ? row.bridge.median : row.floor.median;
             max = Math.max(max, median);
             min = Math.min(min, median);
         }

@@ -36,16 +36,11 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes(JNIEn
         prepareRange(kGetBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes, &oop, exc);
     if (code != RC_OK) return code;
 
-    ByteElements elements(bytes);
-    if (!elements.data()) return failAllocation();
-    const int32_t fetched = zaf().ZafReadBytes(oop, static_cast<int32_t>(startIndex), elements.data(), numBytes);
-    if (pollPendingError(exc)) {
-        elements.release();
-        return failPending(session);
-    }
+    const int32_t fetched = zaf().ZafReadBytes(oop, static_cast<int32_t>(startIndex), bridgeState.byteBuffer, numBytes);
+    if (pollPendingError(exc)) return failPending(session);
     debugTrace("     fetchedBytes = %d\n", static_cast<int>(fetched));
     // The bytes delivered reach the array even when they are fewer than asked for.
-    elements.release();
+    if (!deliverBytes(bytes, fetched, numBytes)) return failAllocation();
     if (fetched != numBytes) return failGeneric(exc, "Number of bytes fetched does not match request");
     debugTrace("%s completed.\n", kGetBytes.completedName);
     return returnWith(fetched);
@@ -63,10 +58,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1putBytes(JNIEn
         prepareRange(kPutBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes, &oop, exc);
     if (code != RC_OK) return code;
 
-    ByteElements elements(bytes);
-    if (!elements.data()) return failAllocation();
-    zaf().ZafWriteBytes(NIL_OOP, oop, static_cast<int32_t>(startIndex), elements.data(), numBytes);
-    elements.release();
+    if (!takeBytes(bytes, numBytes)) return failAllocation();
+    zaf().ZafWriteBytes(NIL_OOP, oop, static_cast<int32_t>(startIndex), bridgeState.byteBuffer, numBytes);
     if (pollPendingError(exc)) return failPending(session);
     debugTrace("%s completed.\n", kPutBytes.completedName);
     return returnWith(RC_OK);

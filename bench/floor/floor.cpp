@@ -256,8 +256,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_releaseOops(JNIEnv* e
     return failed() ? -1 : 0;
 }
 
-// The byte natives as the bridge makes them: the client library reads into and writes from
-// the array's elements, obtained and given back in mode 0.
+// The byte natives as the bridge makes them: the bytes travel through the buffer, and only
+// the range asked for is copied to or from the array.
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_getBytes(JNIEnv* env, jclass, jint session, jobject target,
                                                                     jlong startIndex, jint numBytes, jbyteArray bytes,
                                                                     jobject) {
@@ -265,13 +265,11 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_getBytes(JNIEnv* env,
     env->GetArrayLength(bytes);
     env->GetByteField(target, fields.objType);
     const OopType oop = static_cast<OopType>(env->GetLongField(target, fields.oop));
-    jbyte* elements = env->GetByteArrayElements(bytes, nullptr);
-    env->ExceptionCheck();
-    if (!elements) return -2;
-    const int32_t fetched = zaf().ZafReadBytes(oop, static_cast<int32_t>(startIndex), elements, numBytes);
-    const bool error = failed();
-    env->ReleaseByteArrayElements(bytes, elements, 0);
-    return error ? -1 : fetched;
+    const int32_t fetched = zaf().ZafReadBytes(oop, static_cast<int32_t>(startIndex), byteBuffer, numBytes);
+    if (failed()) return -1;
+    if (fetched > 0) env->SetByteArrayRegion(bytes, 0, fetched, reinterpret_cast<const jbyte*>(byteBuffer));
+    if (env->ExceptionCheck()) return -2;
+    return fetched;
 }
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_putBytes(JNIEnv* env, jclass, jint session, jobject target,
@@ -281,10 +279,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_bench_Floor_putBytes(JNIEnv* env,
     env->GetArrayLength(bytes);
     env->GetByteField(target, fields.objType);
     const OopType oop = static_cast<OopType>(env->GetLongField(target, fields.oop));
-    jbyte* elements = env->GetByteArrayElements(bytes, nullptr);
-    env->ExceptionCheck();
-    if (!elements) return -2;
-    zaf().ZafWriteBytes(kNil, oop, static_cast<int32_t>(startIndex), elements, numBytes);
-    env->ReleaseByteArrayElements(bytes, elements, 0);
+    if (numBytes > 0) env->GetByteArrayRegion(bytes, 0, numBytes, reinterpret_cast<jbyte*>(byteBuffer));
+    if (env->ExceptionCheck()) return -2;
+    zaf().ZafWriteBytes(kNil, oop, static_cast<int32_t>(startIndex), byteBuffer, numBytes);
     return failed() ? -1 : 0;
 }

@@ -175,23 +175,97 @@ TEST(Bytes, ATargetWithoutAReferenceIsRefused) {
     EXPECT_EQ(textOf(bytes), "zz");
 }
 
-// While alive, GetByteArrayElements fails as it does without Java memory: it throws
-// OutOfMemoryError and answers null.
-class NoByteElements {
+// While alive, the region copies fail as they do for a range outside the array: they throw
+// ArrayIndexOutOfBoundsException and copy nothing.
+class NoByteRegions {
 public:
-    NoByteElements() : saved_(jni()->functions), table_(*saved_) {
+    NoByteRegions() : saved_(jni()->functions), table_(*saved_) {
         original_ = saved_;
-        table_.GetByteArrayElements = [](JNIEnv* e, jbyteArray, jboolean*) -> jbyte* {
-            jclass error = original_->FindClass(e, "java/lang/OutOfMemoryError");
-            original_->ThrowNew(e, error, "Java heap space");
-            original_->DeleteLocalRef(e, error);
-            return nullptr;
+        table_.GetByteArrayRegion = [](JNIEnv* e, jbyteArray, jsize, jsize, jbyte*) { refuse(e); };
+        table_.SetByteArrayRegion = [](JNIEnv* e, jbyteArray, jsize, jsize, const jbyte*) { refuse(e); };
+        jni()->functions = &table_;
+    }
+    ~NoByteRegions() { jni()->functions = saved_; }
+    NoByteRegions(const NoByteRegions&) = delete;
+    NoByteRegions& operator=(const NoByteRegions&) = delete;
+
+private:
+    static void refuse(JNIEnv* e) {
+        jclass error = original_->FindClass(e, "java/lang/ArrayIndexOutOfBoundsException");
+        original_->ThrowNew(e, error, "Array region out of bounds");
+        original_->DeleteLocalRef(e, error);
+    }
+    static inline const JNINativeInterface_* original_ = nullptr;
+    const JNINativeInterface_* saved_;
+    JNINativeInterface_ table_;
+};
+
+TEST(Bytes, ArraysWhoseRangeCannotBeCopiedAnswerMinusTwo) {
+    ASSERT_EQ(startSession(2, kBufSize), kSession);
+    table().ZafWriteBytes = [](OopType, OopType, int32_t, const void*, int32_t) { ADD_FAILURE(); };
+    OopType object = newString("abc");
+    jbyteArray bytes = byteArray("zz");
+    std::vector<std::string> thrown;
+    TraceCapture trace;
+    {
+        NoByteRegions failing;
+        // The read has happened (it changes nothing); what it delivered cannot reach the array.
+        EXPECT_EQ(getBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
+        thrown.push_back(lastThrown);
+        // The bytes to write cannot be taken: the client library is not called.
+        EXPECT_EQ(putBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
+        thrown.push_back(lastThrown);
+    }
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>({entry("getBytes", 1, 2), "[DEBUGC]      fetchedBytes = 2",
+                                        "[DEBUGC]     Allocation Error return", "[DEBUGC]     Returning: -2",
+                                        entry("putBytes", 1, 2), "[DEBUGC]     Allocation Error return",
+                                        "[DEBUGC]     Returning: -2"}));
+    // The virtual machine's exception reaches the caller with the result.
+    EXPECT_EQ(thrown, std::vector<std::string>(
+                          {"java.lang.ArrayIndexOutOfBoundsException", "java.lang.ArrayIndexOutOfBoundsException"}));
+    EXPECT_EQ(textOf(bytes), "zz");
+    EXPECT_EQ(bytesOf(object), "abc");
+}
+
+// While alive, records every access of the natives to a byte[]'s contents (the element and
+// critical functions, and the region copies with their start and count); each goes on to the
+// virtual machine's own function.
+class ByteAccessLog {
+public:
+    ByteAccessLog() : saved_(jni()->functions), table_(*saved_) {
+        original_ = saved_;
+        calls().clear();
+        table_.GetByteArrayElements = [](JNIEnv* e, jbyteArray a, jboolean* copy) {
+            calls().push_back("GetByteArrayElements");
+            return original_->GetByteArrayElements(e, a, copy);
+        };
+        table_.ReleaseByteArrayElements = [](JNIEnv* e, jbyteArray a, jbyte* elements, jint mode) {
+            calls().push_back("ReleaseByteArrayElements");
+            original_->ReleaseByteArrayElements(e, a, elements, mode);
+        };
+        table_.GetPrimitiveArrayCritical = [](JNIEnv* e, jarray a, jboolean* copy) {
+            calls().push_back("GetPrimitiveArrayCritical");
+            return original_->GetPrimitiveArrayCritical(e, a, copy);
+        };
+        table_.GetByteArrayRegion = [](JNIEnv* e, jbyteArray a, jsize start, jsize count, jbyte* to) {
+            calls().push_back("GetByteArrayRegion " + std::to_string(start) + " " + std::to_string(count));
+            original_->GetByteArrayRegion(e, a, start, count, to);
+        };
+        table_.SetByteArrayRegion = [](JNIEnv* e, jbyteArray a, jsize start, jsize count, const jbyte* from) {
+            calls().push_back("SetByteArrayRegion " + std::to_string(start) + " " + std::to_string(count));
+            original_->SetByteArrayRegion(e, a, start, count, from);
         };
         jni()->functions = &table_;
     }
-    ~NoByteElements() { jni()->functions = saved_; }
-    NoByteElements(const NoByteElements&) = delete;
-    NoByteElements& operator=(const NoByteElements&) = delete;
+    ~ByteAccessLog() { jni()->functions = saved_; }
+    ByteAccessLog(const ByteAccessLog&) = delete;
+    ByteAccessLog& operator=(const ByteAccessLog&) = delete;
+
+    static std::vector<std::string>& calls() {
+        static std::vector<std::string> recorded;
+        return recorded;
+    }
 
 private:
     static inline const JNINativeInterface_* original_ = nullptr;
@@ -199,28 +273,79 @@ private:
     JNINativeInterface_ table_;
 };
 
-TEST(Bytes, ElementsThatCannotBeObtainedAnswerMinusTwo) {
-    ASSERT_EQ(startSession(2, kBufSize), kSession);
-    table().ZafReadBytes = [](OopType, int32_t, void*, int32_t) -> int32_t { return ADD_FAILURE(), 0; };
-    table().ZafWriteBytes = [](OopType, OopType, int32_t, const void*, int32_t) { ADD_FAILURE(); };
-    OopType object = newString("abc");
-    jbyteArray bytes = byteArray("zz");
-    std::vector<std::string> thrown;
-    TraceCapture trace;
+constexpr jsize kMebibyte = 1 << 20;
+
+// A 1 MiB array whose every element differs from its neighbours.
+std::vector<jbyte> pattern() {
+    std::vector<jbyte> values(kMebibyte);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<jbyte>(i * 31 + 7);
+    return values;
+}
+
+jbyteArray arrayOf(const std::vector<jbyte>& values) {
+    jbyteArray array = jni()->NewByteArray(static_cast<jsize>(values.size()));
+    jni()->SetByteArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    return array;
+}
+
+std::vector<jbyte> contentsOf(jbyteArray array) {
+    std::vector<jbyte> values(static_cast<size_t>(jni()->GetArrayLength(array)));
+    jni()->GetByteArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    return values;
+}
+
+// The first element where the two differ, or -1: a failure names one place, not 1 MiB.
+long firstDifference(const std::vector<jbyte>& actual, const std::vector<jbyte>& expected) {
+    if (actual.size() != expected.size()) return static_cast<long>(std::min(actual.size(), expected.size()));
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (actual[i] != expected[i]) return static_cast<long>(i);
+    return -1;
+}
+
+std::string alphabet(size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26);
+    return text;
+}
+
+TEST(Bytes, AGetIntoAMebibyteArrayChangesNoOtherElement) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    const std::string stored = alphabet(64);
+    OopType object = newString(stored);
+    const std::vector<jbyte> before = pattern();
+    jbyteArray bytes = arrayOf(before);
+    jbyteArray shortRead = arrayOf(before);
+    std::vector<std::string> calls;
     {
-        NoByteElements failing;
-        EXPECT_EQ(getBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
-        thrown.push_back(lastThrown);
-        EXPECT_EQ(putBytes(referenceReport(object), 1, 2, bytes, newException()), -2);
-        thrown.push_back(lastThrown);
+        ByteAccessLog log;
+        EXPECT_EQ(getBytes(referenceReport(object), 1, 64, bytes, newException()), 64);
+        // A short read: 32 bytes delivered, and only those reach the array.
+        EXPECT_EQ(getBytes(referenceReport(object), 33, 64, shortRead, newException()), -1);
+        calls = ByteAccessLog::calls();
     }
-    EXPECT_EQ(trace.lines(),
-              std::vector<std::string>({entry("getBytes", 1, 2), "[DEBUGC]     Allocation Error return",
-                                        "[DEBUGC]     Returning: -2", entry("putBytes", 1, 2),
-                                        "[DEBUGC]     Allocation Error return", "[DEBUGC]     Returning: -2"}));
-    // The virtual machine's exception reaches the caller with the result.
-    EXPECT_EQ(thrown, std::vector<std::string>({"java.lang.OutOfMemoryError", "java.lang.OutOfMemoryError"}));
-    EXPECT_EQ(bytesOf(object), "abc");
+    EXPECT_EQ(calls, std::vector<std::string>({"SetByteArrayRegion 0 64", "SetByteArrayRegion 0 32"}));
+    std::vector<jbyte> expected = before;
+    std::copy(stored.begin(), stored.end(), expected.begin());
+    EXPECT_EQ(firstDifference(contentsOf(bytes), expected), -1);
+    expected = before;
+    std::copy(stored.begin() + 32, stored.end(), expected.begin());
+    EXPECT_EQ(firstDifference(contentsOf(shortRead), expected), -1);
+}
+
+TEST(Bytes, APutFromAMebibyteArrayReadsOnlyItsRange) {
+    ASSERT_EQ(startSession(0, kBufSize), kSession);
+    OopType object = newString("");
+    const std::vector<jbyte> before = pattern();
+    jbyteArray bytes = arrayOf(before);
+    std::vector<std::string> calls;
+    {
+        ByteAccessLog log;
+        EXPECT_EQ(putBytes(referenceReport(object), 1, 64, bytes, newException()), 0);
+        calls = ByteAccessLog::calls();
+    }
+    EXPECT_EQ(calls, std::vector<std::string>({"GetByteArrayRegion 0 64"}));
+    EXPECT_EQ(bytesOf(object), std::string(before.begin(), before.begin() + 64));
+    EXPECT_EQ(firstDifference(contentsOf(bytes), before), -1);
 }
 
 }  // namespace

@@ -101,8 +101,11 @@ const jchar* pinStringUtf16(jstring javaString);
 void releasePinnedStrings();
 
 // Java exceptions raised by failing JNI calls (frame.cpp).
-bool holdPendingException();   // true when one was pending; it is now held aside
+bool holdException();  // holds aside the exception that is pending; answers true
 void rethrowHeldException();
+// True when one was pending; it is now held aside. Inline: natives ask after JNI calls in
+// loops, and almost always nothing is pending.
+inline bool holdPendingException() { return env()->ExceptionCheck() && holdException(); }
 
 // Error capture (errors.cpp).
 // Copies a text into the record's message area, cut to its 403 bytes on a character boundary.

@@ -1,8 +1,7 @@
 #include "frame.h"
 
-bool holdPendingException() {
+bool holdException() {
     JNIEnv* e = env();
-    if (!e->ExceptionCheck()) return false;
     jthrowable thrown = e->ExceptionOccurred();
     e->ExceptionClear();
     // The first exception of a call is the one its caller sees.

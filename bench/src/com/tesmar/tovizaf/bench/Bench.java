@@ -51,17 +51,19 @@ public final class Bench {
         final String name;
         final Timing.Stats bridge;
         final Timing.Stats floor;
+        final double ratio;  // the median of the paired rounds' ratios (Timing.measure)
         final double bound;
 
-        Row(String name, Timing.Stats bridge, Timing.Stats floor, double bound) {
+        Row(String name, Timing.Stats bridge, Timing.Stats floor, double ratio, double bound) {
             this.name = name;
             this.bridge = bridge;
             this.floor = floor;
+            this.ratio = ratio;
             this.bound = bound;
         }
 
         double ratio() {
-            return floor == null ? Double.NaN : bridge.median / floor.median;
+            return ratio;
         }
     }
 
@@ -350,17 +352,17 @@ public final class Bench {
 
     Row measure(String name, int units, int maxReps, double bound, Timing.Side bridge, Timing.Side floor)
             throws Exception {
-        if (only != null && !name.startsWith(only)) return new Row(name, SKIPPED, SKIPPED, 0);
-        Timing.Stats[] stats = Timing.measure(bridge, floor, units, maxReps, plan);
-        return new Row(name, stats[0], stats[1], bound);
+        if (only != null && !name.startsWith(only)) return new Row(name, SKIPPED, SKIPPED, Double.NaN, 0);
+        Timing.Measured m = Timing.measure(bridge, floor, units, maxReps, plan);
+        return new Row(name, m.bridge, m.floor, m.ratio, bound);
     }
 
     Row emptyNative() throws Exception {
-        Timing.Stats[] stats = Timing.measure(new Timing.Side(reps -> {
+        Timing.Measured m = Timing.measure(new Timing.Side(reps -> {
             for (int i = 0; i < reps; ++i)
                 if (Floor.empty() != 0) throw new IllegalStateException("Floor.empty");
         }, null), null, 1, Integer.MAX_VALUE, plan);
-        return new Row("empty static native", stats[0], null, 0);
+        return new Row("empty static native", m.bridge, null, Double.NaN, 0);
     }
 
     static String size(int bytes) {
@@ -404,7 +406,8 @@ public final class Bench {
         for (String line : Files.readAllLines(results.toPath(), StandardCharsets.UTF_8)) {
             String[] f = line.split("\t");
             rows.add(new Row(f[0], new Timing.Stats(Double.parseDouble(f[1]), Double.parseDouble(f[2])),
-                    new Timing.Stats(Double.parseDouble(f[3]), Double.parseDouble(f[4])), 0));
+                    new Timing.Stats(Double.parseDouble(f[3]), Double.parseDouble(f[4])), Double.parseDouble(f[5]),
+                    0));
         }
         return rows;
     }
@@ -414,7 +417,8 @@ public final class Bench {
         StringBuilder out = new StringBuilder();
         for (Row row : bench.setupCases(", debug trace to a file", 0)) {
             out.append(row.name).append('\t').append(row.bridge.median).append('\t').append(row.bridge.iqr)
-                    .append('\t').append(row.floor.median).append('\t').append(row.floor.iqr).append('\n');
+                    .append('\t').append(row.floor.median).append('\t').append(row.floor.iqr).append('\t')
+                    .append(row.ratio).append('\n');
         }
         Files.writeString(new File(resultsPath).toPath(), out.toString(), StandardCharsets.UTF_8);
     }
@@ -427,6 +431,8 @@ public final class Bench {
     static boolean print(PrintStream out, Row empty, List<Row> rows) {
         boolean allMet = true;
         String format = "%-56s %10s %6s %10s %6s %7s %6s %6s  %s%n";
+        // ratio: the median of the per-round ratios of paired rounds; empty: the bridge's median
+        // in empty static native calls.
         out.printf(format, "case (ns per call, or per reference)", "bridge", "iqr%", "floor", "iqr%", "ratio",
                 "bound", "empty", "verdict");
         out.printf(format, empty.name, ns(empty.bridge.median), String.format("%.0f", empty.bridge.spreadPercent()),

@@ -82,11 +82,26 @@ final class Timing {
         return (double) spent / calls;
     }
 
+    /** What one case measured: each side per unit, and the two sides' ratio. */
+    static final class Measured {
+        final Stats bridge;
+        final Stats floor;  // null without a floor
+        final double ratio;  // median of the ratios of the rounds taken in pairs
+
+        Measured(Stats bridge, Stats floor, double ratio) {
+            this.bridge = bridge;
+            this.floor = floor;
+            this.ratio = ratio;
+        }
+    }
+
     /**
      * Measures the two sides (floor may be null) of a case whose calls each handle `units`
-     * units (references), answering per unit: [bridge, floor].
+     * units (references), answering per unit. The ratio is taken round by round, of a bridge
+     * round and the floor round next to it, so that a change in the machine's speed between
+     * rounds (other work, the clock) falls on both sides of each ratio.
      */
-    static Stats[] measure(Side bridge, Side floor, int units, int maxReps, Plan plan) throws Exception {
+    static Measured measure(Side bridge, Side floor, int units, int maxReps, Plan plan) throws Exception {
         int bridgeReps = calibrate(bridge, maxReps, plan.roundNanos);
         int floorReps = floor == null ? 0 : calibrate(floor, maxReps, plan.roundNanos);
         long warmEnd = System.nanoTime() + plan.warmupNanos;
@@ -102,7 +117,10 @@ final class Timing {
             bridgeTimes[r] = round(bridge, bridgeReps, plan.roundNanos) / units;
             if (floor != null && r % 2 == 0) floorTimes[r] = round(floor, floorReps, plan.roundNanos) / units;
         }
-        return new Stats[] {stats(bridgeTimes), floor == null ? null : stats(floorTimes)};
+        if (floor == null) return new Measured(stats(bridgeTimes), null, Double.NaN);
+        double[] ratios = new double[plan.rounds];
+        for (int r = 0; r < plan.rounds; ++r) ratios[r] = bridgeTimes[r] / floorTimes[r];
+        return new Measured(stats(bridgeTimes), stats(floorTimes), stats(ratios).median);
     }
 
     static Stats stats(double[] values) {

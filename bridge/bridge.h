@@ -33,9 +33,24 @@ constexpr OopType CALENDAR_CLASS_OOP = 1857;
 
 // Field IDs, cached by start-up in the order the records declare them.
 enum ReportField {
-    RF_OOP, RF_CLASS_OOP, RF_CLASS_HISTORY_OOP, RF_OBJ_TYPE, RF_NAMED_SIZE, RF_INDEXED_SIZE,
-    RF_IS_COLLECTION, RF_IS_STRING, RF_IS_DB_STRING, RF_VALUE_TYPE, RF_VALUE_INT1, RF_VALUE_INT2,
-    RF_VALUE_LONG, RF_VALUE_DOUBLE, RF_VALUE_BYTES, RF_VALUE_LONGS, RF_VALUE_STRING, RF_COUNT
+    RF_OOP,
+    RF_CLASS_OOP,
+    RF_CLASS_HISTORY_OOP,
+    RF_OBJ_TYPE,
+    RF_NAMED_SIZE,
+    RF_INDEXED_SIZE,
+    RF_IS_COLLECTION,
+    RF_IS_STRING,
+    RF_IS_DB_STRING,
+    RF_VALUE_TYPE,
+    RF_VALUE_INT1,
+    RF_VALUE_INT2,
+    RF_VALUE_LONG,
+    RF_VALUE_DOUBLE,
+    RF_VALUE_BYTES,
+    RF_VALUE_LONGS,
+    RF_VALUE_STRING,
+    RF_COUNT
 };
 enum ExceptionField { EF_NUMBER, EF_MESSAGE, EF_CATEGORY, EF_CONTEXT, EF_FATAL, EF_ARG_COUNT, EF_ARGS, EF_COUNT };
 enum CacheStatsField { CF_TYPE, CF_NAME, CF_PID, CF_SID, CF_STATS32, CF_STATS64, CF_COUNT };
@@ -79,8 +94,12 @@ struct BridgeState {
 
 extern BridgeState bridgeState;
 
-inline JNIEnv* env() { return bridgeState.currentEnv; }
-inline const ZafRtlFuncs& zaf() { return *rtlPrivZafRtlFuncs; }
+inline JNIEnv* env() {
+    return bridgeState.currentEnv;
+}
+inline const ZafRtlFuncs& zaf() {
+    return *rtlPrivZafRtlFuncs;
+}
 
 // Trace: one printf-checked writer; the macros skip all formatting while a level is off.
 #if defined(__MINGW32__)
@@ -93,7 +112,9 @@ void traceWrite(const char* prefix, bool flush, const char* format, ...) TOVIZAF
 #define infoTrace(...) (bridgeState.traceInfo ? traceWrite("[ INFO ] ", true, __VA_ARGS__) : (void)0)
 
 // %ld in the trace is a 32-bit value on every platform.
-inline long asLong32(uint32_t value) { return static_cast<long>(static_cast<int32_t>(value)); }
+inline long asLong32(uint32_t value) {
+    return static_cast<long>(static_cast<int32_t>(value));
+}
 
 // Pinned strings (pins.cpp). Null means no characters: the table is full or JNI refused.
 const char* pinStringUtf8(jstring javaString);
@@ -105,7 +126,9 @@ bool holdException();  // holds aside the exception that is pending; answers tru
 void rethrowHeldException();
 // True when one was pending; it is now held aside. Inline: natives ask after JNI calls in
 // loops, and almost always nothing is pending.
-inline bool holdPendingException() { return env()->ExceptionCheck() && holdException(); }
+inline bool holdPendingException() {
+    return env()->ExceptionCheck() && holdException();
+}
 
 // Error capture (errors.cpp).
 // Copies a text into the record's message area, cut to its 403 bytes on a character boundary.

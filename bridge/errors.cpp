@@ -20,9 +20,10 @@ ExceptionFieldIds exceptionFieldIds(jobject exc) {
         for (int i = 0; i < EF_COUNT; ++i) ids.id[i] = bridgeState.fieldIds.exception[i];
         return ids;
     }
-    static const char* const kNames[EF_COUNT][2] = {
-        {"number", "I"}, {"message", "Ljava/lang/String;"}, {"category", "J"}, {"context", "J"},
-        {"fatal", "Z"},  {"argCount", "I"},                 {"args", "[J"}};
+    static const char* const kNames[EF_COUNT][2] = {{"number", "I"},   {"message", "Ljava/lang/String;"},
+                                                    {"category", "J"}, {"context", "J"},
+                                                    {"fatal", "Z"},    {"argCount", "I"},
+                                                    {"args", "[J"}};
     JNIEnv* e = env();
     jclass cls = e->GetObjectClass(exc);
     for (int i = 0; i < EF_COUNT; ++i) {
@@ -33,8 +34,9 @@ ExceptionFieldIds exceptionFieldIds(jobject exc) {
     return ids;
 }
 
-jlong widen(OopType oop) { return static_cast<jlong>(static_cast<uint64_t>(oop)); }
-
+jlong widen(OopType oop) {
+    return static_cast<jlong>(static_cast<uint64_t>(oop));
+}
 
 void traceErrorBlock(const ZafErrorRecord& error) {
     debugTrace("    ZAF ERROR: \n");

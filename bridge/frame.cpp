@@ -5,8 +5,10 @@ bool holdException() {
     jthrowable thrown = e->ExceptionOccurred();
     e->ExceptionClear();
     // The first exception of a call is the one its caller sees.
-    if (!bridgeState.heldException) bridgeState.heldException = thrown;
-    else e->DeleteLocalRef(thrown);
+    if (!bridgeState.heldException)
+        bridgeState.heldException = thrown;
+    else
+        e->DeleteLocalRef(thrown);
     return true;
 }
 

@@ -72,6 +72,7 @@ struct Database {
     std::string server, netUser, netService;
     std::map<int, Session> sessions;
     int currentSession = 0;
+    Session* current = nullptr;  // the session numbered currentSession; every call asks for it
     int nextSession = 1;
     std::optional<ZafErrorRecord> pendingError;  // raised while no session is current
     // Objects by slot (reference >> 2). A map, so that an Object& stays valid while others are

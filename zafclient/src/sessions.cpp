@@ -41,9 +41,7 @@ Database& db() {
 }
 
 Session* currentSession() {
-    Database& d = db();
-    auto it = d.sessions.find(d.currentSession);
-    return it == d.sessions.end() ? nullptr : &it->second;
+    return db().current;
 }
 
 Session* requireSession(const char* operation) {
@@ -79,6 +77,7 @@ void opSetNet(const char* server, const char* netUser, const char*, const char* 
 int opLogin(const char* user, const char* password) {
     Database& d = db();
     d.currentSession = 0;
+    d.current = nullptr;
     if (!d.initialized) {
         raise(ErrorCode::kNotInitialized, "ZafLogin");
         return 0;
@@ -93,7 +92,8 @@ int opLogin(const char* user, const char* password) {
         return 0;
     }
     int number = d.nextSession++;
-    d.sessions[number].user = account->first;
+    d.current = &d.sessions[number];
+    d.current->user = account->first;
     d.currentSession = number;
     return 1;
 }
@@ -104,11 +104,14 @@ int opCurrentSession() {
 
 void opSelectSession(int session) {
     Database& d = db();
-    if (d.sessions.count(session)) {
+    auto found = d.sessions.find(session);
+    if (found != d.sessions.end()) {
         d.currentSession = session;
+        d.current = &found->second;
         return;
     }
     d.currentSession = 0;
+    d.current = nullptr;
     raise(ErrorCode::kNoSuchSession, std::to_string(session));
 }
 
@@ -117,6 +120,7 @@ void opEndSession() {
     if (!requireSession("ZafEndSession")) return;
     d.sessions.erase(d.currentSession);
     d.currentSession = 0;
+    d.current = nullptr;
 }
 
 void opStartDirtyTracking() {

@@ -99,6 +99,9 @@ void raiseRecord(const ZafErrorRecord& record);
 ZafErrorRecord errorRecord(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
                            const std::vector<OopType>& args = {});
 
+// Forgets what the execution engine keeps for a session that ends (exec_operations.cpp).
+void endExecution(int session);
+
 // Refuses an operation outside a session: raises kNotLoggedIn and answers null.
 Session* requireSession(const char* operation);
 

@@ -34,9 +34,13 @@ struct ExecSession {
     std::vector<OopType> rooted;  // what this engine has put into the session's roots
 };
 
-ExecSession& execSession() {
+std::map<int, ExecSession>& execSessions() {
     static std::map<int, ExecSession> sessions;
-    return sessions[db().currentSession];
+    return sessions;
+}
+
+ExecSession& execSession() {
+    return execSessions()[db().currentSession];
 }
 
 // The session's roots hold exactly the references of the engine's state.
@@ -201,6 +205,10 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     refreshRoots(*session, exec);
     collectIfDue();
     return exec.resumeResult;
+}
+
+void endExecution(int session) {
+    execSessions().erase(session);
 }
 
 }  // namespace zafdb

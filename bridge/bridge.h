@@ -55,6 +55,37 @@ enum ReportField {
 enum ExceptionField { EF_NUMBER, EF_MESSAGE, EF_CATEGORY, EF_CONTEXT, EF_FATAL, EF_ARG_COUNT, EF_ARGS, EF_COUNT };
 enum CacheStatsField { CF_TYPE, CF_NAME, CF_PID, CF_SID, CF_STATS32, CF_STATS64, CF_COUNT };
 
+// A record field as GetFieldID looks it up.
+struct RecordField {
+    const char* name;
+    const char* signature;
+};
+
+// The records' fields in the order of the enums above.
+inline constexpr RecordField kReportFields[RF_COUNT] = {{"oop", "J"},
+                                                        {"classOop", "J"},
+                                                        {"classHistoryOop", "J"},
+                                                        {"objType", "B"},
+                                                        {"namedSize", "I"},
+                                                        {"indexedSize", "J"},
+                                                        {"isCollection", "Z"},
+                                                        {"isString", "Z"},
+                                                        {"isDBString", "Z"},
+                                                        {"valueType", "B"},
+                                                        {"valueInt1", "I"},
+                                                        {"valueInt2", "I"},
+                                                        {"valueLong", "J"},
+                                                        {"valueDouble", "D"},
+                                                        {"valueBytes", "[B"},
+                                                        {"valueLongs", "[J"},
+                                                        {"valueString", "Ljava/lang/String;"}};
+inline constexpr RecordField kExceptionFields[EF_COUNT] = {{"number", "I"},   {"message", "Ljava/lang/String;"},
+                                                           {"category", "J"}, {"context", "J"},
+                                                           {"fatal", "Z"},    {"argCount", "I"},
+                                                           {"args", "[J"}};
+inline constexpr RecordField kCacheStatsFields[CF_COUNT] = {
+    {"type", "I"}, {"name", "Ljava/lang/String;"}, {"pid", "J"}, {"sid", "J"}, {"stats32", "[I"}, {"stats64", "[J"}};
+
 struct FieldIdCache {
     jfieldID report[RF_COUNT];
     jfieldID exception[EF_COUNT];
@@ -110,6 +141,14 @@ inline const ZafRtlFuncs& zaf() {
 void traceWrite(const char* prefix, bool flush, const char* format, ...) TOVIZAF_PRINTF(3, 4);
 #define debugTrace(...) (bridgeState.traceDebug ? traceWrite("[DEBUGC] ", true, __VA_ARGS__) : (void)0)
 #define infoTrace(...) (bridgeState.traceInfo ? traceWrite("[ INFO ] ", true, __VA_ARGS__) : (void)0)
+
+// References travel in Java longs with a zero high word.
+inline jlong widenOop(OopType oop) {
+    return static_cast<jlong>(static_cast<uint64_t>(oop));
+}
+inline OopType low32(jlong value) {
+    return static_cast<OopType>(static_cast<uint64_t>(value));
+}
 
 // %ld in the trace is a 32-bit value on every platform.
 inline long asLong32(uint32_t value) {

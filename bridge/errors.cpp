@@ -20,22 +20,14 @@ ExceptionFieldIds exceptionFieldIds(jobject exc) {
         for (int i = 0; i < EF_COUNT; ++i) ids.id[i] = bridgeState.fieldIds.exception[i];
         return ids;
     }
-    static const char* const kNames[EF_COUNT][2] = {{"number", "I"},   {"message", "Ljava/lang/String;"},
-                                                    {"category", "J"}, {"context", "J"},
-                                                    {"fatal", "Z"},    {"argCount", "I"},
-                                                    {"args", "[J"}};
     JNIEnv* e = env();
     jclass cls = e->GetObjectClass(exc);
     for (int i = 0; i < EF_COUNT; ++i) {
-        ids.id[i] = e->GetFieldID(cls, kNames[i][0], kNames[i][1]);
+        ids.id[i] = e->GetFieldID(cls, kExceptionFields[i].name, kExceptionFields[i].signature);
         if (!ids.id[i]) holdPendingException();
     }
     e->DeleteLocalRef(cls);
     return ids;
-}
-
-jlong widen(OopType oop) {
-    return static_cast<jlong>(static_cast<uint64_t>(oop));
 }
 
 void traceErrorBlock(const ZafErrorRecord& error) {
@@ -72,8 +64,8 @@ ReturnCode copyErrorToException(jobject exc) {
     JNIEnv* e = env();
     const ExceptionFieldIds f = exceptionFieldIds(exc);
     if (f.id[EF_NUMBER]) e->SetIntField(exc, f.id[EF_NUMBER], error.number);
-    if (f.id[EF_CATEGORY]) e->SetLongField(exc, f.id[EF_CATEGORY], widen(error.category));
-    if (f.id[EF_CONTEXT]) e->SetLongField(exc, f.id[EF_CONTEXT], widen(error.context));
+    if (f.id[EF_CATEGORY]) e->SetLongField(exc, f.id[EF_CATEGORY], widenOop(error.category));
+    if (f.id[EF_CONTEXT]) e->SetLongField(exc, f.id[EF_CONTEXT], widenOop(error.context));
     if (f.id[EF_FATAL]) e->SetBooleanField(exc, f.id[EF_FATAL], static_cast<jboolean>(error.fatal & 0xFFu));
     if (f.id[EF_ARG_COUNT]) e->SetIntField(exc, f.id[EF_ARG_COUNT], error.argCount);
 
@@ -86,7 +78,7 @@ ReturnCode copyErrorToException(jobject exc) {
     if (!args) return copyAllocationFailed();
     // Storage of its own: longBuffer may not exist yet or may hold fewer than ten entries.
     jlong widened[kMaxErrorArgs];
-    for (int32_t i = 0; i < error.argCount; ++i) widened[i] = widen(error.args[i]);
+    for (int32_t i = 0; i < error.argCount; ++i) widened[i] = widenOop(error.args[i]);
     e->SetLongArrayRegion(args, 0, error.argCount, widened);
     if (f.id[EF_ARGS]) e->SetObjectField(exc, f.id[EF_ARGS], args);
     e->DeleteLocalRef(args);

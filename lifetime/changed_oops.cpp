@@ -32,7 +32,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops(JN
     debugTrace("     Returning %d changed oops:\n", static_cast<int>(taken));
     for (int32_t i = 0; i < taken; ++i) debugTrace("     %ld\n", asLong32(bridgeState.oopBuffer[i]));
     // Widened with a zero high word: a reference with its top bit set stays positive.
-    for (int32_t i = 0; i < taken; ++i) bridgeState.longBuffer[i] = static_cast<int64_t>(bridgeState.oopBuffer[i]);
+    for (int32_t i = 0; i < taken; ++i) bridgeState.longBuffer[i] = widenOop(bridgeState.oopBuffer[i]);
     callEnv->SetLongArrayRegion(oops, 0, taken, reinterpret_cast<const jlong*>(bridgeState.longBuffer));
     holdPendingException();  // cannot fire: count fits the array; held for the caller if it does
     debugTrace("ChangedOops completed.\n");

@@ -38,7 +38,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1releaseOops(JN
     callEnv->GetLongArrayRegion(oops, 0, count, reinterpret_cast<jlong*>(bridgeState.longBuffer));
     if (holdPendingException()) return failGeneric(exc, "Problem with GetLongArrayRegion in releaseOops()");
     // The reference is the low 32 bits; the high word is ignored.
-    for (jint i = 0; i < count; ++i) bridgeState.oopBuffer[i] = static_cast<OopType>(bridgeState.longBuffer[i]);
+    for (jint i = 0; i < count; ++i) bridgeState.oopBuffer[i] = low32(bridgeState.longBuffer[i]);
     debugTrace("     Releasing %d oops:\n", static_cast<int>(count));
     for (jint i = 0; i < count; ++i) debugTrace("     %ld\n", asLong32(bridgeState.oopBuffer[i]));
     return releaseBuffered(session, count, exc, "ReleaseOops");

@@ -36,14 +36,6 @@ inline jfieldID reportField(ReportField field) {
     return bridgeState.fieldIds.report[field];
 }
 
-// References travel in Java longs with a zero high word.
-inline jlong widenOop(OopType oop) {
-    return static_cast<jlong>(static_cast<uint64_t>(oop));
-}
-inline OopType low32(jlong value) {
-    return static_cast<OopType>(static_cast<uint64_t>(value));
-}
-
 inline void setReportOop(jobject report, ReportField field, OopType oop) {
     env()->SetLongField(report, reportField(field), widenOop(oop));
 }

@@ -19,41 +19,12 @@ const char* productName(int code) {
     return code >= 0 && code < 4 ? kNames[code] : "unknown";
 }
 
-struct FieldSpec {
-    const char* name;
-    const char* signature;
-};
-
-constexpr FieldSpec kReportFields[RF_COUNT] = {{"oop", "J"},
-                                               {"classOop", "J"},
-                                               {"classHistoryOop", "J"},
-                                               {"objType", "B"},
-                                               {"namedSize", "I"},
-                                               {"indexedSize", "J"},
-                                               {"isCollection", "Z"},
-                                               {"isString", "Z"},
-                                               {"isDBString", "Z"},
-                                               {"valueType", "B"},
-                                               {"valueInt1", "I"},
-                                               {"valueInt2", "I"},
-                                               {"valueLong", "J"},
-                                               {"valueDouble", "D"},
-                                               {"valueBytes", "[B"},
-                                               {"valueLongs", "[J"},
-                                               {"valueString", "Ljava/lang/String;"}};
-constexpr FieldSpec kExceptionFields[EF_COUNT] = {{"number", "I"},   {"message", "Ljava/lang/String;"},
-                                                  {"category", "J"}, {"context", "J"},
-                                                  {"fatal", "Z"},    {"argCount", "I"},
-                                                  {"args", "[J"}};
-constexpr FieldSpec kCacheStatsFields[CF_COUNT] = {
-    {"type", "I"}, {"name", "Ljava/lang/String;"}, {"pid", "J"}, {"sid", "J"}, {"stats32", "[I"}, {"stats64", "[J"}};
-
 constexpr jlong kSpecialOops[16] = {10, 1189, 3613, 3,    7,    -536870912, 536870911, 38,
                                     6,  1733, 1045, 1049, 1197, 1209,       1213,      0};
 
-// Looks up one record class and its fields into ids. Null on success, else the failure text
-// (the class text, or "field:" with the field name written into fieldText).
-const char* cacheFields(const char* className, const char* missingClassText, const FieldSpec* specs, int count,
+// Looks up one record class and its fields into ids. Null on success, else the failure text:
+// the missing class's text, or the missing field's, written into fieldText.
+const char* cacheFields(const char* className, const char* missingClassText, const RecordField* fields, int count,
                         jfieldID* ids, char* fieldText) {
     JNIEnv* e = env();
     jclass cls = e->FindClass(className);
@@ -62,12 +33,12 @@ const char* cacheFields(const char* className, const char* missingClassText, con
         return missingClassText;
     }
     for (int i = 0; i < count; ++i) {
-        debugTrace("    JNI/Initialize:  Setting up FID %s\n", specs[i].name);
-        ids[i] = e->GetFieldID(cls, specs[i].name, specs[i].signature);
+        debugTrace("    JNI/Initialize:  Setting up FID %s\n", fields[i].name);
+        ids[i] = e->GetFieldID(cls, fields[i].name, fields[i].signature);
         if (!ids[i]) {
             holdPendingException();
             e->DeleteLocalRef(cls);
-            std::snprintf(fieldText, kTextRoom, "JNI/Initialize: Field setup error on %s", specs[i].name);
+            std::snprintf(fieldText, kTextRoom, "JNI/Initialize: Field setup error on %s", fields[i].name);
             return fieldText;
         }
     }

@@ -13,9 +13,9 @@ static constexpr const char* kDefaultPassword = "zafpass";
 // Accounts: the default one, then "user:password;user:password" from ZAF_STANDIN_ACCOUNTS.
 static void loadAccounts(Database& d) {
     d.accounts[kDefaultUser] = kDefaultPassword;
-    const char* spec = std::getenv("ZAF_STANDIN_ACCOUNTS");
-    if (!spec) return;
-    std::string all(spec);
+    const char* setting = std::getenv("ZAF_STANDIN_ACCOUNTS");
+    if (!setting) return;
+    std::string all(setting);
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(';', start);

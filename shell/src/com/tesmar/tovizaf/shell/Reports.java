@@ -1,17 +1,11 @@
 package com.tesmar.tovizaf.shell;
 
+import static com.tesmar.tovizaf.shell.ReportCodes.*;
+
 import com.tesmar.tovizaf.ToviZafReport;
 
 /** Reports the shell builds: ones naming a reference, and plain values written as literals. */
 final class Reports {
-    private static final byte OBJ_NO_OOP = -1;
-    private static final byte VT_NIL = 0;
-    private static final byte VT_BOOLEAN = 1;
-    private static final byte VT_CHARACTER = 2;
-    private static final byte VT_INTEGER = 3;
-    private static final byte VT_DOUBLE = 4;
-    private static final byte VT_STRING = 7;
-
     private Reports() {}
 
     static ToviZafReport reference(long oop) {

@@ -1,5 +1,7 @@
 package com.tesmar.tovizaf.shell;
 
+import static com.tesmar.tovizaf.shell.ReportCodes.*;
+
 import com.tesmar.tovizaf.ToviZafReport;
 import java.nio.charset.StandardCharsets;
 import java.util.HashMap;
@@ -7,16 +9,6 @@ import java.util.Map;
 
 /** Turns a described result into the text a person expects: 7, 5.0, 'abc', $a, nil, an Array, size 3. */
 final class ResultPrinter {
-    private static final byte OBJ_SPECIAL = 3;
-    private static final byte VT_NIL = 0;
-    private static final byte VT_BOOLEAN = 1;
-    private static final byte VT_CHARACTER = 2;
-    private static final byte VT_INTEGER = 3;
-    private static final byte VT_DOUBLE = 4;
-    private static final byte VT_STRING = 7;
-    private static final byte VT_DBSTRING = 8;
-    private static final byte VT_CALENDAR = 9;
-
     private final Connection db;
     private final Map<Long, String> classNames = new HashMap<>();
 

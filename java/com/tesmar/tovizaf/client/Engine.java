@@ -43,6 +43,9 @@ final class Engine {
     private volatile boolean closed;
     private boolean abandoned;  // an execution whose result nobody polled is running
     private KnownClasses classes = KnownClasses.NONE;
+    // The error record of executions, which mostly succeed and leave it as it was: one that
+    // may hold a failure is never used again.
+    private ToviZafException executionRecord = new ToviZafException();
 
     private final ValueCodec.Reader reader = new ValueCodec.Reader() {
         @Override
@@ -172,17 +175,21 @@ final class Engine {
     }
 
     private ToviZafReport startAndAwait(Wait wait, Start start) {
-        ToviZafException exc = new ToviZafException();
-        check(start.start(exc), exc, session);
-        return awaitResult(wait);
+        ToviZafException exc = executionRecord;
+        try {
+            check(start.start(exc), exc, session);
+            return awaitResult(wait, exc);
+        } catch (RuntimeException | Error e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        }
     }
 
     // Polls with a growing pause until the result is there; gives up on a timeout or a cancel,
     // leaving the execution to settleAbandoned.
-    private ToviZafReport awaitResult(Wait wait) {
+    private ToviZafReport awaitResult(Wait wait, ToviZafException exc) {
         ToviZafReport result = ValueCodec.empty();
-        ToviZafException exc = new ToviZafException();
-        Backoff backoff = new Backoff();
+        Backoff backoff = null;  // most results are ready at the first poll
         for (;;) {
             int code = ToviZafInterface._nbEnd(session, result, exc);
             if (code != RC_NOT_READY) {
@@ -197,6 +204,7 @@ final class Engine {
                 abandoned = true;
                 throw timedOut(wait, "no result");
             }
+            if (backoff == null) backoff = new Backoff();
             backoff.pause(wait.remainingNanos());
         }
     }
@@ -300,6 +308,7 @@ final class Engine {
     }
 
     void releaseTemporaries(List<Long> temporaries) {
+        if (temporaries.isEmpty()) return;
         List<Long> unheld = new ArrayList<>();
         for (long oop : temporaries) {
             if (!holds.containsKey(oop) && !unheld.contains(oop)) unheld.add(oop);
@@ -310,19 +319,31 @@ final class Engine {
     // Values from the database
 
     private Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding) {
-        Value value;
+        List<Long> unheld = new ArrayList<>(1);
         try {
-            value = ValueCodec.decode(report, decoding, classes, specialOops, reader);
+            return decode(report, holder, decoding, unheld);
         } catch (RuntimeException e) {
-            if (ValueCodec.isHeapObject(report)) releaseIfUnheld(report.oop);
+            addIfUnheld(report, unheld);
             throw e;
+        } finally {
+            releaseReferences(unheld);
         }
+    }
+
+    // A decoded report's reference is handed out with an object, or, once its value is read,
+    // added to unheld for the caller to give up (with others, in one call).
+    private Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding, List<Long> unheld) {
+        Value value = ValueCodec.decode(report, decoding, classes, specialOops, reader);
         if (value instanceof ObjectRef ref) {
             if (ref.isHeapObject()) handOut(holder, ref.oop());
-        } else if (ValueCodec.isHeapObject(report)) {
-            releaseIfUnheld(report.oop);
+        } else {
+            addIfUnheld(report, unheld);
         }
         return value;
+    }
+
+    private void addIfUnheld(ToviZafReport report, List<Long> unheld) {
+        if (ValueCodec.isHeapObject(report) && !holds.containsKey(report.oop)) unheld.add(report.oop);
     }
 
     /** The object a value stands for, made when it is a plain value, described now. */
@@ -368,7 +389,11 @@ final class Engine {
 
     // _setup: a report's value made into an object (when it carries one) and described.
     private void describe(ToviZafReport report) {
-        ToviZafException exc = new ToviZafException();
+        describe(report, new ToviZafException());
+    }
+
+    // With a record of the caller's, which a failure ends the use of.
+    private void describe(ToviZafReport report, ToviZafException exc) {
         check(ToviZafInterface._setup(session, report, exc), exc, 0);
     }
 
@@ -407,8 +432,14 @@ final class Engine {
     // Exactly count bytes from start, in calls of at most bufSize bytes.
     private byte[] readBytes(ToviZafReport target, long start, int count) {
         byte[] all = new byte[count];
-        byte[] chunk = new byte[Math.min(count, bytesPerCall)];
+        if (count == 0) return all;
         ToviZafException exc = new ToviZafException();
+        if (count <= bytesPerCall) {
+            check(ToviZafInterface._getBytes(session, target, start, count, all, exc), exc, 0);
+            return all;
+        }
+        // The natives write from an array's first byte: each further call reads into a chunk.
+        byte[] chunk = new byte[bytesPerCall];
         for (int done = 0; done < count; ) {
             int want = Math.min(chunk.length, count - done);
             check(ToviZafInterface._getBytes(session, target, start + done, want, chunk, exc), exc, 0);
@@ -480,25 +511,26 @@ final class Engine {
     }
 
     // The references _getObjs read: heap objects are described before they are decoded. The
-    // library keeps every heap reference it read; those not decoded yet are given up on a failure.
+    // library keeps every heap reference it read: those whose values were read, and on a
+    // failure those not decoded yet, are given up together at the end.
     private void decodeElements(SessionOperations holder, ToviZafReport[] chunk, int got, List<Value> values,
             List<Long> handedOut) {
+        List<Long> unheld = new ArrayList<>();
+        ToviZafException exc = new ToviZafException();
         int i = 0;
         try {
             for (; i < got; ++i) {
                 ToviZafReport element = chunk[i];
-                if (ValueCodec.isHeapObject(element)) describe(element);
-                Value value = decode(element, holder, Decoding.VALUES);
+                if (ValueCodec.isHeapObject(element)) describe(element, exc);
+                Value value = decode(element, holder, Decoding.VALUES, unheld);
                 if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref.oop());
                 values.add(value);
             }
         } catch (RuntimeException e) {
-            List<Long> undecoded = new ArrayList<>();
-            for (int k = i; k < got; ++k) {
-                if (ValueCodec.isHeapObject(chunk[k]) && !holds.containsKey(chunk[k].oop)) undecoded.add(chunk[k].oop);
-            }
-            releaseReferences(undecoded);
+            for (int k = i; k < got; ++k) addIfUnheld(chunk[k], unheld);
             throw e;
+        } finally {
+            releaseReferences(unheld);
         }
     }
 
@@ -590,6 +622,7 @@ final class Engine {
     }
 
     private void releaseReferences(List<Long> oops) {
+        if (oops.isEmpty()) return;
         ToviZafException exc = new ToviZafException();
         for (int done = 0; done < oops.size(); ) {
             int want = Math.min(referencesPerCall, oops.size() - done);

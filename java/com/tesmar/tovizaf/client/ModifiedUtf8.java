@@ -1,5 +1,7 @@
 package com.tesmar.tovizaf.client;
 
+import java.nio.charset.StandardCharsets;
+
 /**
  * The text of a string object's bytes. Strings hold modified UTF-8, as JNI makes it from a
  * Java string (NUL as two bytes, a character above U+FFFF as two encoded surrogates); a
@@ -12,6 +14,7 @@ final class ModifiedUtf8 {
     private ModifiedUtf8() {}
 
     static String decode(byte[] bytes) {
+        if (isAscii(bytes)) return new String(bytes, StandardCharsets.ISO_8859_1);
         StringBuilder text = new StringBuilder(bytes.length);
         int i = 0;
         while (i < bytes.length) {
@@ -40,6 +43,14 @@ final class ModifiedUtf8 {
             }
         }
         return text.toString();
+    }
+
+    // Most texts: every byte a character of its own, as the JDK's own decoder reads them fast.
+    private static boolean isAscii(byte[] bytes) {
+        for (byte b : bytes) {
+            if (b < 0) return false;
+        }
+        return true;
     }
 
     // Whether the `count` bytes after position i are all continuation bytes (10xxxxxx).

@@ -162,7 +162,9 @@ final class ValueCodec {
                     + " bytes, more than a Java array can");
         int size = (int) r.indexedSize;
         byte[] preloaded = r.valueBytes == null ? new byte[0] : r.valueBytes;
-        if (preloaded.length >= size) return Arrays.copyOf(preloaded, size);
+        // The report is the decoder's alone: its array becomes the value's when it fits exactly.
+        if (preloaded.length == size) return preloaded;
+        if (preloaded.length > size) return Arrays.copyOf(preloaded, size);
         byte[] all = Arrays.copyOf(preloaded, size);
         byte[] rest = reader.bytes(r, preloaded.length + 1L, size - preloaded.length);
         System.arraycopy(rest, 0, all, preloaded.length, rest.length);

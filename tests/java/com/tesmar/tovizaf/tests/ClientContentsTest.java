@@ -17,8 +17,10 @@ import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
 import java.util.Random;
+import java.util.stream.Collectors;
 import java.util.stream.IntStream;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
@@ -184,6 +186,40 @@ class ClientContentsTest {
         session.release(second);
         ClientDatabase.collectGarbage(session);
         assertEquals(false, exists(first.oop()));
+    }
+
+    @Test
+    void elementsReadAsValuesAreNotKeptForTheClient() {
+        int count = 2 * REFERENCES + 1;
+        // New strings that only the array holds.
+        String elements = IntStream.rangeClosed(1, count).mapToObj(i -> "'" + i + "' , ''")
+                .collect(Collectors.joining(". "));
+        ObjectRef holder = session.executeForObject("z := {" + elements + "}");
+        long[] oops = elementOops(holder, count);
+        List<Value> texts = IntStream.rangeClosed(1, count).<Value>mapToObj(i -> Value.of(Integer.toString(i))).toList();
+        assertEquals(texts, session.elements(holder));
+        session.putElements(holder, 1, Collections.nCopies(count, Value.NIL));
+        ClientDatabase.collectGarbage(session);
+        assertEquals(List.of(), Arrays.stream(oops).filter(ClientContentsTest::exists).boxed().toList());
+    }
+
+    // The elements' references, read (as many as a call takes) and given up again through the natives.
+    private static long[] elementOops(ObjectRef holder, int count) {
+        ToviZafReport target = new ToviZafReport();
+        target.oop = holder.oop();
+        ToviZafException exc = new ToviZafException();
+        long[] oops = new long[count];
+        for (int start = 0; start < count; start += REFERENCES) {
+            int want = Math.min(REFERENCES, count - start);
+            ToviZafReport[] reports = IntStream.range(0, want).mapToObj(i -> new ToviZafReport())
+                    .toArray(ToviZafReport[]::new);
+            assertEquals(want, ToviZafInterface._getObjs(session.number(), target, start + 1, want, reports, exc),
+                    exc.message);
+            long[] read = Arrays.stream(reports).mapToLong(r -> r.oop).toArray();
+            assertEquals(RC_OK, ToviZafInterface._releaseOops(session.number(), read, want, exc), exc.message);
+            System.arraycopy(read, 0, oops, start, want);
+        }
+        return oops;
     }
 
     @Test

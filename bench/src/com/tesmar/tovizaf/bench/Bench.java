@@ -3,6 +3,11 @@ package com.tesmar.tovizaf.bench;
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
+import com.tesmar.tovizaf.client.Database;
+import com.tesmar.tovizaf.client.Login;
+import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.Settings;
+import com.tesmar.tovizaf.client.TraceLevel;
 import java.io.File;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -37,14 +42,16 @@ public final class Bench {
     private static final byte VT_INTEGER = 3;
     private static final byte VT_STRING = 7;
 
+    final Session client;
     final int session;
     final ToviZafException exc = new ToviZafException();
     final Timing.Plan plan;
     static String only;  // --only PREFIX: the cases whose names start so; the others are skipped
     static final Timing.Stats SKIPPED = new Timing.Stats(Double.NaN, Double.NaN);
 
-    private Bench(int session, Timing.Plan plan) {
-        this.session = session;
+    private Bench(Session client, Timing.Plan plan) {
+        this.client = client;
+        this.session = client.number();
         this.plan = plan;
     }
 
@@ -419,17 +426,14 @@ public final class Bench {
 
     // ---- Start-up, the traced run, the table
 
-    static Bench start(int debugLevel, Timing.Plan plan) {
-        ToviZafInterface.loadLibrary();
+    /** Starts through the client API, whose session the raw cases use by its number. */
+    static Bench start(TraceLevel trace, Timing.Plan plan) {
+        Database database = Database.start(Settings.defaults().withAppName("tovizaf-bench").withBufferSize(BUFFER_SIZE)
+                .withPreloadSize(PRELOAD_SIZE).withTraceLevel(trace).withLinked(false));
+        Session client = database.login(Login.of("bench", "zafuser", "zafpass"));
         Floor.loadLibrary();
-        ToviZafException exc = new ToviZafException();
-        int started = ToviZafInterface._initialize(1, "tovizaf-bench", BUFFER_SIZE, PRELOAD_SIZE, debugLevel,
-                new long[16], exc);
-        if (started != 32) throw failure("_initialize", started, exc);
-        int session = ToviZafInterface._login("bench", null, "zafuser", "zafpass", null, null, exc);
-        if (session < 1) throw failure("_login", session, exc);
         if (Floor.init(BUFFER_SIZE, PRELOAD_SIZE) != 0) throw new IllegalStateException("Floor.init failed");
-        Bench bench = new Bench(session, plan);
+        Bench bench = new Bench(client, plan);
         bench.makeFixtures();
         return bench;
     }
@@ -459,7 +463,7 @@ public final class Bench {
     }
 
     static void tracedChild(String resultsPath, Timing.Plan plan) throws Exception {
-        Bench bench = start(2, plan);
+        Bench bench = start(TraceLevel.DEBUG, plan);
         StringBuilder out = new StringBuilder();
         for (Row row : bench.setupCases(", debug trace to a file", 0)) {
             out.append(row.name).append('\t').append(row.bridge.median).append('\t').append(row.bridge.iqr)
@@ -501,6 +505,7 @@ public final class Bench {
                     String.format("%.3f", row.ratio()), row.bound > 0 ? String.format("%.2f", row.bound) : "-",
                     String.format("%.1f", row.bridge.median / empty.bridge.median), verdict);
         }
+        out.println("(client rows: the bridge column is the client API, the floor the raw natives doing the same work)");
         // The shape of the costs: each side's ratio of medians, and for a growth the bridge's
         // over the floor's (of the two cases' paired ratios), which is what is checked: the
         // floor grows as the JVM and the client library make it grow on this machine. The bytes
@@ -571,9 +576,10 @@ public final class Bench {
                 tracedChild(tracedChild, plan);
                 return;
             }
-            Bench bench = start(0, plan);
+            Bench bench = start(TraceLevel.OFF, plan);
             List<Row> empty = bench.emptyNatives();
             List<Row> rows = bench.allCases();
+            rows.addAll(new ClientCases(bench, bench.client).all());
             if (traced) {
                 rows.addAll(tracedRun(traceFile, plan, quick));
                 System.out.println("(the traced run's trace: " + traceFile + ", " + traceFile.length() + " bytes)");

@@ -1,5 +1,8 @@
 package com.tesmar.tovizaf.bench;
 
+import static com.tesmar.tovizaf.ToviZafCodes.OBJ_NO_OOP;
+import static com.tesmar.tovizaf.ToviZafCodes.VT_STRING;
+
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
@@ -38,9 +41,7 @@ public final class Bench {
     static final int FLAT_TO = 1000;
     static final double BYTES_BOUND = 2.0;
 
-    private static final byte OBJ_NO_OOP = -1;
-    private static final byte VT_INTEGER = 3;
-    private static final byte VT_STRING = 7;
+    static final int WRONG_RESULT = -100;  // a case's own answer when a call succeeded with a wrong value
 
     final Session client;
     final int session;
@@ -142,77 +143,10 @@ public final class Bench {
         } while (code == taken.length);
     }
 
-    // ---- Cases
-
-    List<Row> setupCases(String suffix, double bound) throws Exception {
-        List<Row> rows = new ArrayList<>();
-        final int s = session;
-        final ToviZafException e = exc;
-
-        final ToviZafReport immediate = new ToviZafReport();
-        immediate.valueType = VT_INTEGER;
-        immediate.valueLong = 42;
-        rows.add(measure("_setup immediate value" + suffix, 1, Integer.MAX_VALUE, bound, new Timing.Side(reps -> {
-            for (int i = 0; i < reps; ++i) {
-                immediate.oop = 0;
-                immediate.objType = OBJ_NO_OOP;
-                int code = ToviZafInterface._setup(s, immediate, e);
-                if (code != 0) throw failure("_setup", code, e);
-            }
-        }, null), new Timing.Side(reps -> {
-            for (int i = 0; i < reps; ++i) {
-                immediate.oop = 0;
-                immediate.objType = OBJ_NO_OOP;
-                int code = Floor.setupImmediate(s, immediate, e);
-                if (code != 0) throw failure("Floor.setupImmediate", code, e);
-            }
-        }, null)));
-
-        // Every call makes a string object, held for the client: those of one batch are released
-        // (and the changed objects taken) before the next.
-        final ToviZafReport string = stringValue("twenty characters...");
-        final long[] made = new long[MADE_PER_BATCH];
-        final int[] madeCount = {0};
-        Timing.Batch releaseMade = reps -> {
-            release(made, madeCount[0]);
-            madeCount[0] = 0;
-            drainChanged();
-        };
-        rows.add(measure("_setup string value (new object)" + suffix, 1, MADE_PER_BATCH, bound,
-                new Timing.Side(reps -> {
-                    for (int i = 0; i < reps; ++i) {
-                        string.oop = 0;
-                        string.objType = OBJ_NO_OOP;
-                        int code = ToviZafInterface._setup(s, string, e);
-                        if (code != 0) throw failure("_setup", code, e);
-                        made[i] = string.oop;
-                    }
-                    madeCount[0] = reps;
-                }, releaseMade), new Timing.Side(reps -> {
-                    for (int i = 0; i < reps; ++i) {
-                        string.oop = 0;
-                        string.objType = OBJ_NO_OOP;
-                        int code = Floor.setupString(s, string, e);
-                        if (code != 0) throw failure("Floor.setupString", code, e);
-                        made[i] = string.oop;
-                    }
-                    madeCount[0] = reps;
-                }, releaseMade)));
-        releaseMade.run(0);
-
-        final ToviZafReport array = arrayOfEight;
-        rows.add(measure("_setup existing heap object" + suffix, 1, Integer.MAX_VALUE, bound, new Timing.Side(reps -> {
-            for (int i = 0; i < reps; ++i) {
-                int code = ToviZafInterface._setup(s, array, e);
-                if (code != 0) throw failure("_setup", code, e);
-            }
-        }, null), new Timing.Side(reps -> {
-            for (int i = 0; i < reps; ++i) {
-                int code = Floor.setupHeap(s, array, e);
-                if (code != 0) throw failure("Floor.setupHeap", code, e);
-            }
-        }, null)));
-        return rows;
+    /** Makes a report a plain value again, as _setup finds it before it makes the object. */
+    static void resetToValue(ToviZafReport report) {
+        report.oop = 0;
+        report.objType = OBJ_NO_OOP;
     }
 
     ToviZafReport holder;        // an Array of POOL strings, each a heap object of its own
@@ -240,158 +174,15 @@ public final class Bench {
         drainChanged();
     }
 
-    List<Row> allCases() throws Exception {
+    /** Measures the cases one after another. */
+    List<Row> measureAll(List<Case> cases) throws Exception {
         List<Row> rows = new ArrayList<>();
-        final int s = session;
-        final ToviZafException e = exc;
-        final ToviZafReport result = new ToviZafReport();
-
-        // An execution that stays "not ready" for as long as the case polls.
-        Floor.setPollsUntilReady(Integer.MAX_VALUE);
-        check("_executeStr", ToviZafInterface._executeStr(s, "1", e), 0);
-        Floor.setPollsUntilReady(0);
-        rows.add(measure("_nbEnd while not ready", 1, Integer.MAX_VALUE, CASE_BOUND, new Timing.Side(reps -> {
-            for (int i = 0; i < reps; ++i) {
-                int code = ToviZafInterface._nbEnd(s, result, e);
-                if (code != 1) throw failure("_nbEnd", code, e);
-            }
-        }, null), new Timing.Side(reps -> {
-            for (int i = 0; i < reps; ++i) {
-                int code = Floor.nbEnd(s, result, e);
-                if (code != 1) throw failure("Floor.nbEnd", code, e);
-            }
-        }, null)));
-
-        rows.addAll(setupCases("", CASE_BOUND));
-
-        // The reports in a ToviZafReport[] need only the array's class tested; in a plain
-        // Object[] every element's class is tested too.
-        final ToviZafReport target = holder;
-        for (int n : new int[] {1, 10, 100, 1000}) {
-            for (boolean typed : new boolean[] {true, false}) {
-                final int count = n;
-                final Object[] reports = freshReports(n, typed);
-                rows.add(measure("_getObjs n=" + n + " " + kind(typed) + " (per reference)", n, Integer.MAX_VALUE,
-                        CASE_BOUND, new Timing.Side(reps -> {
-                            for (int i = 0; i < reps; ++i) {
-                                int code = ToviZafInterface._getObjs(s, target, 1, count, reports, e);
-                                if (code != count) throw failure("_getObjs", code, e);
-                            }
-                        }, null), new Timing.Side(reps -> {
-                            for (int i = 0; i < reps; ++i) {
-                                int code = Floor.getObjs(s, target, 1, count, reports, e);
-                                if (code != count) throw failure("Floor.getObjs", code, e);
-                            }
-                        }, null)));
-            }
-        }
-
-        // The holder's strings written into the sink, over the same references every call.
-        final ToviZafReport into = sink;
-        for (int n : new int[] {1, 10, 100, 1000}) {
-            for (boolean typed : new boolean[] {true, false}) {
-                final int count = n;
-                final Object[] reports = typed ? new ToviZafReport[n] : new Object[n];
-                System.arraycopy(elements, 0, reports, 0, n);
-                rows.add(measure("_putObjs n=" + n + " " + kind(typed) + " (per reference)", n, Integer.MAX_VALUE,
-                        CASE_BOUND, new Timing.Side(reps -> {
-                            for (int i = 0; i < reps; ++i) {
-                                int code = ToviZafInterface._putObjs(s, into, 1, count, reports, e);
-                                if (code != 0) throw failure("_putObjs", code, e);
-                            }
-                        }, null), new Timing.Side(reps -> {
-                            for (int i = 0; i < reps; ++i) {
-                                int code = Floor.putObjs(s, into, 1, count, reports, e);
-                                if (code != 0) throw failure("Floor.putObjs", code, e);
-                            }
-                        }, null)));
-            }
-        }
-        drainChanged();
-
-        // Each call gives up references that the client holds: before each batch, one read of
-        // the whole holder keeps them all again; the batch releases them in slices of n.
-        final Object[] all = freshReports(POOL, true);
-        ToviZafInterface._getObjs(s, target, 1, POOL, all, e);
-        Timing.Batch keepAll = reps -> {
-            int code = ToviZafInterface._getObjs(s, target, 1, POOL, all, e);
-            if (code != POOL) throw failure("_getObjs", code, e);
-        };
-        for (int n : new int[] {1, 10, 100, 1000}) {
-            final int count = n;
-            final long[][] slices = new long[POOL / n][n];
-            for (int k = 0; k < slices.length; ++k)
-                for (int j = 0; j < n; ++j) slices[k][j] = ((ToviZafReport) all[k * n + j]).oop;
-            rows.add(measure("_releaseOops n=" + n + " (per reference)", n, slices.length, CASE_BOUND,
-                    new Timing.Side(reps -> {
-                        for (int i = 0; i < reps; ++i) {
-                            int code = ToviZafInterface._releaseOops(s, slices[i], count, e);
-                            if (code != 0) throw failure("_releaseOops", code, e);
-                        }
-                    }, keepAll), new Timing.Side(reps -> {
-                        for (int i = 0; i < reps; ++i) {
-                            int code = Floor.releaseOops(s, slices[i], count, e);
-                            if (code != 0) throw failure("Floor.releaseOops", code, e);
-                        }
-                    }, keepAll)));
-        }
-
-        final ToviZafReport bytesTarget = bytes64k;
-        for (boolean get : new boolean[] {true, false}) {
-            for (int n : new int[] {64, KIB64}) {
-                for (int length : new int[] {n, MIB}) {
-                    final int count = n;
-                    final byte[] bytes = new byte[length];
-                    String name = (get ? "_getBytes " : "_putBytes ") + size(n) + " into " + size(length) + " array";
-                    Timing.Side bridgeSide = get ? new Timing.Side(reps -> {
-                        for (int i = 0; i < reps; ++i) {
-                            int code = ToviZafInterface._getBytes(s, bytesTarget, 1, count, bytes, e);
-                            if (code != count) throw failure("_getBytes", code, e);
-                        }
-                    }, null) : new Timing.Side(reps -> {
-                        for (int i = 0; i < reps; ++i) {
-                            int code = ToviZafInterface._putBytes(s, bytesTarget, 1, count, bytes, e);
-                            if (code != 0) throw failure("_putBytes", code, e);
-                        }
-                    }, null);
-                    Timing.Side floorSide = get ? new Timing.Side(reps -> {
-                        for (int i = 0; i < reps; ++i) {
-                            int code = Floor.getBytes(s, bytesTarget, 1, count, bytes, e);
-                            if (code != count) throw failure("Floor.getBytes", code, e);
-                        }
-                    }, null) : new Timing.Side(reps -> {
-                        for (int i = 0; i < reps; ++i) {
-                            int code = Floor.putBytes(s, bytesTarget, 1, count, bytes, e);
-                            if (code != 0) throw failure("Floor.putBytes", code, e);
-                        }
-                    }, null);
-                    rows.add(measure(name, 1, Integer.MAX_VALUE, CASE_BOUND, bridgeSide, floorSide));
-                }
-            }
-        }
-        // The puts wrote the zeros of their arrays: the object's bytes stay 64 KiB long.
-        drainChanged();
-
-        final String source = "3 + 4";
-        rows.add(measure("_executeStr '3 + 4' with its _nbEnd", 1, Integer.MAX_VALUE, CASE_BOUND,
-                new Timing.Side(reps -> {
-                    for (int i = 0; i < reps; ++i) {
-                        int code = ToviZafInterface._executeStr(s, source, e);
-                        if (code != 0) throw failure("_executeStr", code, e);
-                        while ((code = ToviZafInterface._nbEnd(s, result, e)) == 1) {
-                        }
-                        if (code != 0 || result.valueLong != 7) throw failure("_nbEnd", code, e);
-                    }
-                }, null), new Timing.Side(reps -> {
-                    for (int i = 0; i < reps; ++i) {
-                        int code = Floor.executeStr(s, source, e);
-                        if (code != 0) throw failure("Floor.executeStr", code, e);
-                        while ((code = Floor.nbEnd(s, result, e)) == 1) {
-                        }
-                        if (code != 0 || result.valueLong != 7) throw failure("Floor.nbEnd", code, e);
-                    }
-                }, null)));
+        for (Case c : cases) rows.add(measure(c));
         return rows;
+    }
+
+    Row measure(Case c) throws Exception {
+        return measure(c.name(), c.units(), c.maxReps(), c.bound(), c.side(true, this), c.side(false, this));
     }
 
     Row measure(String name, int units, int maxReps, double bound, Timing.Side bridge, Timing.Side floor)
@@ -465,7 +256,9 @@ public final class Bench {
     static void tracedChild(String resultsPath, Timing.Plan plan) throws Exception {
         Bench bench = start(TraceLevel.DEBUG, plan);
         StringBuilder out = new StringBuilder();
-        for (Row row : bench.setupCases(", debug trace to a file", 0)) {
+        List<Case> traced = new ArrayList<>();
+        for (Case c : new NativeCases(bench).setup()) traced.add(c.renamed(c.name() + ", debug trace to a file", 0));
+        for (Row row : bench.measureAll(traced)) {
             out.append(row.name).append('\t').append(row.bridge.median).append('\t').append(row.bridge.iqr)
                     .append('\t').append(row.floor.median).append('\t').append(row.floor.iqr).append('\t')
                     .append(row.ratio).append('\n');
@@ -578,8 +371,8 @@ public final class Bench {
             }
             Bench bench = start(TraceLevel.OFF, plan);
             List<Row> empty = bench.emptyNatives();
-            List<Row> rows = bench.allCases();
-            rows.addAll(new ClientCases(bench, bench.client).all());
+            List<Row> rows = bench.measureAll(new NativeCases(bench).all());
+            rows.addAll(bench.measureAll(new ClientCases(bench).all()));
             if (traced) {
                 rows.addAll(tracedRun(traceFile, plan, quick));
                 System.out.println("(the traced run's trace: " + traceFile + ", " + traceFile.length() + " bytes)");

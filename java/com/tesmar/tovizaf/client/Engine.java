@@ -319,6 +319,8 @@ final class Engine {
     // Values from the database
 
     private Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding) {
+        // An immediate (most results) is nothing the library keeps.
+        if (!ValueCodec.isHeapObject(report)) return decode(report, holder, decoding, List.of());
         List<Long> unheld = new ArrayList<>(1);
         try {
             return decode(report, holder, decoding, unheld);

@@ -403,6 +403,9 @@ jobject fakeGetObject(jobject object, const char* field) {
 jlong fakeLongElement(jlongArray array, jsize index) {
     return javaSide(array)->longs.at(static_cast<size_t>(index));
 }
+void fakeSetLongElement(jlongArray array, jsize index, jlong value) {
+    javaSide(array)->longs.at(static_cast<size_t>(index)) = value;
+}
 jobject fakeElement(jobjectArray array, jsize index) {
     return newRef(javaSide(array)->refs.at(static_cast<size_t>(index)));
 }

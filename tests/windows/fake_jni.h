@@ -55,6 +55,7 @@ void fakeSetObject(jobject object, const char* field, jobject value);
 jlong fakeGetLong(jobject object, const char* field);
 jobject fakeGetObject(jobject object, const char* field);
 jlong fakeLongElement(jlongArray array, jsize index);
+void fakeSetLongElement(jlongArray array, jsize index, jlong value);
 jobject fakeElement(jobjectArray array, jsize index);
 
 #endif  // TOVIZAF_FAKE_JNI_H

@@ -299,11 +299,6 @@ void fakeDeclareClass(const char* name, const FakeFieldDecl* fields, int count) 
     addClass(name, Kind::Instance, fields, count);
 }
 
-jclass fakeFindClass(const char* name) {
-    build();
-    return static_cast<jclass>(newRef(classNamed(name)->mirror));
-}
-
 jobject fakeNewObject(const char* className) {
     build();
     return newRef(newObject(classNamed(className)));
@@ -342,6 +337,11 @@ void fakeSetElement(jobjectArray array, jsize index, jobject element) {
     javaSide(array)->refs.at(static_cast<size_t>(index)) = element ? javaSide(element) : nullptr;
 }
 
+jobject fakeArgument(jobject javaRef) {
+    if (!S.inNative) fatal("an argument made outside a native call");
+    return javaRef ? refTo(javaSide(javaRef), RefKind::Argument) : nullptr;
+}
+
 void fakeBeginNative() {
     build();
     if (S.inNative) fatal("a native called inside a native");
@@ -355,7 +355,7 @@ std::string fakeEndNative() {
     if (S.pins) fatal("%d pinned strings not released when the native returned", S.pins);
     // The VM frees the call's local references; a later use of one is a fault.
     for (int i = S.nativeFirstRef; i < S.refCount; ++i)
-        if (S.refs[i].kind == RefKind::Local) S.refs[i].kind = RefKind::Dead;
+        if (S.refs[i].kind == RefKind::Local || S.refs[i].kind == RefKind::Argument) S.refs[i].kind = RefKind::Dead;
     S.inNative = false;
     std::string thrown = S.pending ? S.pending->cls->name : "";
     S.pending = nullptr;
@@ -366,17 +366,6 @@ std::string fakeDescribe(jobject object) {
     std::string out;
     describeObject(out, object ? javaSide(object) : nullptr);
     return out;
-}
-
-std::string fakeDescribeField(jobject object, const char* field) {
-    Object* self = javaSide(object);
-    for (int i = 0; i < self->cls->fieldCount; ++i) {
-        if (std::strcmp(self->cls->fields[i].name, field) != 0) continue;
-        std::string out;
-        describeField(out, self, i);
-        return out;
-    }
-    return "";
 }
 
 void fakeSetLong(jobject object, const char* field, jlong value) {
@@ -396,12 +385,6 @@ void fakeSetObject(jobject object, const char* field, jobject value) {
 }
 jlong fakeGetLong(jobject object, const char* field) {
     return fieldNamed(object, field).integral;
-}
-jobject fakeGetObject(jobject object, const char* field) {
-    return newRef(fieldNamed(object, field).ref);
-}
-jlong fakeLongElement(jlongArray array, jsize index) {
-    return javaSide(array)->longs.at(static_cast<size_t>(index));
 }
 void fakeSetLongElement(jlongArray array, jsize index, jlong value) {
     javaSide(array)->longs.at(static_cast<size_t>(index)) = value;

@@ -27,7 +27,6 @@ JNIEnv* fakeEnv();
 void fakeDeclareClass(const char* name, const FakeFieldDecl* fields, int count);
 
 // Objects made by the test (the Java side's own): they live as long as the program.
-jclass fakeFindClass(const char* name);
 jobject fakeNewObject(const char* className);
 jstring fakeNewString(const char* utf8);
 jlongArray fakeNewLongArray(jsize length);
@@ -39,13 +38,14 @@ void fakeSetElement(jobjectArray array, jsize index, jobject element);
 // references, checks that every pinned string was released, and answers the class name of the
 // exception the call left pending ("" when none), clearing it.
 void fakeBeginNative();
+// A native's argument: a local reference of the call's own to what javaRef names, which dies
+// when the call returns (the Java side's reference lives on). Inside the frame only.
+jobject fakeArgument(jobject javaRef);
 std::string fakeEndNative();
 
 // A whole value as one line: an object's fields in declaration order as name=value, a string
 // quoted with \uXXXX for everything outside printable ASCII, arrays as [a b c], null as null.
 std::string fakeDescribe(jobject object);
-// One field of an object, as fakeDescribe writes it ("" for no such field).
-std::string fakeDescribeField(jobject object, const char* field);
 // Fields of an object, for the test's own setting up and reading back.
 void fakeSetLong(jobject object, const char* field, jlong value);
 void fakeSetInt(jobject object, const char* field, jint value);
@@ -53,8 +53,6 @@ void fakeSetByte(jobject object, const char* field, jbyte value);
 void fakeSetDouble(jobject object, const char* field, jdouble value);
 void fakeSetObject(jobject object, const char* field, jobject value);
 jlong fakeGetLong(jobject object, const char* field);
-jobject fakeGetObject(jobject object, const char* field);
-jlong fakeLongElement(jlongArray array, jsize index);
 void fakeSetLongElement(jlongArray array, jsize index, jlong value);
 jobject fakeElement(jobjectArray array, jsize index);
 

@@ -13,7 +13,9 @@
 namespace fakejni {
 
 enum class Kind { Instance, String, ByteArray, LongArray, ObjectArray, Class };
-enum class RefKind { Dead, Java, Local, Global };
+// Java: the test's own. Argument: a native's argument, local but not among the references the
+// native made itself, which the capacity bounds.
+enum class RefKind { Dead, Java, Argument, Local, Global };
 
 struct FakeClass;
 

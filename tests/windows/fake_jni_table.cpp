@@ -63,9 +63,10 @@ jobject JNICALL NewGlobalRef(JNIEnv*, jobject object) {
 void JNICALL DeleteLocalRef(JNIEnv*, jobject object) {
     if (!object) return;
     Ref* ref = refOf(object, "DeleteLocalRef");
-    if (ref->kind != RefKind::Local) fatal("DeleteLocalRef of a reference that is not local");
+    if (ref->kind != RefKind::Local && ref->kind != RefKind::Argument)
+        fatal("DeleteLocalRef of a reference that is not local");
+    if (ref->kind == RefKind::Local) --S.localsLive;
     ref->kind = RefKind::Dead;
-    --S.localsLive;
 }
 
 jint JNICALL EnsureLocalCapacity(JNIEnv*, jint capacity) {

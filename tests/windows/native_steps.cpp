@@ -7,6 +7,7 @@
 // implement or that a VM would flag, or a native does not clean up its stack.
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "fake_jni.h"
 #include "native_entry.h"
@@ -51,11 +52,20 @@ jobject newException() {
     return fakeNewObject("com/tesmar/tovizaf/ToviZafException");
 }
 
+// What the VM hands a native: object arguments as local references of the call's own.
+template <typename T>
+T asArgument(T value) {
+    if constexpr (std::is_pointer_v<T> && std::is_convertible_v<T, jobject>)
+        return static_cast<T>(fakeArgument(value));
+    else
+        return value;
+}
+
 // One native call in its frame, and its line: "label = answer", then what it threw and exc.
 template <typename... A>
 jint call(const std::string& label, const char* method, jobject exc, A... args) {
     fakeBeginNative();
-    const jint answer = callNative(run.env, method, args...);
+    const jint answer = callNative(run.env, method, asArgument(args)...);
     const std::string thrown = fakeEndNative();
     std::printf("%s = %d\n", label.c_str(), static_cast<int>(answer));
     if (!thrown.empty()) std::printf("  throws %s\n", thrown.c_str());

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kCollectionAllocations = 5000;  // more than the library allocates between collections
+constexpr int kMostPolls = 100;
+constexpr int kStillRunning = 1;  // ZafPollResult's answer while the execution runs
 
 OopType lastErrorContext() {
     ZafErrorRecord error{};
@@ -27,7 +29,7 @@ void runExecution() {
     line("ZafStartExecuteText('3 / 0')");
     run.zaf->ZafStartExecuteText("3 / 0", kNil);
     OopType* result = nullptr;
-    for (int polled = 1, polls = 0; polled == 1 && polls < 100; ++polls) {
+    for (int polled = kStillRunning, polls = 0; polled == kStillRunning && polls < kMostPolls; ++polls) {
         polled = run.zaf->ZafPollResult(&result);
         line("  ZafPollResult = %d", polled);
     }

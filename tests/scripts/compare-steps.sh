@@ -10,6 +10,11 @@ if [ $# -eq 6 ]; then
     host_args=("$5")
     windows_args=("$6")
 fi
+# The bridge's trace shows the JNI handle of an element (jobj[i], jarg[i]): an address, which
+# differs between any two runs. Every other line is compared as it is.
+mask_handles() {
+    sed -E -i 's/^(\[DEBUGC\] +j(obj|arg)\[[0-9]+\] = )-?[0-9]+$/\1<handle>/' "$1"
+}
 failed=0
 "$host" "${host_args[@]}" >"$prefix.linux" 2>"$prefix.linux.err" || { echo "FAIL: the Linux run failed ($?)"; failed=1; }
 # The Windows C runtime writes text-mode lines ending in CR LF; the lines themselves must agree.
@@ -17,6 +22,8 @@ failed=0
     | tr -d '\r' >"$prefix.windows"
 status=${PIPESTATUS[0]}
 [ "$status" -eq 0 ] || { echo "FAIL: the Windows run failed ($status)"; cat "$prefix.windows.err"; failed=1; }
+mask_handles "$prefix.linux"
+mask_handles "$prefix.windows"
 if ! diff -u --label linux --label windows "$prefix.linux" "$prefix.windows"; then
     echo "FAIL: the Windows run's output differs from the Linux run's"
     failed=1

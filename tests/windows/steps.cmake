@@ -5,7 +5,8 @@ set(tovizaf_steps_dir "${CMAKE_SOURCE_DIR}/tests/windows")
 add_executable(tovizaf_client_steps "${tovizaf_steps_dir}/client_steps.cpp" "${tovizaf_steps_dir}/client_values.cpp"
     "${tovizaf_steps_dir}/client_flows.cpp")
 target_link_libraries(tovizaf_client_steps PRIVATE zafrtw67)
-add_executable(tovizaf_native_steps "${tovizaf_steps_dir}/native_steps.cpp" "${tovizaf_steps_dir}/native_entry.cpp"
+add_executable(tovizaf_native_steps "${tovizaf_steps_dir}/native_steps.cpp" "${tovizaf_steps_dir}/native_values.cpp"
+    "${tovizaf_steps_dir}/native_contents.cpp" "${tovizaf_steps_dir}/native_others.cpp" "${tovizaf_steps_dir}/native_entry.cpp"
     "${tovizaf_steps_dir}/fake_jni.cpp" "${tovizaf_steps_dir}/fake_jni_table.cpp"
     "${tovizaf_steps_dir}/fake_jni_values.cpp")
 # Only the JNI headers: the bridge is loaded at run time, as the VM loads it.

@@ -130,14 +130,14 @@ template <typename A, typename T, Kind K>
 void JNICALL getRegion(JNIEnv*, A array, jsize start, jsize count, T* out) {
     enter("Get<Type>ArrayRegion");
     Object* self = ofKind(array, K, "Get<Type>ArrayRegion");
-    if (inRange(self, start, count)) std::memcpy(out, elementsOf<T, K>(self) + start, sizeof(T) * count);
+    if (inRange(self, start, count) && count > 0) std::memcpy(out, elementsOf<T, K>(self) + start, sizeof(T) * count);
 }
 
 template <typename A, typename T, Kind K>
 void JNICALL setRegion(JNIEnv*, A array, jsize start, jsize count, const T* in) {
     enter("Set<Type>ArrayRegion");
     Object* self = ofKind(array, K, "Set<Type>ArrayRegion");
-    if (inRange(self, start, count)) std::memcpy(elementsOf<T, K>(self) + start, in, sizeof(T) * count);
+    if (inRange(self, start, count) && count > 0) std::memcpy(elementsOf<T, K>(self) + start, in, sizeof(T) * count);
 }
 
 }  // namespace

@@ -52,3 +52,48 @@ else()
     add_test(NAME windows.Load COMMAND ${CMAKE_COMMAND} -E echo "FAIL: wine is not installed")
     set_tests_properties(windows.Load PROPERTIES WILL_FAIL OFF FAIL_REGULAR_EXPRESSION "FAIL")
 endif()
+
+# The client library and the natives run, not only loaded: the two step programs built here
+# and, in a nested tree, for the build machine (Linux) from the same sources, with the Linux
+# bridge and client library they need. Each runs on both and the outputs must agree line by
+# line; the natives' run includes the bridge's debug trace.
+# (Not in the trees that build the two libraries only, for the jar of another build.)
+if(NOT TOVIZAF_LIBRARIES_ONLY)
+    include(tests/windows/steps.cmake)
+    include(ExternalProject)
+    set(tovizaf_host_dir "${CMAKE_BINARY_DIR}/host-linux")
+    if(CMAKE_GENERATOR MATCHES "Make")
+        set(tovizaf_host_build $(MAKE) tovizaf_client_steps tovizaf_native_steps)
+    else()
+        set(tovizaf_host_build ${CMAKE_COMMAND} --build . --target tovizaf_client_steps tovizaf_native_steps)
+    endif()
+    # The build machine's own compilers: this tree's toolchain file is not passed on. The jar of
+    # that tree is not built, so it needs no natives of other platforms.
+    ExternalProject_Add(tovizaf_host_steps
+        SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+        BINARY_DIR "${tovizaf_host_dir}"
+        PREFIX "${tovizaf_host_dir}/external"
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}"
+                   -DTOVIZAF_JAR_OTHER_PLATFORMS=OFF
+        BUILD_COMMAND ${tovizaf_host_build}
+        BUILD_ALWAYS ON
+        INSTALL_COMMAND ""
+        BUILD_BYPRODUCTS "${tovizaf_host_dir}/bin/tovizaf_client_steps" "${tovizaf_host_dir}/bin/tovizaf_native_steps")
+    add_custom_target(tovizaf_steps ALL DEPENDS tovizaf_host_steps tovizaf_client_steps tovizaf_native_steps)
+    if(TOVIZAF_WINE)
+        set(tovizaf_compare bash "${CMAKE_SOURCE_DIR}/tests/scripts/compare-steps.sh")
+        add_test(NAME windows.ClientSteps
+            COMMAND ${tovizaf_compare} "${CMAKE_BINARY_DIR}/client-steps" "${TOVIZAF_WINE}"
+                    "${tovizaf_host_dir}/bin/tovizaf_client_steps" $<TARGET_FILE:tovizaf_client_steps>)
+        add_test(NAME windows.NativeSteps
+            COMMAND ${tovizaf_compare} "${CMAKE_BINARY_DIR}/native-steps" "${TOVIZAF_WINE}"
+                    "${tovizaf_host_dir}/bin/tovizaf_native_steps" $<TARGET_FILE:tovizaf_native_steps>
+                    "${tovizaf_host_dir}/lib/libtovizaf313.so" tovizaf313.dll)
+        set_tests_properties(windows.ClientSteps windows.NativeSteps PROPERTIES
+            ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;ZAF_STANDIN_POLLS_UNTIL_READY=2"
+            FAIL_REGULAR_EXPRESSION "FAIL" RESOURCE_LOCK wineprefix)
+    else()
+        add_test(NAME windows.Steps COMMAND ${CMAKE_COMMAND} -E echo "FAIL: wine is not installed")
+        set_tests_properties(windows.Steps PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL")
+    endif()
+endif()

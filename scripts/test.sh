@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every test leg: installs what is missing, then builds and tests
 #   linux-64    the library and its suites in a 64-bit JVM
-#   windows     the 32-bit Windows DLL: its export table, and its load under wine
+#   windows     the 32-bit Windows DLL: its export table, its load under wine, and the client
+#               library and the natives run under wine against their Linux runs
 #   linux-32    the same suites in a 32-bit JVM
 #   sanitizers  the same suites under AddressSanitizer and UndefinedBehaviorSanitizer
 # Every leg runs; the script fails if any leg fails.

@@ -20,7 +20,9 @@ final class ShellOptions {
             "  :fail TEXT          end the last suspended process with an error of that text",
             ContentsCommands.USAGE,
             "  :help               this text",
-            "  :quit               stop reading");
+            "  :quit, quit, exit   stop (also \\q, or Ctrl-D on an empty line)",
+            "On a terminal the arrows and the usual keys edit the line, Up and Down walk the history (kept in",
+            "~/" + TerminalInput.HISTORY_FILE_NAME + "), and Ctrl-C gives up the line being typed or the wait for a result.");
 
     static ShellOptions parse(String[] args) {
         ShellOptions options = new ShellOptions();

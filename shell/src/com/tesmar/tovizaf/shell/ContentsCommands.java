@@ -88,7 +88,7 @@ final class ContentsCommands {
             try {
                 if (c.named()) session.putNamedElements(target, index, List.of(value));
                 else session.putElements(target, index, List.of(value));
-                out.println("stored " + printer.print(value) + (c.named() ? " in named slot " : " at ") + index + " of "
+                out.println("stored " + printer.brief(value) + (c.named() ? " in named slot " : " at ") + index + " of "
                         + c.words[0]);
             } finally {
                 session.release(value);

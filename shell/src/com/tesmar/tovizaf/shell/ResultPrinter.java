@@ -49,6 +49,11 @@ final class ResultPrinter {
         return object((ObjectRef) v, true);
     }
 
+    /** A value in a few words: an object by what it is, without its elements. */
+    String brief(Value v) {
+        return v instanceof ObjectRef r ? kind(r) : print(v);
+    }
+
     /** What an object is, without its elements: "an Array of 3", "a String", "SmallInteger". */
     String kind(ObjectRef r) {
         return object(r, false);

@@ -31,7 +31,8 @@ def example(readme):
 
 def run(command, **streams):
     done = subprocess.run(command, stdin=subprocess.DEVNULL, timeout=300, **streams)
-    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8") if done.stderr else ""
+    text = [stream.decode("utf-8") if stream is not None else "" for stream in (done.stdout, done.stderr)]
+    return done.returncode, text[0], text[1]
 
 
 def main():

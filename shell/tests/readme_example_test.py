@@ -65,7 +65,7 @@ def main():
                                 ("the language page's session", page_printed, page_together)):
         if got != expected:
             failures += 1
-            print("FAIL %s: the README shows\n%s\nthe shell printed\n%s" % (what, expected, got))
+            print("FAIL %s: the page shows\n%s\nthe shell printed\n%s" % (what, expected, got))
     if failures:
         return 1
     print("the example sessions of the README and the language page are what the shell prints")

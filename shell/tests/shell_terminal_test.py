@@ -19,7 +19,7 @@ import termios
 import time
 
 PROMPT = b"tovizaf> "
-TIMEOUT = 120  # seconds for any one thing to appear: a loaded machine starts a JVM slowly
+TIMEOUT = int(os.environ.get("TOVIZAF_TERMINAL_TIMEOUT", "120"))  # seconds for any one thing to appear: a loaded machine starts a JVM slowly
 UP_KEYS = {"CSI": b"\x1b[A", "SS3": b"\x1bOA"}  # normal and application cursor mode
 LEFT, HOME = b"\x1b[D", b"\x1b[H"
 CTRL_C, CTRL_D, CTRL_E, BELL = b"\x03", b"\x04", b"\x05", b"\x07"
@@ -108,7 +108,10 @@ class Terminal:
 
 
 def history_lines(home):
-    with open(os.path.join(home, ".tovizaf_history"), encoding="utf-8") as f:
+    path = os.path.join(home, ".tovizaf_history")
+    if not os.path.exists(path):
+        return "no history file"
+    with open(path, encoding="utf-8") as f:
         return [re.sub(r"^\d+:", "", line.rstrip("\n")) for line in f]
 
 

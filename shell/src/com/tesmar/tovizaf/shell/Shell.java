@@ -54,7 +54,7 @@ public final class Shell {
             return EXIT_CANNOT_START;
         }
         int status;
-        try (LineInput input = input(options, in, out, terminal, System.console() != null && in == System.in)) {
+        try (LineInput input = input(options, in, out, err, terminal, System.console() != null && in == System.in)) {
             status = evaluateAll(options, session, input, out, err);
         } catch (IOException e) {
             err.println("cannot read standard input: " + e.getMessage());
@@ -76,10 +76,17 @@ public final class Shell {
     }
 
     // Line editing on the process's own terminal; a prompt on any other stream a person types into.
-    private static LineInput input(ShellOptions options, InputStream in, PrintStream out, boolean terminal,
-            boolean ownTerminal) throws IOException {
+    // A terminal that JLine cannot drive (no stty) still gets its prompt, without line editing.
+    private static LineInput input(ShellOptions options, InputStream in, PrintStream out, PrintStream err,
+            boolean terminal, boolean ownTerminal) {
         if (!options.expressions.isEmpty()) return LineInput.plain(InputStream.nullInputStream(), out, false);
-        if (terminal && ownTerminal) return TerminalInput.open();
+        if (terminal && ownTerminal) {
+            try {
+                return TerminalInput.open();
+            } catch (IOException | RuntimeException e) {
+                err.println("no line editing on this terminal: " + e.getMessage());
+            }
+        }
         return LineInput.plain(in, out, terminal);
     }
 

@@ -119,8 +119,8 @@ stored an Array of 3 at 4 of x
 'two'
 an Array of 4: nil, 'two', nil, (an Array of 4)
 no changed objects
-" ":atput x 6 1: error 4023: index out of range: ZafWriteOops: index 6 leaves a gap after 4 elements
-:namedput x 1 3: error 4023: index out of range: ZafWriteNamedOops: elements 1 to 1 exceed the 0 that exist
+" ":atput x 6 1: INDEX must be 1 to 5: x has 4 indexed elements
+:namedput x 1 3: x has 0 named slots, so there is no INDEX to store at
 "
 
 # What a person reads: collections with their first elements, control characters escaped,
@@ -141,6 +141,7 @@ x := Array new: 3
 :at 'abc'
 :at 3
 :at zork
+:atput Array 1 3
 :named x
 :atput x
 exit
@@ -162,6 +163,7 @@ no named elements from 1 on (x has 0)
 :at 'abc': 'abc' is a String of 3, which holds bytes, not references
 :at 3: 3 is a SmallInteger, which has no elements
 :at zork: error 4035: undefined variable: zork
+:atput Array 1 3: error 4026: object cannot be changed: ZafWriteOops: 1189 is a fixed object of the store
 usage: :atput NAME INDEX VALUE
 "
 

@@ -84,6 +84,7 @@ final class ContentsCommands {
         long index = number(c, c.words[1], "INDEX", 1);
         ObjectRef target = target(c);
         try {
+            checkStoreIndex(c, target, index);
             Value value = statements.evaluate(c.words[2]);
             try {
                 if (c.named()) session.putNamedElements(target, index, List.of(value));
@@ -114,6 +115,17 @@ final class ContentsCommands {
             session.release(objects);
         }
         if (objects.isEmpty()) out.println("no changed objects");
+    }
+
+    // An index the database would refuse, said in the command's terms: a store may grow the
+    // indexed part at its end, and stays within the named slots.
+    private static void checkStoreIndex(Command c, ObjectRef target, long index) throws ShellError {
+        long size = c.named() ? target.namedSize() : target.indexedSize();
+        long last = c.named() ? size : size + 1;
+        if (index <= last) return;
+        String has = c.words[0] + " has " + size + " " + c.part() + (c.named() ? " slots" : " elements");
+        throw new ShellError(c.typed + ": " + (last == 0 ? has + ", so there is no INDEX to store at"
+                                                         : "INDEX must be 1 to " + last + ": " + has));
     }
 
     // What NAME answers, as an object whose elements are references.

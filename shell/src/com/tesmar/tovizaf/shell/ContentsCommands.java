@@ -58,7 +58,7 @@ final class ContentsCommands {
     }
 
     // "INDEX: value" for each element in the range; by default all of them.
-    private void list(Command c) throws ShellError, InterruptedException {
+    private void list(Command c) throws ShellError {
         if (c.words.length < 1) throw new ShellError("usage: " + c.name + " NAME [START [COUNT]]");
         long start = c.words.length > 1 ? number(c, c.words[1], "START", 1) : 1;
         Long count = c.words.length > 2 ? number(c, c.words[2], "COUNT", 0) : null;

@@ -150,6 +150,24 @@ def check_history(shell, home):
     return t.seen + later.seen
 
 
+# Keys the shell has no use for, as xterm sends them: each must leave the line as it was.
+OTHER_KEYS = {"F1": b"\x1bOP", "F5": b"\x1b[15~", "F12": b"\x1b[24~", "Page Up": b"\x1b[5~",
+              "Page Down": b"\x1b[6~", "Insert": b"\x1b[2~", "Shift-Tab": b"\x1b[Z", "Shift-F5": b"\x1b[15;2~",
+              "Ctrl-Up": b"\x1b[1;5A", "Tab": b"\t"}
+
+
+def check_other_keys(shell, home):
+    """Keys without a use insert nothing; Ctrl-Left and Ctrl-Right move by words."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    for name, key in OTHER_KEYS.items():
+        t.type_line(b"3 + 4", then=key + b"\r")
+        expect_printed(t.printed(name), ["7"], "3 + 4 and %s" % name)
+    t.type_line(b"3 4", then=b"\x1b[1;5D+ \x1b[1;5C* 2\r")
+    expect_printed(t.printed("Ctrl-Left, Ctrl-Right"), ["14"], "3 4 edited by words into 3 + 4 * 2")
+    return t.seen
+
+
 def check_ctrl_c_on_a_line(shell, home):
     """Ctrl-C gives up the line being typed; the shell and its variables stay."""
     t = shell()
@@ -201,7 +219,7 @@ def check_wait_interrupted(shell, home):
     return t.seen
 
 
-CASES = [check_history, check_ctrl_c_on_a_line, check_ctrl_d, check_wait_interrupted]
+CASES = [check_history, check_other_keys, check_ctrl_c_on_a_line, check_ctrl_d, check_wait_interrupted]
 
 
 def main():

@@ -3,6 +3,8 @@ package com.tesmar.tovizaf.shell;
 import java.io.IOException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Map;
 import org.jline.keymap.KeyMap;
 import org.jline.reader.Binding;
@@ -11,6 +13,7 @@ import org.jline.reader.LineReader;
 import org.jline.reader.LineReaderBuilder;
 import org.jline.reader.Reference;
 import org.jline.reader.UserInterruptException;
+import org.jline.reader.Widget;
 import org.jline.terminal.Terminal;
 import org.jline.terminal.TerminalBuilder;
 
@@ -33,7 +36,14 @@ final class TerminalInput implements LineInput {
             LineReader.BACKWARD_CHAR, new String[] {"\033[D", "\033OD"},
             LineReader.BEGINNING_OF_LINE, new String[] {"\033[H", "\033OH", "\033[1~", "\033[7~"},
             LineReader.END_OF_LINE, new String[] {"\033[F", "\033OF", "\033[4~", "\033[8~"},
-            LineReader.DELETE_CHAR, new String[] {"\033[3~"});
+            LineReader.DELETE_CHAR, new String[] {"\033[3~"},
+            LineReader.BACKWARD_WORD, new String[] {"\033[1;5D", "\033[1;3D"},
+            LineReader.FORWARD_WORD, new String[] {"\033[1;5C", "\033[1;3C"});
+    private static final String CSI = "\033[";
+    private static final String SS3 = "\033O";
+    private static final int LAST_TILDE_KEY = 34;  // F20 is ESC [ 34 ~
+    private static final int FIRST_MODIFIER = 2;  // Shift; up to 8, Shift-Alt-Ctrl
+    private static final int LAST_MODIFIER = 8;
 
     private final Terminal terminal;
     private final LineReader reader;
@@ -54,9 +64,30 @@ final class TerminalInput implements LineInput {
                 .variable(LineReader.HISTORY_SIZE, HISTORY_SIZE)
                 .variable(LineReader.HISTORY_FILE_SIZE, HISTORY_SIZE)
                 .build();
-        KeyMap<Binding> keys = reader.getKeyMaps().get(LineReader.EMACS);
-        KEYS.forEach((widget, sequences) -> keys.bind(new Reference(widget), sequences));
+        bindKeys(reader.getKeyMaps().get(LineReader.EMACS));
         return new TerminalInput(terminal, reader);
+    }
+
+    // The keys the shell has no use for (function keys, Page Up, Insert, Shift-Tab, keys with
+    // modifiers) do nothing: unbound, their sequences would land in the line from the '['.
+    private static void bindKeys(KeyMap<Binding> keys) {
+        Widget nothing = () -> true;
+        for (String sequence : otherKeys()) keys.bind(nothing, sequence);
+        KEYS.forEach((widget, sequences) -> keys.bind(new Reference(widget), sequences));
+    }
+
+    private static List<String> otherKeys() {
+        List<String> sequences = new ArrayList<>(List.of(CSI + "Z", CSI + "E"));
+        for (int n = 1; n <= LAST_TILDE_KEY; ++n) {
+            sequences.add(CSI + n + "~");
+            for (int m = FIRST_MODIFIER; m <= LAST_MODIFIER; ++m) sequences.add(CSI + n + ";" + m + "~");
+        }
+        for (char key : "ABCDEFHPQRS".toCharArray()) {
+            sequences.add(SS3 + key);
+            sequences.add(CSI + "[" + key);  // the Linux console's F1 to F5
+            for (int m = FIRST_MODIFIER; m <= LAST_MODIFIER; ++m) sequences.add(CSI + "1;" + m + key);
+        }
+        return sequences;
     }
 
     // $HOME as the shell that started us sees it; the JVM's user.home without one.

@@ -177,8 +177,9 @@ def check_ctrl_c_on_a_line(shell, home):
     expect_printed(t.printed("Ctrl-C", echoed=False), [""], "Ctrl-C on a typed line")
     expect_printed(t.result_of(b"y"), ["5"], "y after Ctrl-C")
     t.type_line(b"exit")
-    if t.wait_exit("exit") != 0:
-        raise Failure("exit ended the shell with a failure")
+    status = t.wait_exit("exit")
+    if status != 0:
+        raise Failure("exit ended the shell with status %d; it printed %r" % (status, t.seen[t.unread:]))
     if history_lines(home) != ["y := 5", "y", "exit"]:
         raise Failure("history after Ctrl-C: %r" % history_lines(home))
     return t.seen
@@ -214,8 +215,10 @@ def check_wait_interrupted(shell, home):
     got = [line for line in t.result_of(b"n * 10") if not line.startswith("(still waiting")]
     expect_printed(got, ["70"], "the statement after the cancel")
     t.type_line(b"quit")
-    if t.wait_exit("quit") != 0:
-        raise Failure("quit after a cancelled wait ended the shell with a failure")
+    status = t.wait_exit("quit")
+    if status != 0:
+        raise Failure("quit after a cancelled wait ended the shell with status %d; it printed %r"
+                      % (status, t.seen[t.unread:]))
     return t.seen
 
 

@@ -36,7 +36,8 @@ function(tovizaf_add_platform platform binary_dir client bridge)
         SOURCE_DIR "${CMAKE_SOURCE_DIR}"
         BINARY_DIR "${binary_dir}"
         PREFIX "${binary_dir}/external"
-        CMAKE_ARGS -DTOVIZAF_LIBRARIES_ONLY=ON "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}" ${ARGN}
+        CMAKE_ARGS -DTOVIZAF_LIBRARIES_ONLY=ON "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}"
+                   "-DTOVIZAF_WERROR=${TOVIZAF_WERROR}" ${ARGN}
         BUILD_COMMAND ${build_libraries}
         # The tree's sources are this one's: its own build tells whether anything changed.
         BUILD_ALWAYS ON

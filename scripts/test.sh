@@ -5,21 +5,23 @@
 #               library and the natives run under wine against their Linux runs
 #   linux-32    the same suites in a 32-bit JVM
 #   sanitizers  the same suites under AddressSanitizer and UndefinedBehaviorSanitizer
-# Every leg runs; the script fails if any leg fails.
+# Every leg runs; the script fails if any leg fails. Each leg is a preset of CMakePresets.json
+# (cmake --preset NAME), with warnings as errors, in a build tree of its own. TOVIZAF_JOBS
+# limits the jobs of builds and tests (default: the number of processors).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${TOVIZAF_JOBS:-$(nproc)}
 bash "$root/scripts/setup.sh" || { echo "FAIL: could not install the packages the legs need"; exit 1; }
+cd "$root" || exit 1
 
 passed=0
 failed=0
 run_leg() {
     local name=$1 build=$2
-    shift 2
     echo "=== leg $name"
-    if cmake -S "$root" -B "$build" "$@" >"$build.configure.log" 2>&1 \
-        && cmake --build "$build" -j "$jobs" >"$build.build.log" 2>&1 \
-        && ctest --test-dir "$build" --output-on-failure -j "$jobs"; then
+    if cmake --preset "$name" >"$build.configure.log" 2>&1 \
+        && cmake --build --preset "$name" -j "$jobs" >"$build.build.log" 2>&1 \
+        && ctest --preset "$name" -j "$jobs"; then
         passed=$((passed + 1))
     else
         echo "FAIL: leg $name (logs: $build.configure.log, $build.build.log)"
@@ -28,11 +30,10 @@ run_leg() {
     fi
 }
 
-run_leg linux-64 "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_leg windows "$root/build-windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release
-run_leg linux-32 "$root/build-m32" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIZAF_M32=ON
-run_leg sanitizers "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIZAF_SANITIZE=ON
+run_leg linux-64 "$root/build"
+run_leg windows "$root/build-windows"
+run_leg linux-32 "$root/build-m32"
+run_leg sanitizers "$root/build-asan"
 
 echo "legs: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -56,7 +56,7 @@ true
 42
 43
 43
-an Array, size 3
+an Array of 3: nil, nil, nil
 an Object
 SmallInteger
 #name
@@ -105,28 +105,81 @@ x := Array new: 3
 :atput x 6 1
 :namedput x 1 3
 LINES
-check "ranges of references and changed objects; the last line fails" 1 "an Array, size 3
+check "ranges of references and changed objects; the last line fails" 1 "an Array of 3: nil, nil, nil
+stored 'two' at 2 of x
+stored an Array of 3 at 4 of x
 1: nil
 2: 'two'
 3: nil
-4: an Array, size 4
+4: an Array of 4: nil, 'two', nil, (an Array of 4)
 3: nil
-4: an Array, size 4
+4: an Array of 4: nil, 'two', nil, (an Array of 4)
 1: 'Array'
 2: Collection
 'two'
-an Array, size 4
+an Array of 4: nil, 'two', nil, (an Array of 4)
 no changed objects
-" "error 4023: index out of range: ZafWriteOops: index 6 leaves a gap after 4 elements
-error 4023: index out of range: ZafWriteNamedOops: elements 1 to 1 exceed the 0 that exist
+" ":atput x 6 1: INDEX must be 1 to 5: x has 4 indexed elements
+:namedput x 1 3: x has 0 named slots, so there is no INDEX to store at
 "
+
+# What a person reads: collections with their first elements, control characters escaped,
+# empty ranges said so, refusals naming the command as typed, and the words that end the shell.
+cat >"$work/in" <<'LINES'
+0 asCharacter
+s := String new: 3. s at: 2 put: 27 asCharacter. s
+Array new: 0
+{1. 'two'. #three. $c. 2.5. nil. true. Object new. {1. 2}. 10}
+#'two words'
+#at:put:
+x := Array new: 3
+:at x 5
+:at x 2 0
+:namedput x 0 1
+:at x 0
+:at x 2 many
+:at 'abc'
+:at 3
+:at zork
+:atput Array 1 3
+:named x
+:atput x
+exit
+3 + 4
+LINES
+check "what a person reads; exit ends the shell" 1 "\$\\x00
+' \\x1B '
+an empty Array
+an Array of 10: 1, 'two', #three, \$c, 2.5, nil, true, an Object, and 2 more
+#'two words'
+#at:put:
+an Array of 3: nil, nil, nil
+no indexed elements from 5 on (x has 3)
+no indexed elements: COUNT is 0 (x has 3)
+no named elements from 1 on (x has 0)
+" ":namedput x 0 1: INDEX must be a whole number of 1 or more, not 0
+:at x 0: START must be a whole number of 1 or more, not 0
+:at x 2 many: COUNT must be a whole number of 0 or more, not many
+:at 'abc': 'abc' is a String of 3, which holds bytes, not references
+:at 3: 3 is a SmallInteger, which has no elements
+:at zork: error 4035: undefined variable: zork
+:atput Array 1 3: error 4026: object cannot be changed: ZafWriteOops: 1189 is a fixed object of the store
+usage: :atput NAME INDEX VALUE
+"
+
+for word in quit '\q' :quit; do
+    printf '%s\n' "1 + 1" "$word" "3 + 4" >"$work/in"
+    check "$word ends the shell" 0 "2
+" ""
+done
 
 : >"$work/in"
 check "expressions as arguments" 0 "7
 'ab'
 " "" "3 + 4" "'a' , 'b'"
 
-ZAF_STANDIN_POLLS_UNTIL_READY=25 check "a slow result" 0 "7
+# Results that take 200 polls: about 2 s at the client API's pace of a hundred polls a second.
+ZAF_STANDIN_POLLS_UNTIL_READY=200 check "a slow result" 0 "7
 " "(still waiting for the result: 1 s)
 " "3 + 4"
 

@@ -334,7 +334,10 @@ TEST(ExecStart, PerformWithTwentyOneArgumentsStaysWithinItsLocalReferences) {
     for (int i = 0; i < 21; ++i) {
         reports.push_back(referenceReport(intOop(i)));
         selector += "with:";
-        refs += (i ? " " : "") + std::to_string(intOop(i));
+        // Appended piece by piece: GCC 12 at -O3 takes the insert inside "..." + std::string
+        // for an overlapping copy (a false -Wrestrict).
+        if (i) refs += ' ';
+        refs += std::to_string(intOop(i));
         expected.push_back("[DEBUGC]     jarg[" + std::to_string(i) + "] = <ref>");
         expected.push_back("[DEBUGC]     arg[" + std::to_string(i) + "] = " + std::to_string(intOop(i)));
     }

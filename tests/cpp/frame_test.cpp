@@ -213,7 +213,9 @@ TEST(Frame, HundredPinsSucceedAndTheNextFails) {
     ASSERT_EQ(jni()->EnsureLocalCapacity(101), JNI_OK);
     // Each string is pinned as it is made, as a native pins: its reference is the pin's.
     for (int i = 0; i < 100; ++i) {
-        jstring string = jstr(("s" + std::to_string(i)).c_str());
+        // append, not "s" + std::string: GCC 12 at -O3 takes the insert inside that operator+
+        // for an overlapping copy (a false -Wrestrict).
+        jstring string = jstr(std::string("s").append(std::to_string(i)).c_str());
         // Mixed kinds: each must go back through its own release function, or -Xcheck:jni aborts.
         const void* chars =
             i % 3 ? static_cast<const void*>(pinStringUtf8(string)) : static_cast<const void*>(pinStringUtf16(string));

@@ -1,24 +1,34 @@
 package com.tesmar.tovizaf.shell;
 
-import static com.tesmar.tovizaf.ToviZafCodes.NIL_OOP;
-
-import com.tesmar.tovizaf.ToviZafReport;
+import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.SuspendedProcess;
+import com.tesmar.tovizaf.client.Value;
 import java.io.PrintStream;
+import java.util.Set;
+import java.util.concurrent.CancellationException;
 
 /** What the shell does with one line: an expression to evaluate, or a command after ':'. */
 final class Evaluator {
-    private final Connection db;
+    /** The lines that end the shell, as other database shells spell them. */
+    static final Set<String> QUIT_WORDS = Set.of(":quit", ":exit", "quit", "exit", "\\q");
+
+    private final Session session;
+    private final LineInput input;
+    private final Statements statements;
     private final ResultPrinter printer;
     private final ContentsCommands contents;
     private final PrintStream out;
     private final PrintStream err;
-    private long suspendedProcess = 0;  // the context of the last error, when it was a process
+    private SuspendedProcess suspended;  // the process the last error left, if any
     private boolean lastFailed = false;
 
-    Evaluator(Connection db, PrintStream out, PrintStream err) {
-        this.db = db;
-        this.printer = new ResultPrinter(db);
-        this.contents = new ContentsCommands(db, printer, out);
+    Evaluator(Session session, LineInput input, PrintStream out, PrintStream err) {
+        this.session = session;
+        this.input = input;
+        this.statements = new Statements(session, err, input.waitingHint());
+        this.printer = new ResultPrinter(session);
+        this.contents = new ContentsCommands(session, statements, printer, out);
         this.out = out;
         this.err = err;
     }
@@ -31,86 +41,78 @@ final class Evaluator {
     boolean handle(String line) {
         String text = line.strip();
         if (text.isEmpty()) return true;
-        if (!text.startsWith(":")) {
-            evaluate(text);
-            return true;
-        }
-        String command = text.split("\\s+", 2)[0];
-        String rest = text.substring(command.length()).strip();
-        switch (command) {
-            case ":quit", ":exit" -> {
-                return false;
-            }
-            case ":help" -> out.println(ShellOptions.USAGE);
-            case ":continue" -> continueSuspended(rest);
-            case ":fail" -> failSuspended(rest);
-            case ":at", ":named", ":atput", ":namedput", ":changed" -> runContents(command, rest);
-            default -> failed(new DatabaseError("unknown command " + command + " (:help lists them)"));
+        if (QUIT_WORDS.contains(text)) return false;
+        Thread.interrupted();  // a Ctrl-C that came between two statements is not for this one
+        try {
+            input.interruptible(() -> {
+                dispatch(text);
+                return null;
+            });
+            lastFailed = false;
+        } catch (ShellError e) {
+            failed(e.getMessage());
+        } catch (DatabaseException e) {
+            e.suspendedProcess().ifPresent(process -> suspended = process);
+            failed(e.getMessage());
+        } catch (CancellationException | InterruptedException e) {
+            failed("cancelled: " + text + " (the shell stopped waiting; its result is dropped)");
+        } catch (Exception e) {
+            failed(text + ": " + e);
         }
         return true;
     }
 
-    private void runContents(String command, String rest) {
-        try {
-            contents.run(command, rest);
-            lastFailed = false;
-        } catch (DatabaseError e) {
-            failed(e);
-        }
-    }
-
-    private void evaluate(String source) {
-        try {
-            show(db.execute(source));
-        } catch (DatabaseError e) {
-            failed(e);
-        }
-    }
-
-    private void continueSuspended(String valueText) {
-        if (suspendedProcess == 0) {
-            failed(new DatabaseError("no suspended process to continue"));
+    private void dispatch(String text) throws ShellError, InterruptedException {
+        if (!text.startsWith(":")) {
+            show(statements.evaluate(text));
             return;
         }
+        String command = text.split("\\s+", 2)[0];
+        String rest = text.substring(command.length()).strip();
+        switch (command) {
+            case ":help" -> out.println(ShellOptions.USAGE);
+            case ":continue" -> continueSuspended(rest);
+            case ":fail" -> failSuspended(rest);
+            case ":at", ":named", ":atput", ":namedput", ":changed" -> contents.run(command, rest, text);
+            default -> throw new ShellError("unknown command " + command + " (:help lists them)");
+        }
+    }
+
+    // The failed step answers the value of the text after :continue (nil without one).
+    private void continueSuspended(String valueText) throws ShellError, InterruptedException {
+        if (suspended == null) throw new ShellError("no suspended process to continue");
+        Value replacement = valueText.isEmpty() ? Value.NIL : statements.evaluate(valueText);
         try {
-            ToviZafReport replacement = replacementFor(valueText);
-            long process = suspendedProcess;
-            suspendedProcess = 0;
-            show(db.resume(process, replacement));
-            if (replacement != null) db.release(replacement);
-        } catch (DatabaseError e) {
-            failed(e);
+            show(session.resume(takeSuspended("continue"), replacement));
+        } finally {
+            session.release(replacement);
         }
     }
 
-    // Nothing: nil. A simple literal travels as a value; anything else is evaluated first.
-    private ToviZafReport replacementFor(String valueText) throws DatabaseError {
-        if (valueText.isEmpty()) return null;
-        ToviZafReport literal = Reports.literal(valueText);
-        return literal != null ? literal : db.execute(valueText);
+    private void failSuspended(String message) throws ShellError {
+        SuspendedProcess process = takeSuspended("fail");
+        throw session.fail(process, message, "failed from tovizaf-shell");
     }
 
-    private void failSuspended(String message) {
-        if (suspendedProcess == 0) {
-            failed(new DatabaseError("no suspended process to fail"));
-            return;
+    private SuspendedProcess takeSuspended(String what) throws ShellError {
+        if (suspended == null) throw new ShellError("no suspended process to " + what);
+        SuspendedProcess process = suspended;
+        suspended = null;
+        return process;
+    }
+
+    private void show(Value result) {
+        try {
+            out.println(printer.print(result));
+        } finally {
+            session.release(result);
         }
-        long process = suspendedProcess;
-        suspendedProcess = 0;
-        failed(db.fail(process, message, "failed from tovizaf-shell"));
     }
 
-    private void show(ToviZafReport result) throws DatabaseError {
-        out.println(printer.print(result));
-        db.release(result);
-        lastFailed = false;
-    }
-
-    private void failed(DatabaseError e) {
+    private void failed(String message) {
         out.flush();
-        err.println(e.describe());
+        err.println(Texts.escaped(message));
         err.flush();
-        if (e.context != 0 && e.context != NIL_OOP) suspendedProcess = e.context;
         lastFailed = true;
     }
 }

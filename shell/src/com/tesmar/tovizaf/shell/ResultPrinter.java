@@ -1,77 +1,123 @@
 package com.tesmar.tovizaf.shell;
 
-import static com.tesmar.tovizaf.ToviZafCodes.*;
-
-import com.tesmar.tovizaf.ToviZafReport;
-import java.nio.charset.StandardCharsets;
+import com.tesmar.tovizaf.client.BooleanValue;
+import com.tesmar.tovizaf.client.BytesValue;
+import com.tesmar.tovizaf.client.CharacterValue;
+import com.tesmar.tovizaf.client.DoubleValue;
+import com.tesmar.tovizaf.client.IntegerValue;
+import com.tesmar.tovizaf.client.NilValue;
+import com.tesmar.tovizaf.client.ObjectFormat;
+import com.tesmar.tovizaf.client.ObjectRef;
+import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.StringValue;
+import com.tesmar.tovizaf.client.SymbolValue;
+import com.tesmar.tovizaf.client.Value;
 import java.util.HashMap;
+import java.util.List;
 import java.util.Map;
+import java.util.regex.Pattern;
 
-/** Turns a described result into the text a person expects: 7, 5.0, 'abc', $a, nil, an Array, size 3. */
+/**
+ * Turns a value into the text a person reads: {@code 7}, {@code 5.0}, {@code 'abc'},
+ * {@code #name}, {@code $a}, {@code nil}, a class by its name, a collection with its first
+ * elements ({@code an Array of 3: 1, 'two', nil}), any other object by its class.
+ */
 final class ResultPrinter {
-    private final Connection db;
+    /** How many elements of a collection are shown. */
+    static final int ELEMENTS_SHOWN = 8;
+
+    // A symbol that reads back as written after '#': a name, keywords, or a binary selector.
+    private static final Pattern PLAIN_SYMBOL = Pattern.compile("[A-Za-z_][A-Za-z0-9_]*|([A-Za-z_][A-Za-z0-9_]*:)+|[-+*/\\\\<>=~,@%|&?!]+");
+    private static final String CLASS_CLASS = "Class";
+
+    private final Session session;
     private final Map<Long, String> classNames = new HashMap<>();
 
-    ResultPrinter(Connection db) {
-        this.db = db;
+    ResultPrinter(Session session) {
+        this.session = session;
     }
 
-    String print(ToviZafReport r) throws DatabaseError {
-        if (r.objType == OBJ_SPECIAL) return printImmediate(r);
-        switch (r.valueType) {
-            case VT_DOUBLE: return Double.toString(r.valueDouble);
-            case VT_STRING:
-            case VT_DBSTRING: return printString(r);
-            case VT_CALENDAR:
-                return "a Calendar (year " + r.valueInt1 + ", day " + r.valueInt2 + ", ms " + r.valueLong + ")";
-            default: return printObject(r);
+    String print(Value v) {
+        if (v instanceof NilValue) return "nil";
+        if (v instanceof BooleanValue b) return Boolean.toString(b.value());
+        if (v instanceof IntegerValue i) return Long.toString(i.value());
+        if (v instanceof DoubleValue d) return Double.toString(d.value());
+        if (v instanceof StringValue s) return Texts.quoted(s.text());
+        if (v instanceof SymbolValue s) return symbol(s.name());
+        if (v instanceof CharacterValue c) return "$" + Texts.escaped(c.text());
+        if (v instanceof BytesValue b) return bytes(b);
+        return object((ObjectRef) v, true);
+    }
+
+    /** A value in a few words: an object by what it is, without its elements. */
+    String brief(Value v) {
+        return v instanceof ObjectRef r ? kind(r) : print(v);
+    }
+
+    /** What an object is, without its elements: "an Array of 3", "a String", "SmallInteger". */
+    String kind(ObjectRef r) {
+        return object(r, false);
+    }
+
+    private static String symbol(String name) {
+        return PLAIN_SYMBOL.matcher(name).matches() ? "#" + Texts.escaped(name) : "#" + Texts.quoted(name);
+    }
+
+    private String bytes(BytesValue b) {
+        StringBuilder text = new StringBuilder(Texts.withArticle(className(b.classOop())));
+        byte[] all = b.bytes();
+        if (all.length == 0) return "an empty " + className(b.classOop());
+        text.append(" of ").append(all.length).append(": ");
+        int shown = Math.min(all.length, ELEMENTS_SHOWN);
+        for (int i = 0; i < shown; ++i) text.append(i == 0 ? "" : ", ").append(all[i] & 0xFF);
+        return more(text, all.length - shown).toString();
+    }
+
+    private String object(ObjectRef r, boolean withElements) {
+        String name = className(r.classOop());
+        if (name.equals(CLASS_CLASS)) return className(r.oop());
+        if (!r.collection()) return Texts.withArticle(name);
+        if (r.indexedSize() == 0) return "an empty " + name;
+        StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(r.indexedSize());
+        if (!withElements || r.format() == ObjectFormat.BYTES) return text.toString();
+        List<Value> first = session.elements(r, 1, (int) Math.min(r.indexedSize(), ELEMENTS_SHOWN));
+        try {
+            text.append(':');
+            String separator = " ";
+            for (Value element : first) {
+                text.append(separator).append(element(element));
+                separator = ", ";
+            }
+            return more(text, r.indexedSize() - first.size()).toString();
+        } finally {
+            session.release(first);
         }
     }
 
-    private static String printImmediate(ToviZafReport r) {
-        switch (r.valueType) {
-            case VT_NIL: return "nil";
-            case VT_BOOLEAN: return r.valueLong != 0 ? "true" : "false";
-            // The report's value holds only 8 bits: the reference carries the whole code.
-            case VT_CHARACTER:
-                return "$" + new String(Character.toChars((int) (r.oop >>> CHARACTER_CODE_SHIFT)));
-            case VT_INTEGER: return Long.toString(r.valueLong);
-            default: return "an immediate value " + r.oop;
-        }
+    // An element: a collection inside a collection in parentheses, without its own elements.
+    private String element(Value v) {
+        if (!(v instanceof ObjectRef r)) return print(v);
+        String kind = kind(r);
+        return r.collection() && !className(r.classOop()).equals(CLASS_CLASS) ? "(" + kind + ")" : kind;
     }
 
-    private String printString(ToviZafReport r) throws DatabaseError {
-        String text = stringText(r);
-        if ("Symbol".equals(className(r.classOop))) return "#" + text;
-        return "'" + text.replace("'", "''") + "'";
+    private static StringBuilder more(StringBuilder text, long more) {
+        return more > 0 ? text.append(", and ").append(more).append(" more") : text;
     }
 
-    private String printObject(ToviZafReport r) throws DatabaseError {
-        String name = className(r.classOop);
-        if (name.equals("Class")) return className(r.oop);
-        if (name.equals("LargeInteger") && r.valueBytes != null && r.valueBytes.length == 8) {
-            long value = 0;
-            for (int i = 7; i >= 0; --i) value = (value << 8) | (r.valueBytes[i] & 0xFF);
-            return Long.toString(value);
-        }
-        String article = "AEIOUaeiou".indexOf(name.isEmpty() ? 'x' : name.charAt(0)) >= 0 ? "an " : "a ";
-        return article + name + (r.isCollection ? ", size " + r.indexedSize : "");
-    }
-
-    /** The whole text of a string object: the preloaded part, or all its bytes read. */
-    private String stringText(ToviZafReport r) throws DatabaseError {
-        byte[] bytes = r.valueBytes;
-        if (bytes == null || bytes.length < r.indexedSize) bytes = db.bytes(r, (int) r.indexedSize);
-        return new String(bytes, r.isDBString ? StandardCharsets.UTF_16LE : StandardCharsets.UTF_8);
-    }
-
-    private String className(long classOop) throws DatabaseError {
+    /** The name of the class a reference names, asked once per class. */
+    private String className(long classOop) {
         String known = classNames.get(classOop);
         if (known != null) return known;
-        ToviZafReport name = db.perform(Reports.reference(classOop), "name");
-        String text = stringText(name);
-        db.release(name);
-        classNames.put(classOop, text);
-        return text;
+        ObjectRef aClass = session.reference(classOop);
+        try {
+            Value name = session.perform(aClass, "name");
+            String text = name instanceof StringValue s ? s.text()
+                    : name instanceof SymbolValue s ? s.name() : print(name);
+            classNames.put(classOop, text);
+            return text;
+        } finally {
+            session.release(aClass);
+        }
     }
 }

@@ -1,79 +1,107 @@
 package com.tesmar.tovizaf.shell;
 
-import java.io.BufferedReader;
+import com.tesmar.tovizaf.client.Database;
+import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.Login;
+import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.Settings;
+import com.tesmar.tovizaf.client.TraceLevel;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.InputStreamReader;
 import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
 
 /**
  * The interactive shell: starts the library on the embedded client library, logs in, then
  * evaluates expressions (from its arguments, or line by line from standard input) and prints
- * their results. Exits 0, or 1 when the last expression failed, or 2 when it could not start.
+ * their results. On a terminal it edits lines and keeps a history. Exits 0, or 1 when the
+ * last expression failed, or 2 when it could not start.
  */
 public final class Shell {
-    private static final String PROMPT = "tovizaf> ";
+    private static final int EXIT_OK = 0;
+    private static final int EXIT_FAILED = 1;
+    private static final int EXIT_CANNOT_START = 2;
 
     private Shell() {}
 
+    /**
+     * Runs the shell on the process's streams; a terminal on both ends gets line editing.
+     *
+     * @param args the options and expressions
+     */
     public static void main(String[] args) {
         System.exit(run(args, System.in, System.out, System.err, System.console() != null));
     }
 
-    static int run(String[] args, InputStream in, PrintStream out, PrintStream err, boolean interactive) {
+    /** Runs the shell; with terminal true, the lines come from the process's terminal. */
+    static int run(String[] args, InputStream in, PrintStream out, PrintStream err, boolean terminal) {
         ShellOptions options;
         try {
             options = ShellOptions.parse(args);
         } catch (IllegalArgumentException e) {
             err.println(e.getMessage());
             err.println(ShellOptions.USAGE);
-            return 2;
+            return EXIT_CANNOT_START;
         }
         if (options.help) {
             out.println(ShellOptions.USAGE);
-            return 0;
+            return EXIT_OK;
         }
-        Connection db;
+        Session session;
         try {
-            db = Connection.open(options, err);
-        } catch (DatabaseError e) {
-            err.println("cannot start: " + e.describe());
-            return 2;
+            session = login(options);
+        } catch (DatabaseException e) {
+            err.println("cannot start: " + e.getMessage());
+            return EXIT_CANNOT_START;
         }
-        Evaluator evaluator = new Evaluator(db, out, err);
-        try {
-            if (!options.expressions.isEmpty()) {
-                for (String expression : options.expressions) {
-                    if (!evaluator.handle(expression)) break;
-                }
-            } else {
-                readLines(evaluator, in, out, interactive);
-            }
+        int status;
+        try (LineInput input = input(options, in, out, err, terminal, System.console() != null && in == System.in)) {
+            status = evaluateAll(options, session, input, out, err);
         } catch (IOException e) {
             err.println("cannot read standard input: " + e.getMessage());
-            return 2;
+            status = EXIT_CANNOT_START;
         }
         try {
-            db.close();
-        } catch (DatabaseError e) {
-            err.println("logout: " + e.describe());
-            return 2;
+            session.close();
+        } catch (DatabaseException e) {
+            err.println("logout: " + e.getMessage());
+            return EXIT_CANNOT_START;
         }
-        return evaluator.lastFailed() ? 1 : 0;
+        return status;
     }
 
-    private static void readLines(Evaluator evaluator, InputStream in, PrintStream out, boolean interactive)
-            throws IOException {
-        BufferedReader reader = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8));
-        for (;;) {
-            if (interactive) {
-                out.print(PROMPT);
-                out.flush();
+    private static Session login(ShellOptions options) {
+        Settings settings = Settings.defaults().withAppName("tovizaf-shell").withLinked(false)
+                .withTraceLevel(TraceLevel.values()[options.traceLevel]);
+        return Database.start(settings).login(Login.of(options.server, options.user, options.password));
+    }
+
+    // Line editing on the process's own terminal; a prompt on any other stream a person types into.
+    // A terminal that JLine cannot drive (no stty) still gets its prompt, without line editing.
+    private static LineInput input(ShellOptions options, InputStream in, PrintStream out, PrintStream err,
+            boolean terminal, boolean ownTerminal) {
+        if (!options.expressions.isEmpty()) return LineInput.plain(InputStream.nullInputStream(), out, false);
+        if (terminal && ownTerminal) {
+            try {
+                return TerminalInput.open();
+            } catch (IOException | RuntimeException e) {
+                err.println("no line editing on this terminal: " + e.getMessage());
             }
-            String line = reader.readLine();
-            if (line == null || !evaluator.handle(line)) break;
         }
-        if (interactive) out.println();
+        return LineInput.plain(in, out, terminal);
+    }
+
+    private static int evaluateAll(ShellOptions options, Session session, LineInput input, PrintStream out,
+            PrintStream err) throws IOException {
+        Evaluator evaluator = new Evaluator(session, input, out, err);
+        if (!options.expressions.isEmpty()) {
+            for (String expression : options.expressions) {
+                if (!evaluator.handle(expression)) break;
+            }
+        } else {
+            for (String line; (line = input.readLine()) != null; ) {
+                if (!evaluator.handle(line)) break;
+            }
+        }
+        return evaluator.lastFailed() ? EXIT_FAILED : EXIT_OK;
     }
 }

@@ -16,11 +16,13 @@ final class ShellOptions {
             "usage: tovizaf-shell [--user NAME] [--password TEXT] [--server NAME] [--trace 0|1|2] [EXPRESSION...]",
             "Evaluates the expressions given, or else each line of standard input, and prints their results.",
             "Lines starting with ':' are commands:",
-            "  :continue [VALUE]   resume the last suspended process; the failed step answers VALUE (nil without one)",
-            "  :fail TEXT          end the last suspended process with an error of that text",
+            "  :continue [VALUE]           resume the last suspended process; the failed step answers VALUE (nil without one)",
+            "  :fail TEXT                  end the last suspended process with an error of that text",
             ContentsCommands.USAGE,
-            "  :help               this text",
-            "  :quit               stop reading");
+            "  :help                       this text",
+            "  :quit, quit, exit           stop (also \\q, or Ctrl-D on an empty line)",
+            "On a terminal the arrows and the usual keys edit the line, Up and Down walk the history (kept in",
+            "~/" + TerminalInput.HISTORY_FILE_NAME + "), and Ctrl-C gives up the line being typed or the wait for a result.");
 
     static ShellOptions parse(String[] args) {
         ShellOptions options = new ShellOptions();

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The shell on a terminal, as a person types into it: the real shell in a pseudo-terminal of
+80 x 24, keys sent as a terminal sends them, and each step waiting for what the shell prints
+(its echo, a result, the next prompt) before the next key.
+
+Usage: shell_terminal_test.py LIBRARY_DIR CLASSPATH JAVA_COMMAND...
+"""
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+PROMPT = b"tovizaf> "
+TIMEOUT = int(os.environ.get("TOVIZAF_TERMINAL_TIMEOUT", "120"))  # seconds for any one thing to appear: a loaded machine starts a JVM slowly
+UP_KEYS = {"CSI": b"\x1b[A", "SS3": b"\x1bOA"}  # normal and application cursor mode
+LEFT, HOME = b"\x1b[D", b"\x1b[H"
+CTRL_C, CTRL_D, CTRL_E, BELL = b"\x03", b"\x04", b"\x05", b"\x07"
+# What JLine sends around a line: cursor and keypad modes, mouse tracking off.
+ESCAPES = re.compile(rb"\x1b\[\?\d+[hl]|\x1b[=>]")
+
+
+class Failure(Exception):
+    pass
+
+
+class Terminal:
+    """One shell in a pseudo-terminal; everything it printed is kept for the report."""
+
+    def __init__(self, command, home, extra_env=None):
+        env = dict(os.environ, HOME=home, TERM="xterm")
+        env.update(extra_env or {})
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+            os.execvpe(command[0], command, env)
+        self.seen = b""
+        self.unread = 0  # where the next expect starts looking
+
+    def send(self, keys):
+        os.write(self.fd, keys)
+
+    def expect(self, text, what):
+        """Waits until text appears after what earlier expects consumed; answers what came."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            found = self.seen.find(text, self.unread)
+            if found >= 0:
+                came = self.seen[self.unread:found + len(text)]
+                self.unread = found + len(text)
+                return came
+            if time.monotonic() > deadline or not self._read(deadline):
+                raise Failure("%s: %r never came; the shell printed %r" % (what, text, self.seen[self.unread:]))
+
+    def type_line(self, line, then=b"\r"):
+        """Types a line, waits for its echo, then sends the key that ends it."""
+        self.send(line)
+        self.expect(line, "echo of %r" % line)
+        self.send(then)
+
+    def printed(self, what, echoed=True):
+        """The lines the shell printed up to its next prompt, without the terminal's mode
+        switches and (when echoed) the typed line's echo."""
+        came = ESCAPES.sub(b"", self.expect(PROMPT, what))
+        lines = [line.rstrip(b"\r") for line in came.split(b"\r\n")]
+        return [line.decode("utf-8", "replace") for line in lines[1 if echoed else 0:-1]]
+
+    def result_of(self, line):
+        """Types a line and answers what the shell printed for it."""
+        self.type_line(line)
+        return self.printed(line.decode())
+
+    def wait_exit(self, what):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            self._read(time.monotonic() + 0.5)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                while self._read(time.monotonic() + 0.2):
+                    pass
+                self.pid = 0
+                return os.waitstatus_to_exitcode(status)
+        raise Failure("%s: the shell did not end; it printed %r" % (what, self.seen[self.unread:]))
+
+    def close(self):
+        if self.pid:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+    def _read(self, deadline):
+        ready, _, _ = select.select([self.fd], [], [], max(0, deadline - time.monotonic()))
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.fd, 4096)
+        except OSError:  # the shell closed its end
+            return False
+        self.seen += chunk
+        return bool(chunk)
+
+
+def history_lines(home):
+    path = os.path.join(home, ".tovizaf_history")
+    if not os.path.exists(path):
+        return "no history file"
+    with open(path, encoding="utf-8") as f:
+        return [re.sub(r"^\d+:", "", line.rstrip("\n")) for line in f]
+
+
+def expect_printed(got, expected, what):
+    if got != expected:
+        raise Failure("%s printed %r, expected %r" % (what, got, expected))
+
+
+def check_history(shell, home):
+    """Up recalls a line (in both cursor modes), Left and Home edit one, and a later shell
+    recalls what an earlier one was given."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    expect_printed(t.result_of(b"x := 6 * 7"), ["42"], "x := 6 * 7")
+    for mode, up in UP_KEYS.items():
+        t.send(up)
+        t.expect(b"x := 6 * 7", "line recalled by Up (%s)" % mode)
+        t.send(b"\r")
+        expect_printed(t.printed("recalled line"), ["42"], "the line Up recalled (%s)" % mode)
+    # 34, Left, +, Home, ( and the rest: (3+4 - 1) * 2
+    t.type_line(b"34", then=LEFT + b"+" + HOME + b"(" + CTRL_E + b" - 1) * 2\r")
+    expect_printed(t.printed("edited line"), ["12"], "(3+4 - 1) * 2")
+    t.send(CTRL_D)
+    status = t.wait_exit("Ctrl-D")
+    if status != 0:
+        raise Failure("exit status %d after Ctrl-D, expected 0" % status)
+    expected = ["x := 6 * 7", "(3+4 - 1) * 2"]
+    if history_lines(home) != expected:
+        raise Failure("history file holds %r, expected %r" % (history_lines(home), expected))
+    later = shell()
+    later.expect(PROMPT, "later shell's prompt")
+    later.send(UP_KEYS["CSI"])
+    later.expect(b"(3+4 - 1) * 2", "line of the earlier shell recalled")
+    later.send(b"\r")
+    expect_printed(later.printed("earlier line"), ["12"], "the earlier shell's line")
+    return t.seen + later.seen
+
+
+# Keys the shell has no use for, as xterm sends them: each must leave the line as it was.
+OTHER_KEYS = {"F1": b"\x1bOP", "F5": b"\x1b[15~", "F12": b"\x1b[24~", "Page Up": b"\x1b[5~",
+              "Page Down": b"\x1b[6~", "Insert": b"\x1b[2~", "Shift-Tab": b"\x1b[Z", "Shift-F5": b"\x1b[15;2~",
+              "Ctrl-Up": b"\x1b[1;5A", "Tab": b"\t"}
+
+
+def check_other_keys(shell, home):
+    """Keys without a use insert nothing; Ctrl-Left and Ctrl-Right move by words."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    for name, key in OTHER_KEYS.items():
+        t.type_line(b"3 + 4", then=key + b"\r")
+        expect_printed(t.printed(name), ["7"], "3 + 4 and %s" % name)
+    t.type_line(b"3 4", then=b"\x1b[1;5D+ \x1b[1;5C* 2\r")
+    expect_printed(t.printed("Ctrl-Left, Ctrl-Right"), ["14"], "3 4 edited by words into 3 + 4 * 2")
+    return t.seen
+
+
+def check_ctrl_c_on_a_line(shell, home):
+    """Ctrl-C gives up the line being typed; the shell and its variables stay."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    expect_printed(t.result_of(b"y := 5"), ["5"], "y := 5")
+    t.type_line(b"y := 1 +", then=CTRL_C)
+    expect_printed(t.printed("Ctrl-C", echoed=False), [""], "Ctrl-C on a typed line")
+    expect_printed(t.result_of(b"y"), ["5"], "y after Ctrl-C")
+    t.type_line(b"exit")
+    status = t.wait_exit("exit")
+    if status != 0:
+        raise Failure("exit ended the shell with status %d; it printed %r" % (status, t.seen[t.unread:]))
+    if history_lines(home) != ["y := 5", "y", "exit"]:
+        raise Failure("history after Ctrl-C: %r" % history_lines(home))
+    return t.seen
+
+
+def check_ctrl_d(shell, home):
+    """Ctrl-D on a partial line evaluates nothing (the line stays to be finished); on an
+    empty line it ends the shell."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    t.type_line(b"3", then=CTRL_D)
+    t.expect(BELL, "Ctrl-D on a partial line")
+    t.send(b" + 4\r")
+    expect_printed(t.printed("3 + 4"), ["7"], "the line finished after Ctrl-D")
+    t.send(CTRL_D)
+    status = t.wait_exit("Ctrl-D on an empty line")
+    rest = ESCAPES.sub(b"", t.seen[t.unread:])
+    if status != 0 or rest.strip():
+        raise Failure("Ctrl-D on an empty line: status %d, then %r" % (status, rest))
+    return t.seen
+
+
+def check_wait_interrupted(shell, home):
+    """Ctrl-C while the shell waits for a result (every result takes 300 polls): the shell
+    says so and the next statement gets its own result, not the one given up."""
+    t = shell({"ZAF_STANDIN_POLLS_UNTIL_READY": "300"})
+    t.expect(PROMPT, "first prompt")
+    t.type_line(b"n := 3 + 4")
+    t.expect(b"(still waiting for the result: 1 s; Ctrl-C stops waiting)\r\n", "notice of the wait")
+    t.send(CTRL_C)
+    expect_printed(t.printed("Ctrl-C in the wait", echoed=False),
+                   ["^Ccancelled: n := 3 + 4 (the shell stopped waiting; its result is dropped)"], "the cancel")
+    got = [line for line in t.result_of(b"n * 10") if not line.startswith("(still waiting")]
+    expect_printed(got, ["70"], "the statement after the cancel")
+    t.type_line(b"quit")
+    status = t.wait_exit("quit")
+    if status != 0:
+        raise Failure("quit after a cancelled wait ended the shell with status %d; it printed %r"
+                      % (status, t.seen[t.unread:]))
+    return t.seen
+
+
+CASES = [check_history, check_other_keys, check_ctrl_c_on_a_line, check_ctrl_d, check_wait_interrupted]
+
+
+def main():
+    libdir, classpath, java = sys.argv[1], sys.argv[2], sys.argv[3:]
+    command = java + ["-Xcheck:jni", "-Djava.library.path=" + libdir, "-cp", classpath,
+                      "com.tesmar.tovizaf.shell.Shell"]
+    failures = 0
+    for case in CASES:
+        home = tempfile.mkdtemp(prefix="tovizaf-home-")
+        terminals = []
+
+        def shell(extra_env=None):
+            terminals.append(Terminal(command, home, extra_env))
+            return terminals[-1]
+
+        try:
+            seen = case(shell, home)
+            # Nothing the shell printed may be a raw key or a warning of the JVM.
+            for bad in (b"^[", b"error 4030", b"WARNING"):
+                if bad in seen:
+                    raise Failure("the terminal shows %r: %r" % (bad, seen))
+            print("ok   %s" % case.__name__)
+        except Failure as e:
+            failures += 1
+            print("FAIL %s: %s" % (case.__name__, e))
+        finally:
+            for t in terminals:
+                t.close()
+            shutil.rmtree(home, ignore_errors=True)
+    if failures:
+        print("%d failure(s)" % failures)
+        return 1
+    print("all terminal sessions passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,28 +4,18 @@
 
 namespace {
 
-constexpr ReferenceRead kGetObjs = {{"GetObjs",
-                                     "getObjs",
-                                     "getObjs(): startIndex < 1",
-                                     {"getObjs(): numObjs requested exceeds buffer size", "getObjs(): numObjs < 0",
-                                      "getObjs(): reports is null", "getObjs(): numObjs exceeds length of reports"},
-                                     "getObjs(): startIndex > 2147483647",
-                                     "getObjs(): target has no reference"},
-                                    "Problem with GetObjectArrayElement in getObjs()",
-                                    true,
-                                    &ZafRtlFuncs::ZafReadOops};
+constexpr ReferenceRead kGetObjs = {
+    {{"getObjs", "numObjs", "reports", false}, "GetObjs", "getObjs(): target has no reference"},
+    "Problem with GetObjectArrayElement in getObjs()",
+    true,
+    &ZafRtlFuncs::ZafReadOops};
 
 // The element text keeps its established spelling "pubObjs()": callers match on it.
-constexpr ReferenceWrite kPutObjs = {{"putObjs",
-                                      "putObjs",
-                                      "putObjs(): startIndex < 1",
-                                      {"putObjs(): numObjs requested exceeds buffer size", "putObjs(): numObjs < 0",
-                                       "putObjs(): reports is null", "putObjs(): numObjs exceeds length of reports"},
-                                      "putObjs(): startIndex > 2147483647",
-                                      "putObjs(): target has no reference"},
-                                     "Problem with GetObjectArrayElement in pubObjs()",
-                                     "putObjs(): report has no reference",
-                                     &ZafRtlFuncs::ZafWriteOops};
+constexpr ReferenceWrite kPutObjs = {
+    {{"putObjs", "numObjs", "reports", false}, "putObjs", "putObjs(): target has no reference"},
+    "Problem with GetObjectArrayElement in pubObjs()",
+    "putObjs(): report has no reference",
+    &ZafRtlFuncs::ZafWriteOops};
 
 }  // namespace
 

@@ -6,25 +6,13 @@ namespace {
 
 // The named read words its capacity refusal shorter than its twins do.
 constexpr ReferenceRead kGetNamedObjs = {
-    {"getNamedObjs",
-     "getNamedObjs",
-     "getNamedObjs(): startIndex < 1",
-     {"getNamedObjs(): buffer size exceeded", "getNamedObjs(): numObjs < 0", "getNamedObjs(): reports is null",
-      "getNamedObjs(): numObjs exceeds length of reports"},
-     "getNamedObjs(): startIndex > 2147483647",
-     "getNamedObjs(): target has no reference"},
+    {{"getNamedObjs", "numObjs", "reports", true}, "getNamedObjs", "getNamedObjs(): target has no reference"},
     "Problem with GetObjectArrayElement in getNamedObjs()",
     false,
     &ZafRtlFuncs::ZafReadNamedOops};
 
 constexpr ReferenceWrite kPutNamedObjs = {
-    {"putNamedObjs",
-     "putNamedObjs",
-     "putNamedObjs(): startIndex < 1",
-     {"putNamedObjs(): numObjs requested exceeds buffer size", "putNamedObjs(): numObjs < 0",
-      "putNamedObjs(): reports is null", "putNamedObjs(): numObjs exceeds length of reports"},
-     "putNamedObjs(): startIndex > 2147483647",
-     "putNamedObjs(): target has no reference"},
+    {{"putNamedObjs", "numObjs", "reports", false}, "putNamedObjs", "putNamedObjs(): target has no reference"},
     "Problem with GetObjectArrayElement in putNamedObjs()",
     "putNamedObjs(): report has no reference",
     &ZafRtlFuncs::ZafWriteNamedOops};

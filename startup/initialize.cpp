@@ -12,7 +12,6 @@ constexpr const char* kLibraryVersion = "3.1.3";
 constexpr const char* kOldestVersion = "6.7";
 constexpr const char* kNewestVersion = "6.9.999";
 constexpr int32_t kMinPreloadSize = 16;
-constexpr int kTextRoom = 300;  // formatted failure texts hold at most 299 characters
 
 const char* productName(int code) {
     static const char* const kNames[] = {"", "QX/A", "QX/B", "QX/C"};
@@ -187,7 +186,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
     debugTrace("     Ready to ZafRtlLoad: useLinked = %d\n", static_cast<int>(useLinked));
     char loadText[256] = "";
     if (!ZafRtlLoad(useLinked == 0 ? 1 : 0, nullptr, loadText, sizeof loadText)) {
-        if (pollPendingError(exc)) return failPending(-1);
+        if (pollPendingError(exc)) return failReported(-1);
         loadText[sizeof loadText - 1] = '\0';
         withClientText(text, "ZafRtlLoad failure: ", loadText);
         debugTrace("     %s\n", text);
@@ -221,7 +220,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
     }
     debugTrace("     Ready to ZafInit..\n");
     if (!zaf().ZafInit()) {
-        if (pollPendingError(exc)) return failPending(-1);
+        if (pollPendingError(exc)) return failReported(-1);
         return failGeneric(exc, "ZafInit failure");
     }
 

@@ -160,6 +160,30 @@ bool versionInWindow(const char* version) {
     return std::strcmp(version, kOldestVersion) >= 0 && std::strcmp(version, kNewestVersion) <= 0;
 }
 
+// The client library's product and version, traced; null when they are the ones this
+// library was built for, else the failure text (written into `text` when it quotes the version).
+const char* productRefusal(char* text) {
+    debugTrace("Checking product/version info..\n");
+    debugTrace("   Product..\n");
+    const int product = zaf().ZafProductCode() & 0xFF;
+    debugTrace("             %d\n", product);
+    debugTrace("    Version..\n");
+    const char* version = zaf().ZafVersion();
+    debugTrace("             %s\n", version ? version : "(null)");
+    infoTrace("   QX/ZAF Product = %s\n", productName(product));
+    infoTrace("   QX/ZAF Version = %s\n", version ? version : "(null)");
+    infoTrace("  TOVI/ZAF Version = %s\n", kLibraryVersion);
+    if (product != 1) return "Incorrect version of libtovizaf loaded: wrong QX product";
+    if (!version) return "Failure of ZafVersion() call";
+    if (!versionInWindow(version)) {
+        char prefix[kTextRoom];
+        std::snprintf(prefix, sizeof prefix, "Incorrect version of libtovizaf: built for %s, running on ",
+                      kOldestVersion);
+        return withClientText(text, prefix, version);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNIEnv* callEnv, jclass, jint useLinked,
@@ -193,24 +217,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
         return failGeneric(exc, text);
     }
 
-    debugTrace("Checking product/version info..\n");
-    debugTrace("   Product..\n");
-    const int product = zaf().ZafProductCode() & 0xFF;
-    debugTrace("             %d\n", product);
-    debugTrace("    Version..\n");
-    const char* version = zaf().ZafVersion();
-    debugTrace("             %s\n", version ? version : "(null)");
-    infoTrace("   QX/ZAF Product = %s\n", productName(product));
-    infoTrace("   QX/ZAF Version = %s\n", version ? version : "(null)");
-    infoTrace("  TOVI/ZAF Version = %s\n", kLibraryVersion);
-    if (product != 1) return failGeneric(exc, "Incorrect version of libtovizaf loaded: wrong QX product");
-    if (!version) return failGeneric(exc, "Failure of ZafVersion() call");
-    if (!versionInWindow(version)) {
-        char prefix[kTextRoom];
-        std::snprintf(prefix, sizeof prefix, "Incorrect version of libtovizaf: built for %s, running on ",
-                      kOldestVersion);
-        return failGeneric(exc, withClientText(text, prefix, version));
-    }
+    if (const char* failure = productRefusal(text)) return failGeneric(exc, failure);
 
     if (appName) {
         const char* name = pinStringUtf8(appName);

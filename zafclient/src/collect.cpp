@@ -44,7 +44,7 @@ private:
 void markRoots(Marker& marker) {
     Database& d = db();
     for (auto& [slot, object] : d.heap) {
-        const OopType oop = static_cast<OopType>((slot << 2) | 1u);
+        const OopType oop = heapRef(slot);
         if (isFixedObject(oop)) marker.mark(oop);
     }
     for (auto& [number, session] : d.sessions) {

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int32_t CONTINUE_ERROR_NUMBER = 2372;
-// ZafResume's replacement that means "none": the failed send answers nil.
+// ZafResume's replacement that means "none": the failed instruction answers nil.
 constexpr OopType NO_REPLACEMENT_OOP = 1;
 
 ReturnCode continueNormally(jint session, OopType processRef, jobject replacement, jobject result, jobject exc) {

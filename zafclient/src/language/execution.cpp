@@ -18,7 +18,7 @@ namespace {
 // ZafPollResult's answers besides ZAF_RESULT_READY.
 constexpr int kNothingInProgress = 0;
 constexpr int kStillRunning = 1;
-// ZafResume's replacement that means "no replacement": the failed send answers nil.
+// ZafResume's replacement that means "no replacement": the failed instruction answers nil.
 constexpr OopType kNoReplacement = 1;
 // Suspended processes a session keeps; past this the oldest is dropped, so that a client
 // that never resumes its failures does not hold ever more objects.

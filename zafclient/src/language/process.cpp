@@ -81,7 +81,7 @@ bool execute(Process& p, Variables& variables, const Instruction& instruction, S
 bool runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure) {
     const Code& code = *p.code;
     while (p.pc < code.size()) {
-        // The place moves on first: a failed send is then already behind the process.
+        // The place moves on first: a failed instruction is then already behind the process.
         const Instruction& instruction = code[p.pc++];
         if (!execute(p, variables, instruction, failure)) return false;
     }

@@ -13,7 +13,7 @@
 namespace zafdb {
 
 // Runs p from where it stands. True with *result when it ends; false with *failure when a
-// send fails, p then stands right after that send.
+// send or a variable fails, p then stands right after it.
 bool runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure);
 
 // Every reference the process holds, for the session's roots.

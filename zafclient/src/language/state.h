@@ -16,8 +16,8 @@
 namespace zafdb {
 
 // A process: compiled code, where it has got to, and its stack. It runs until it ends or a
-// send fails; a failed process keeps its place, and resuming it pushes the value the failed
-// send answers instead and runs on from the next instruction.
+// send or a variable fails; a failed process keeps its place, and resuming it pushes the value the failed
+// send or variable answers instead and runs on from the next instruction.
 struct Process {
     OopType oop = 0;  // its Process object in the store, made when it first stops
     std::shared_ptr<const Code> code;

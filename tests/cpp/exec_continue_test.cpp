@@ -46,7 +46,7 @@ std::vector<std::string> errorModeLines(const std::string& message, const std::s
 }
 
 // The calls of the error mode: each text becomes a new String (the error's second and third
-// arguments), each call checked. The log quotes a line break as \x0a.
+// arguments), each step checked. The log quotes a line break as \x0a.
 std::vector<std::string> errorModeCalls(const std::string& message, const std::string& stack,
                                         const ExceptionRecord& error) {
     auto written = [](jlong string, const std::string& text) {

@@ -46,7 +46,7 @@ inline jint isKindOf(jobject report, jobject aClass, jobject exc) {
 }
 
 // The shared conversions, run as a native would run them but without the frame's own
-// session selection and error poll, so that what is pending when they start is the test's choice.
+// session steps, so that what is pending when they start is the test's choice.
 inline jint runGetOop(jobject report, OopType* oop, jobject exc) {
     return harness::callNative(
         +[](JNIEnv* e, jclass, jobject r, OopType* out, jobject x) -> jint {

@@ -71,7 +71,7 @@ TEST_P(GetOop, YieldsItsReference) {
 
 const std::vector<std::string> kLogicError = {"[DEBUGC]     getOop(): Logic error in case statement"};
 
-// A string made and written: both calls checked.
+// A string made and written: both steps checked.
 std::vector<std::string> stringCalls(OopType cls, const std::string& written) {
     return {"ZafNewObject(" + std::to_string(cls) + ") = new", kNoError, "ZafWriteBytes(10, new, 1, " + written + ")",
             kNoError};

@@ -37,7 +37,7 @@ jint logout(jint session, jobject exc) {
 }
 
 // The calls of a login that opens `session`: the network settings, then the login, the
-// session asked for and dirty tracking started, each call checked.
+// session asked for and dirty tracking started, each step checked.
 std::vector<std::string> loginCalls(const std::string& setNet, jint session, const std::string& lastPoll = kNoError) {
     return {setNet,
             kNoError,

@@ -17,9 +17,10 @@
 //
 // Who releases what, when. The pinned strings: releasePins, which every exit passes through
 // before it answers, so that a failure path may still use a pinned text's reference until its
-// exit. The held Java exception and the claim on the library: NativeCall's end, after the
-// native has answered. A guard that answers false has already released; the native returns
-// RC_FAILED.
+// exit (a pin keeps its string's local reference until then). Other local references:
+// LocalRef (local_ref.h), at the end of its scope. The held Java exception and the claim on
+// the library: NativeCall's end, after the native has answered. A guard that answers false has reported its refusal and
+// released; the native returns RC_FAILED.
 //
 // Polarity: a guard answers true when the call may go on; a helper that may fail with either
 // code answers RC_OK when the call may go on, else the code to return. Every result is
@@ -87,10 +88,11 @@ private:
                                        int32_t argCount);
 
 // The guard of the natives without a session: true after start-up. Before it, false with
-// "ZAF: Not initialized" reported (no exit line: nothing was pinned yet).
+// "ZAF: Not initialized" reported and released, and no exit line.
 [[nodiscard]] inline bool requireInitialized(jobject exc) {
     if (bridgeState.initialized) return true;
     static_cast<void>(reportGenericError(exc, "ZAF: Not initialized"));
+    releasePins();
     return false;
 }
 

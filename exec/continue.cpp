@@ -1,7 +1,5 @@
 // _continue: resume a suspended process (normal mode), or fail it with error 2372 built from
 // two Java texts (error mode).
-#include <cstring>
-
 #include "com_tesmar_tovizaf_ToviZafInterface.h"
 #include "frame.h"
 

@@ -22,7 +22,7 @@ public:
         if (!error) return;
         mark(error->category);
         mark(error->context);
-        for (int32_t i = 0; i < error->argCount && i < 10; ++i) mark(error->args[i]);
+        for (int32_t i = 0; i < error->argCount && i < kMaxErrorArgs; ++i) mark(error->args[i]);
     }
 
     // Everything the marked objects reach, without recursion: object graphs may be deep.

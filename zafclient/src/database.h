@@ -73,6 +73,9 @@ Database& db();
 // The current session, or null when none is current.
 Session* currentSession();
 
+// The arguments an error record holds at the most.
+constexpr int32_t kMaxErrorArgs = static_cast<int32_t>(sizeof(ZafErrorRecord::args) / sizeof(OopType));
+
 // Leaves a pending error in the current session, or in the library when none is current.
 void raise(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
            const std::vector<OopType>& args = {});

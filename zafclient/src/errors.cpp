@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +26,7 @@ static ZafErrorRecord makeRecord(int number, const std::string& text, OopType co
                                  const std::vector<OopType>& args) {
     ZafErrorRecord record = blankRecord(number, context);
     std::strncpy(record.message, text.c_str(), sizeof record.message - 1);
-    size_t count = args.size() < 10 ? args.size() : 10;
+    const size_t count = std::min(args.size(), static_cast<size_t>(kMaxErrorArgs));
     for (size_t i = 0; i < count; ++i) record.args[i] = args[i];
     record.argCount = static_cast<int32_t>(count);
     return record;
@@ -65,6 +66,6 @@ void raiseInternalError(const char* operation, const char* reason) noexcept {
 
 extern "C" ZAFRTL_API void zafStandInRaise(int number, const char* message, int argCount, const OopType* args) {
     std::vector<OopType> list;
-    for (int i = 0; i < argCount && i < 10; ++i) list.push_back(args[i]);
+    for (int i = 0; i < argCount && i < zafdb::kMaxErrorArgs; ++i) list.push_back(args[i]);
     zafdb::raiseRecord(zafdb::makeRecord(number, message ? message : "", zafdb::kNil, list));
 }

@@ -19,19 +19,9 @@ constexpr ReturnCode RC_FAILED = -1;
 constexpr ReturnCode RC_ALLOCATION_FAILED = -2;
 
 constexpr int32_t GENERIC_ERROR_NUMBER = 2318;
-constexpr int32_t CONTINUE_ERROR_NUMBER = 2372;
 
-// Fixed references.
+// The reference of nil.
 constexpr OopType NIL_OOP = 10;
-constexpr OopType FALSE_OOP = 6;
-constexpr OopType TRUE_OOP = 38;
-constexpr OopType NO_REPLACEMENT_OOP = 1;
-constexpr OopType IMMEDIATE_BIT = 2;
-constexpr OopType STRING_CLASS_OOP = 1169;
-constexpr OopType STRING_KIND_OOP = 1257;
-constexpr OopType DOUBLE_CLASS_OOP = 1521;
-constexpr OopType DBSTRING_CLASS_OOP = 1553;
-constexpr OopType CALENDAR_CLASS_OOP = 1857;
 
 // Field IDs, cached by start-up in the order the records declare them.
 enum ReportField {
@@ -164,18 +154,24 @@ inline long asLong32(uint32_t value) {
     return static_cast<long>(static_cast<int32_t>(value));
 }
 
-// Pinned strings (pins.cpp). Null means no characters: the table is full or JNI refused.
+// Formatted refusal texts hold at most 299 characters.
+constexpr int kTextRoom = 300;
+
+// Pinned strings (pins.cpp). Null means no characters: the table is full or JNI refused. The
+// release itself; natives reach it through releasePins (frame.h).
 const char* pinStringUtf8(jstring javaString);
 const jchar* pinStringUtf16(jstring javaString);
 void releasePinnedStrings();
 
 // Java exceptions raised by failing JNI calls (frame.cpp).
-bool holdException();  // holds aside the exception that is pending; answers true
+void holdException();  // holds aside the exception that is pending
 void rethrowHeldException();
 // True when one was pending; it is now held aside. Inline: natives ask after JNI calls in
 // loops, and almost always nothing is pending.
 inline bool holdPendingException() {
-    return env()->ExceptionCheck() && holdException();
+    if (!env()->ExceptionCheck()) return false;
+    holdException();
+    return true;
 }
 
 // Texts from the client library on their way to NewStringUTF (utf8.cpp): `text` copied into
@@ -188,22 +184,43 @@ size_t toModifiedUtf8(const char* text, char* out, size_t room);
 // Error capture (errors.cpp).
 // Copies a text into the record's message area, cut to its 403 bytes on a character boundary.
 void storeErrorMessage(ZafErrorRecord& error, const char* text);
+// Fills a record of the bridge's own: number, message, nil category and context, not fatal,
+// and `argCount` arguments.
+void fillErrorRecord(ZafErrorRecord& error, int32_t number, const char* text, const OopType* args, int32_t argCount);
+// The generic error: traced, filled into lastError and copied into exc. Answers the copy's code.
 ReturnCode reportGenericError(jobject exc, const char* text);
+// Traces lastError and copies it into exc (none without exc). RC_OK, or RC_ALLOCATION_FAILED
+// when Java memory ran out: then held aside, traced and released as failAllocation does.
 ReturnCode copyErrorToException(jobject exc);
 // The refusal of a call that entered while another was in progress, written into its own exc
 // through its own environment; no trace, and nothing shared is read or written but the field
 // IDs.
 void refuseConcurrentCall(JNIEnv* callEnv, jobject exc);
-// Inline: every native asks at least once, and almost always nothing is pending.
+// True when the client library held an error: it is now in lastError and exc. Inline: every
+// native asks at least once, and almost always nothing is pending.
 inline bool pollPendingError(jobject exc) {
     // A loader that failed may have published no table at all.
     if (!rtlPrivZafRtlFuncs || !zaf().ZafPollError(&bridgeState.lastError)) return false;
-    copyErrorToException(exc);
+    static_cast<void>(copyErrorToException(exc));
     return true;
 }
 
-// Report conversions (reports/).
-ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc);
-ReturnCode fillReport(int32_t session, OopType oop, jobject report, jobject exc, bool fetchInfo);
+// Report conversions (reports/). Any result but RC_OK has been reported, traced and released.
+[[nodiscard]] ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc);
+[[nodiscard]] ReturnCode fillReport(int32_t session, OopType oop, jobject report, jobject exc, bool fetchInfo);
+// getOop's refusal of a null report.
+constexpr const char* kNullReportText = "getOop(): report is null";
+// The reference that `report` names, for a call that must go on with one: a null report is
+// refused with `nullReportText` (when null, with `noReferenceText`), and a report that yields
+// none (no value, or a value the conversion does not take) with `noReferenceText`. Reference
+// 0 names nothing and counts as none.
+[[nodiscard]] ReturnCode referenceOf(int32_t session, jobject report, OopType* oop, jobject exc,
+                                     const char* noReferenceText, const char* nullReportText = nullptr);
+// A new database string (a two-byte one with doubleByte) holding `length` bytes of `chars`,
+// a pinned text, in *string. Failures are decided by the client library's error poll; a
+// string that was not made although no error is pending is refused with `notMadeText`, or,
+// without one, written anyway and left to the write's error.
+[[nodiscard]] ReturnCode writeDatabaseString(int32_t session, bool doubleByte, const void* chars, int32_t length,
+                                             OopType* string, jobject exc, const char* notMadeText);
 
 #endif  // TOVIZAF_BRIDGE_H

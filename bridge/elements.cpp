@@ -16,7 +16,7 @@ jint firstForeignElementOf(jobjectArray array, jint count) {
 }
 
 ReturnCode failForeignElement(jobject exc, const char* native, const char* array, jint index) {
-    char text[160];
+    char text[kTextRoom];
     std::snprintf(text, sizeof text, "%s(): element %d of %s is not a ToviZafReport", native, static_cast<int>(index),
                   array);
     return failGeneric(exc, text);

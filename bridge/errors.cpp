@@ -83,15 +83,6 @@ bool writeException(JNIEnv* e, const ExceptionFieldIds& f, const ZafErrorRecord&
     return true;
 }
 
-void fillGenericError(ZafErrorRecord& error, const char* text) {
-    error.number = GENERIC_ERROR_NUMBER;
-    storeErrorMessage(error, text);
-    error.category = NIL_OOP;
-    error.context = NIL_OOP;
-    error.fatal = 0;
-    error.argCount = 0;
-}
-
 }  // namespace
 
 ReturnCode copyErrorToException(jobject exc) {
@@ -106,16 +97,14 @@ ReturnCode copyErrorToException(jobject exc) {
     JNIEnv* e = env();
     if (writeException(e, exceptionFieldIds(e, exc, true), error, exc)) return RC_OK;
     holdPendingException();
-    debugTrace("    Allocation Error return\n");
-    debugTrace("    Returning: %d\n", static_cast<int>(RC_ALLOCATION_FAILED));
-    releasePinnedStrings();
-    return RC_ALLOCATION_FAILED;
+    return failAllocation();
 }
 
 void refuseConcurrentCall(JNIEnv* callEnv, jobject exc) {
     if (!exc) return;
     ZafErrorRecord error{};
-    fillGenericError(error, "ZAF: another call is in progress; calls must not overlap");
+    fillErrorRecord(error, GENERIC_ERROR_NUMBER, "ZAF: another call is in progress; calls must not overlap", nullptr,
+                    0);
     // A Java exception left pending here is the caller's to see: the native returns at once.
     writeException(callEnv, exceptionFieldIds(callEnv, exc, false), error, exc);
 }
@@ -131,8 +120,18 @@ void storeErrorMessage(ZafErrorRecord& error, const char* text) {
     error.message[length] = '\0';
 }
 
+void fillErrorRecord(ZafErrorRecord& error, int32_t number, const char* text, const OopType* args, int32_t argCount) {
+    error.number = number;
+    storeErrorMessage(error, text);
+    error.category = NIL_OOP;
+    error.context = NIL_OOP;
+    error.fatal = 0;
+    error.argCount = argCount;
+    for (int32_t i = 0; i < argCount; ++i) error.args[i] = args[i];
+}
+
 ReturnCode reportGenericError(jobject exc, const char* text) {
     debugTrace("    GENERIC ERROR: %s\n", text);
-    fillGenericError(bridgeState.lastError, text);
+    fillErrorRecord(bridgeState.lastError, GENERIC_ERROR_NUMBER, text, nullptr, 0);
     return copyErrorToException(exc);
 }

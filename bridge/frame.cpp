@@ -1,6 +1,6 @@
 #include "frame.h"
 
-bool holdException() {
+void holdException() {
     JNIEnv* e = env();
     jthrowable thrown = e->ExceptionOccurred();
     e->ExceptionClear();
@@ -9,7 +9,6 @@ bool holdException() {
         bridgeState.heldException = thrown;
     else
         e->DeleteLocalRef(thrown);
-    return true;
 }
 
 void rethrowHeldException() {
@@ -20,19 +19,13 @@ void rethrowHeldException() {
     env()->DeleteLocalRef(held);
 }
 
-bool refuseUninitialized(jobject exc) {
-    if (bridgeState.initialized) return false;
-    reportGenericError(exc, "ZAF: Not initialized");
-    return true;
-}
-
 ReturnCode failGeneric(jobject exc, const char* text) {
-    reportGenericError(exc, text);
+    static_cast<void>(reportGenericError(exc, text));
     debugTrace("    Generic Error return: %s\n", text);
     return returnWith(RC_FAILED);
 }
 
-ReturnCode failPending(int32_t session) {
+ReturnCode failReported(int32_t session) {
     debugTrace("    Session: %d\n", static_cast<int>(session));
     return returnWith(RC_FAILED);
 }
@@ -40,4 +33,12 @@ ReturnCode failPending(int32_t session) {
 ReturnCode failAllocation() {
     debugTrace("    Allocation Error return\n");
     return returnWith(RC_ALLOCATION_FAILED);
+}
+
+ReturnCode failWithError(jobject exc, int32_t number, const char* text, const OopType* args, int32_t argCount) {
+    fillErrorRecord(bridgeState.lastError, number, text, args, argCount);
+    // A copy that ran out of memory has traced and released itself; the answer stays -1.
+    static_cast<void>(copyErrorToException(exc));
+    releasePins();
+    return RC_FAILED;
 }

@@ -40,6 +40,6 @@ inline jint firstForeignElement(jobjectArray array, jint count) {
 
 // Refuses a call for its foreign element: "<native>(): element <index> of <array> is not a
 // ToviZafReport", -1.
-ReturnCode failForeignElement(jobject exc, const char* native, const char* array, jint index);
+[[nodiscard]] ReturnCode failForeignElement(jobject exc, const char* native, const char* array, jint index);
 
 #endif  // TOVIZAF_LOCAL_REF_H

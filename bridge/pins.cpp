@@ -22,26 +22,25 @@ static void registerPin(PinKind kind, const void* chars, jstring javaString) {
     ++table.pinnedCount;
 }
 
-const char* pinStringUtf8(jstring javaString) {
+// Pins through `get` (GetStringUTFChars or GetStringChars) and registers the pin.
+template <typename Char>
+static const Char* pinWith(PinKind kind, jstring javaString, const Char* (JNIEnv::*get)(jstring, jboolean*)) {
     if (!roomForPin()) return nullptr;
-    const char* chars = env()->GetStringUTFChars(javaString, nullptr);
+    const Char* chars = (env()->*get)(javaString, nullptr);
     if (!chars) {
         holdPendingException();
         return nullptr;
     }
-    registerPin(PinKind::Utf8, chars, javaString);
+    registerPin(kind, chars, javaString);
     return chars;
 }
 
+const char* pinStringUtf8(jstring javaString) {
+    return pinWith(PinKind::Utf8, javaString, &JNIEnv::GetStringUTFChars);
+}
+
 const jchar* pinStringUtf16(jstring javaString) {
-    if (!roomForPin()) return nullptr;
-    const jchar* chars = env()->GetStringChars(javaString, nullptr);
-    if (!chars) {
-        holdPendingException();
-        return nullptr;
-    }
-    registerPin(PinKind::Utf16, chars, javaString);
-    return chars;
+    return pinWith(PinKind::Utf16, javaString, &JNIEnv::GetStringChars);
 }
 
 void releasePinnedStrings() {

@@ -2,24 +2,33 @@
 
 #include <algorithm>
 
-#include "frame.h"
 #include "local_ref.h"
+
+namespace {
+
+// After the range's entry: the reports array holds nothing a report's field IDs would be
+// used on wrongly.
+ReturnCode enterReferenceRange(const RangeNames& names, jint session, jobject target, jlong startIndex, jint count,
+                               jobjectArray reports, OopType* oop, jobject exc) {
+    ReturnCode code = enterRange(names, session, target, startIndex, count, bridgeState.bufferOops, reports, oop, exc);
+    if (code != RC_OK) return code;
+    const jint foreign = firstForeignElement(reports, count);
+    if (foreign >= 0) return failForeignElement(exc, names.count.native, "reports", foreign);
+    return RC_OK;
+}
+
+}  // namespace
 
 ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint session, jobject target, jlong startIndex,
                               jint count, jobjectArray reports, jobject exc) {
     NativeCall call(callEnv, exc);
     if (call.refused()) return RC_FAILED;
-    traceRangeEntry(how.texts, session, startIndex, count);
-    if (!enterSession(session, exc)) return RC_FAILED;
     OopType oop;
-    ReturnCode code =
-        prepareRange(how.texts, session, target, startIndex, count, bridgeState.bufferOops, reports, &oop, exc);
+    ReturnCode code = enterReferenceRange(how.names, session, target, startIndex, count, reports, &oop, exc);
     if (code != RC_OK) return code;
-    const jint foreign = firstForeignElement(reports, count);
-    if (foreign >= 0) return failForeignElement(exc, how.texts.completedName, "reports", foreign);
 
     int32_t fetched = (zaf().*how.read)(oop, static_cast<int32_t>(startIndex), bridgeState.oopBuffer, count);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     // Only what was asked for exists in oopBuffer, whatever the answer says.
     fetched = std::clamp<int32_t>(fetched, 0, count);
     if (how.traceFetched)
@@ -31,7 +40,7 @@ ReturnCode readReferenceRange(const ReferenceRead& how, JNIEnv* callEnv, jint se
         ReturnCode filled = fillReport(session, bridgeState.oopBuffer[i], report.get(), exc, false);
         if (filled != RC_OK) return returnWith(filled);
     }
-    debugTrace("%s completed.\n", how.texts.completedName);
+    debugTrace("%s completed.\n", how.names.count.native);
     return returnWith(fetched);
 }
 
@@ -39,14 +48,9 @@ ReturnCode writeReferenceRange(const ReferenceWrite& how, JNIEnv* callEnv, jint 
                                jlong startIndex, jint count, jobjectArray reports, jobject exc) {
     NativeCall call(callEnv, exc);
     if (call.refused()) return RC_FAILED;
-    traceRangeEntry(how.texts, session, startIndex, count);
-    if (!enterSession(session, exc)) return RC_FAILED;
     OopType oop;
-    ReturnCode code =
-        prepareRange(how.texts, session, target, startIndex, count, bridgeState.bufferOops, reports, &oop, exc);
+    ReturnCode code = enterReferenceRange(how.names, session, target, startIndex, count, reports, &oop, exc);
     if (code != RC_OK) return code;
-    const jint foreign = firstForeignElement(reports, count);
-    if (foreign >= 0) return failForeignElement(exc, how.texts.completedName, "reports", foreign);
 
     // Every report is converted before anything is stored, so a failure stores nothing.
     for (int32_t i = 0; i < count; ++i) {
@@ -57,7 +61,7 @@ ReturnCode writeReferenceRange(const ReferenceWrite& how, JNIEnv* callEnv, jint 
         if (converted != RC_OK) return converted;
     }
     (zaf().*how.write)(oop, static_cast<int32_t>(startIndex), bridgeState.oopBuffer, count);
-    if (pollPendingError(exc)) return failPending(session);
-    debugTrace("%s completed.\n", how.texts.completedName);
+    if (pollPendingError(exc)) return failReported(session);
+    debugTrace("%s completed.\n", how.names.count.native);
     return returnWith(RC_OK);
 }

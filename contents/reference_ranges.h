@@ -3,17 +3,17 @@
 #ifndef TOVIZAF_REFERENCE_RANGES_H
 #define TOVIZAF_REFERENCE_RANGES_H
 
-#include "requests.h"
+#include "ranges.h"
 
 struct ReferenceRead {
-    RangeTexts texts;
+    RangeNames names;
     const char* elementMissing;
     bool traceFetched;  // only the indexed read writes its "oopsFetched" line
     int32_t (*ZafRtlFuncs::*read)(OopType oop, int32_t index, OopType* dest, int32_t count);
 };
 
 struct ReferenceWrite {
-    RangeTexts texts;
+    RangeNames names;
     const char* elementMissing;
     const char* reportWithoutReference;
     void (*ZafRtlFuncs::*write)(OopType oop, int32_t index, const OopType* oops, int32_t count);

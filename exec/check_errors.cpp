@@ -9,7 +9,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1checkErrors(JN
     debugTrace("CheckErrors: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
     zaf().ZafCheckErrors();
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     debugTrace("checkErrors completed.\n");
     return returnWith(RC_OK);
 }

@@ -1,7 +1,6 @@
 // _executeStr and _executeObj: start the execution of source text and return at once.
 #include "com_tesmar_tovizaf_ToviZafInterface.h"
 #include "frame.h"
-#include "references.h"
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr(JNIEnv* callEnv, jclass, jint session,
                                                                              jstring source, jobject exc) {
@@ -24,8 +23,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1executeObj(JNI
     debugTrace("ExecuteObj: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
     OopType sourceRef = 0;
-    ReturnCode code =
-        referenceOrRefuse(session, source, &sourceRef, exc, "executeObj(): source report yields no reference");
+    ReturnCode code = referenceOf(session, source, &sourceRef, exc, "executeObj(): source report yields no reference");
     if (code != RC_OK) return code;
     debugTrace("     Execute str oop = %ld\n", asLong32(sourceRef));
     zaf().ZafStartExecuteOop(sourceRef, NIL_OOP);

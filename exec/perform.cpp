@@ -4,12 +4,10 @@
 #include "com_tesmar_tovizaf_ToviZafInterface.h"
 #include "frame.h"
 #include "local_ref.h"
-#include "references.h"
 
 namespace {
 
 constexpr jint MAX_PERFORM_ARGS = 21;
-constexpr int kTextRoom = 300;
 
 // The refusals made before anything is converted, so that a refused call creates nothing:
 // the selector, the count against argRefs and against args, and null elements. Null when
@@ -47,7 +45,7 @@ ReturnCode convertArgument(jint session, jobjectArray args, jint i, OopType* arg
                static_cast<long long>(reinterpret_cast<intptr_t>(element)));
     char text[kTextRoom];
     std::snprintf(text, sizeof text, "perform(): argument %d yields no reference", static_cast<int>(i));
-    ReturnCode code = referenceOrRefuse(session, element, &argRefs[i], exc, text);
+    ReturnCode code = referenceOf(session, element, &argRefs[i], exc, text);
     env()->DeleteLocalRef(element);
     if (code != RC_OK) return code;
     debugTrace("    arg[%d] = %ld\n", static_cast<int>(i), asLong32(argRefs[i]));
@@ -69,7 +67,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1perform(JNIEnv
 
     OopType receiverRef = 0;
     ReturnCode code =
-        referenceOrRefuse(session, receiver, &receiverRef, exc, "perform(): receiver report yields no reference");
+        referenceOf(session, receiver, &receiverRef, exc, "perform(): receiver report yields no reference");
     if (code != RC_OK) return code;
     debugTrace("    Receiver = %ld\n", asLong32(receiverRef));
     debugTrace("    NumArgs = %d\n", static_cast<int>(argCount));

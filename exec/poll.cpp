@@ -17,7 +17,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd(JNIEnv* 
         return RC_NOT_READY;
     }
     if (bridgeState.traceDebug) traceWrite("", false, "\n");
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     if (!resultHolder) return failGeneric(exc, "nbEnd(): no result reference");
     const OopType resultRef = *resultHolder;
     return returnWith(fillReport(session, resultRef, result, exc, true));

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "com_tesmar_tovizaf_ToviZafInterface.h"
+#include "counts.h"
 #include "frame.h"
-#include "requests.h"
 
 namespace {
 
-constexpr CountTexts kChangedCounts = {"changedOops(): buffer size exceeded", "changedOops(): count < 0",
-                                       "changedOops(): oops is null", "changedOops(): count exceeds length of oops"};
+constexpr CountNames kChangedCounts = {"changedOops", "count", "oops", true};
 
 }  // namespace
 
@@ -21,12 +20,11 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops(JN
     debugTrace("ChangedOops: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
     // Before the client call: oopBuffer is never offered more room than it has.
-    if (const char* refusal = countRefusal(kChangedCounts, count, bridgeState.bufferOops, oops))
-        return failGeneric(exc, refusal);
+    if (!countAccepted(kChangedCounts, count, bridgeState.bufferOops, oops, exc)) return RC_FAILED;
 
     int32_t takenCount = count;
     zaf().ZafTakeChangedOops(bridgeState.oopBuffer, &takenCount);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     // An answer outside what was offered would reach past oopBuffer's filled part or oops.
     const int32_t taken = std::clamp<int32_t>(takenCount, 0, count);
 

@@ -1,25 +1,21 @@
 // _releaseOops and _removeFromExportSet: references held for the client are given up, as raw
 // values or as reports, in one client call per batch.
 #include "com_tesmar_tovizaf_ToviZafInterface.h"
+#include "counts.h"
 #include "frame.h"
 #include "local_ref.h"
-#include "requests.h"
 
 namespace {
 
-constexpr CountTexts kReleaseCounts = {"releaseOops(): buffer size exceeded", "releaseOops(): count < 0",
-                                       "releaseOops(): oops is null", "releaseOops(): count exceeds length of oops"};
-
-constexpr CountTexts kRemoveCounts = {"removeFromExportSet(): buffer size exceeded", "removeFromExportSet(): count < 0",
-                                      "removeFromExportSet(): reports is null",
-                                      "removeFromExportSet(): count exceeds length of reports"};
+constexpr CountNames kReleaseCounts = {"releaseOops", "count", "oops", true};
+constexpr CountNames kRemoveCounts = {"removeFromExportSet", "count", "reports", true};
 
 constexpr const char* kRemoveWithoutReference = "removeFromExportSet(): report has no reference";
 
 // The first `count` entries of oopBuffer go to the client library in one call.
 ReturnCode releaseBuffered(jint session, jint count, jobject exc, const char* completedName) {
     zaf().ZafReleaseOops(bridgeState.oopBuffer, count);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     debugTrace("%s completed.\n", completedName);
     return returnWith(RC_OK);
 }
@@ -33,8 +29,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1releaseOops(JN
     if (call.refused()) return RC_FAILED;
     debugTrace("ReleaseOops: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
-    if (const char* refusal = countRefusal(kReleaseCounts, count, bridgeState.bufferOops, oops))
-        return failGeneric(exc, refusal);
+    if (!countAccepted(kReleaseCounts, count, bridgeState.bufferOops, oops, exc)) return RC_FAILED;
 
     callEnv->GetLongArrayRegion(oops, 0, count, reinterpret_cast<jlong*>(bridgeState.longBuffer));
     if (holdPendingException()) return failGeneric(exc, "Problem with GetLongArrayRegion in releaseOops()");
@@ -53,10 +48,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1removeFromExpo
     if (call.refused()) return RC_FAILED;
     debugTrace("RemoveFromExportSet: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
-    if (const char* refusal = countRefusal(kRemoveCounts, count, bridgeState.bufferOops, reports))
-        return failGeneric(exc, refusal);
+    if (!countAccepted(kRemoveCounts, count, bridgeState.bufferOops, reports, exc)) return RC_FAILED;
     const jint foreign = firstForeignElement(reports, count);
-    if (foreign >= 0) return failForeignElement(exc, "removeFromExportSet", "reports", foreign);
+    if (foreign >= 0) return failForeignElement(exc, kRemoveCounts.native, "reports", foreign);
 
     // Every report is converted before anything is released, so a failure releases nothing.
     for (jint i = 0; i < count; ++i) {

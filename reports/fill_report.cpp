@@ -32,7 +32,7 @@ ReturnCode fillImmediate(int32_t session, OopType oop, jobject report, jobject e
     }
     if ((oop & SMALLINT_MASK) == SMALLINT_TAG) {
         const int32_t value = static_cast<int32_t>(oop) >> 2;
-        if (pollPendingError(exc)) return failPending(session);
+        if (pollPendingError(exc)) return failReported(session);
         setValueType(report, VT_INTEGER);
         setValueLong(report, value);
         return RC_OK;
@@ -74,13 +74,13 @@ void fillDescription(OopType oop, const ObjectInfo& info, int64_t indexedSize, j
 
 ReturnCode fillHeapObject(int32_t session, OopType oop, jobject report, jobject exc, bool fetchInfo) {
     zaf().ZafKeepOops(&oop, 1);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     if (!fetchInfo) return RC_OK;
 
     ZafObjInfo record{};
     int32_t preloaded = 0;  // the client library's count; the sizes in the record bound the copy
     if (!zaf().ZafFetchObjInfo(oop, 1, bridgeState.preloadSize, &record, bridgeState.byteBuffer, &preloaded)) {
-        if (pollPendingError(exc)) return failPending(session);
+        if (pollPendingError(exc)) return failReported(session);
         return failGeneric(exc, "Failure in ZafFetchObjInfo() call");
     }
     const ObjectInfo info = decodeObjectInfo(record);
@@ -89,7 +89,7 @@ ReturnCode fillHeapObject(int32_t session, OopType oop, jobject report, jobject 
     const jbyte format = static_cast<jbyte>((info.bits >> ZAF_INFO_FORMAT_SHIFT) & 7u);
     fillDescription(oop, info, indexedSize, format, report);
     if (ReturnCode result = fillContents(oop, info, indexedSize, format, report, exc); result != RC_OK) return result;
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     return RC_OK;
 }
 

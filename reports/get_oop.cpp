@@ -14,7 +14,7 @@ void produce(jobject report, OopType ref, OopType* oop) {
 // Encoded values are in place before the check, and stay in place when it fails.
 ReturnCode produceThenCheck(int32_t session, jobject report, OopType ref, OopType* oop, jobject exc) {
     produce(report, ref, oop);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     return RC_OK;
 }
 
@@ -28,15 +28,6 @@ OopType characterOop(jlong code) {
 
 OopType integerOop(jlong value) {
     return zaf().ZafOopOfInt(static_cast<int32_t>(low32(value)));
-}
-
-// The client library copies the pinned characters into a new object of `cls`.
-ReturnCode storeString(int32_t session, OopType cls, const void* chars, int32_t length, OopType* object, jobject exc) {
-    *object = zaf().ZafNewObject(cls);
-    if (pollPendingError(exc)) return failPending(session);
-    zaf().ZafWriteBytes(NIL_OOP, *object, 1, chars, length);
-    if (pollPendingError(exc)) return failPending(session);
-    return RC_OK;
 }
 
 // VT_STRING and VT_DBSTRING: one pin, handed over as it lies in memory.
@@ -59,8 +50,8 @@ ReturnCode newString(int32_t session, jobject report, bool doubleByte, OopType* 
     }
     // From here on the pin keeps `text` until the native's release; a failure has released it.
     OopType object = 0;
-    ReturnCode result = storeString(session, doubleByte ? DBSTRING_CLASS_OOP : STRING_CLASS_OOP, chars,
-                                    static_cast<int32_t>(length), &object, exc);
+    ReturnCode result =
+        writeDatabaseString(session, doubleByte, chars, static_cast<int32_t>(length), &object, exc, nullptr);
     if (result != RC_OK) {
         e->DeleteLocalRef(text);
         return result;
@@ -79,7 +70,7 @@ ReturnCode newCalendar(int32_t session, jobject report, OopType* oop, jobject ex
     const CalendarFields fields = {static_cast<int32_t>(year), static_cast<int32_t>(dayOfYear),
                                    static_cast<int32_t>(low32(milliseconds)), NIL_OOP};
     const OopType calendar = zaf().ZafNewCalendar(CALENDAR_CLASS_OOP, &fields);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     produce(report, calendar, oop);
     return RC_OK;
 }
@@ -117,11 +108,20 @@ ReturnCode valueToOop(int32_t session, jobject report, jbyte valueType, OopType*
 
 ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc) {
     *oop = 0;  // no reference yet
-    if (!report) return failGeneric(exc, "getOop(): report is null");
+    if (!report) return failGeneric(exc, kNullReportText);
     JNIEnv* e = env();
     if (e->GetByteField(report, reportField(RF_OBJ_TYPE)) != OBJ_NO_OOP) {
         *oop = low32(e->GetLongField(report, reportField(RF_OOP)));
         return RC_OK;
     }
     return valueToOop(session, report, e->GetByteField(report, reportField(RF_VALUE_TYPE)), oop, exc);
+}
+
+ReturnCode referenceOf(int32_t session, jobject report, OopType* oop, jobject exc, const char* noReferenceText,
+                       const char* nullReportText) {
+    *oop = 0;
+    if (!report) return failGeneric(exc, nullReportText ? nullReportText : noReferenceText);
+    if (ReturnCode code = getOop(session, report, oop, exc); code != RC_OK) return code;
+    if (*oop == 0) return failGeneric(exc, noReferenceText);
+    return RC_OK;
 }

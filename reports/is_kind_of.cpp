@@ -9,15 +9,17 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1isKindOf(JNIEn
     if (call.refused()) return RC_FAILED;
     debugTrace("isKindOf: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
-    // 0 is no reference: a report that gives none is refused before the kind test.
+    // A null report is refused as getOop refuses it.
     OopType objectRef = 0;
-    if (ReturnCode result = getOop(session, report, &objectRef, exc); result != RC_OK) return result;
-    if (objectRef == 0) return failGeneric(exc, "isKindOf(): the object report gives no reference");
+    ReturnCode code = referenceOf(session, report, &objectRef, exc, "isKindOf(): the object report gives no reference",
+                                  kNullReportText);
+    if (code != RC_OK) return code;
     OopType classRef = 0;
-    if (ReturnCode result = getOop(session, aClass, &classRef, exc); result != RC_OK) return result;
-    if (classRef == 0) return failGeneric(exc, "isKindOf(): the class report gives no reference");
+    code = referenceOf(session, aClass, &classRef, exc, "isKindOf(): the class report gives no reference",
+                       kNullReportText);
+    if (code != RC_OK) return code;
     const int answer = zaf().ZafIsKindOf(objectRef, classRef);
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     debugTrace("isKindOf completed.\n");
     return returnWith(answer);
 }

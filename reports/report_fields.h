@@ -4,6 +4,16 @@
 
 #include "bridge.h"
 
+// Fixed references the conversions make and recognise.
+constexpr OopType FALSE_OOP = 6;
+constexpr OopType TRUE_OOP = 38;
+constexpr OopType IMMEDIATE_BIT = 2;
+constexpr OopType STRING_CLASS_OOP = 1169;
+constexpr OopType STRING_KIND_OOP = 1257;
+constexpr OopType DOUBLE_CLASS_OOP = 1521;
+constexpr OopType DBSTRING_CLASS_OOP = 1553;
+constexpr OopType CALENDAR_CLASS_OOP = 1857;
+
 // ToviZafReport.objType
 constexpr jbyte OBJ_NO_OOP = -1;  // from Java: the value fields carry the value
 constexpr jbyte OBJ_POINTERS = 0;

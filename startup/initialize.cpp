@@ -12,7 +12,6 @@ constexpr const char* kLibraryVersion = "3.1.3";
 constexpr const char* kOldestVersion = "6.7";
 constexpr const char* kNewestVersion = "6.9.999";
 constexpr int32_t kMinPreloadSize = 16;
-constexpr int kTextRoom = 300;  // formatted failure texts hold at most 299 characters
 
 const char* productName(int code) {
     static const char* const kNames[] = {"", "QX/A", "QX/B", "QX/C"};
@@ -161,6 +160,30 @@ bool versionInWindow(const char* version) {
     return std::strcmp(version, kOldestVersion) >= 0 && std::strcmp(version, kNewestVersion) <= 0;
 }
 
+// The client library's product and version, traced; null when they are the ones this
+// library was built for, else the failure text (written into `text` when it quotes the version).
+const char* productRefusal(char* text) {
+    debugTrace("Checking product/version info..\n");
+    debugTrace("   Product..\n");
+    const int product = zaf().ZafProductCode() & 0xFF;
+    debugTrace("             %d\n", product);
+    debugTrace("    Version..\n");
+    const char* version = zaf().ZafVersion();
+    debugTrace("             %s\n", version ? version : "(null)");
+    infoTrace("   QX/ZAF Product = %s\n", productName(product));
+    infoTrace("   QX/ZAF Version = %s\n", version ? version : "(null)");
+    infoTrace("  TOVI/ZAF Version = %s\n", kLibraryVersion);
+    if (product != 1) return "Incorrect version of libtovizaf loaded: wrong QX product";
+    if (!version) return "Failure of ZafVersion() call";
+    if (!versionInWindow(version)) {
+        char prefix[kTextRoom];
+        std::snprintf(prefix, sizeof prefix, "Incorrect version of libtovizaf: built for %s, running on ",
+                      kOldestVersion);
+        return withClientText(text, prefix, version);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNIEnv* callEnv, jclass, jint useLinked,
@@ -187,31 +210,14 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
     debugTrace("     Ready to ZafRtlLoad: useLinked = %d\n", static_cast<int>(useLinked));
     char loadText[256] = "";
     if (!ZafRtlLoad(useLinked == 0 ? 1 : 0, nullptr, loadText, sizeof loadText)) {
-        if (pollPendingError(exc)) return failPending(-1);
+        if (pollPendingError(exc)) return failReported(-1);
         loadText[sizeof loadText - 1] = '\0';
         withClientText(text, "ZafRtlLoad failure: ", loadText);
         debugTrace("     %s\n", text);
         return failGeneric(exc, text);
     }
 
-    debugTrace("Checking product/version info..\n");
-    debugTrace("   Product..\n");
-    const int product = zaf().ZafProductCode() & 0xFF;
-    debugTrace("             %d\n", product);
-    debugTrace("    Version..\n");
-    const char* version = zaf().ZafVersion();
-    debugTrace("             %s\n", version ? version : "(null)");
-    infoTrace("   QX/ZAF Product = %s\n", productName(product));
-    infoTrace("   QX/ZAF Version = %s\n", version ? version : "(null)");
-    infoTrace("  TOVI/ZAF Version = %s\n", kLibraryVersion);
-    if (product != 1) return failGeneric(exc, "Incorrect version of libtovizaf loaded: wrong QX product");
-    if (!version) return failGeneric(exc, "Failure of ZafVersion() call");
-    if (!versionInWindow(version)) {
-        char prefix[kTextRoom];
-        std::snprintf(prefix, sizeof prefix, "Incorrect version of libtovizaf: built for %s, running on ",
-                      kOldestVersion);
-        return failGeneric(exc, withClientText(text, prefix, version));
-    }
+    if (const char* failure = productRefusal(text)) return failGeneric(exc, failure);
 
     if (appName) {
         const char* name = pinStringUtf8(appName);
@@ -221,7 +227,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
     }
     debugTrace("     Ready to ZafInit..\n");
     if (!zaf().ZafInit()) {
-        if (pollPendingError(exc)) return failPending(-1);
+        if (pollPendingError(exc)) return failReported(-1);
         return failGeneric(exc, "ZafInit failure");
     }
 

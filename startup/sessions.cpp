@@ -23,7 +23,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1zafVersion(JNI
                                                                              jobjectArray versionHolder, jobject exc) {
     NativeCall call(callEnv, exc);
     if (call.refused()) return RC_FAILED;
-    if (refuseUninitialized(exc)) return RC_FAILED;
+    if (!requireInitialized(exc)) return RC_FAILED;
     if (!versionHolder) return failGeneric(exc, "zafVersion(): versionHolder is null");
     const char* version = zaf().ZafVersion();
     if (!version) return failGeneric(exc, "Failure of ZafVersion() call");
@@ -47,7 +47,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1login(JNIEnv* 
     NativeCall call(callEnv, exc);
     if (call.refused()) return RC_FAILED;
     debugTrace("Login.\n");
-    if (refuseUninitialized(exc)) return RC_FAILED;
+    if (!requireInitialized(exc)) return RC_FAILED;
 
     // Required strings are refused when null; optional ones pass a null pointer on.
     struct Argument {
@@ -75,21 +75,21 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1login(JNIEnv* 
     debugTrace("     Connect: server = %s user = %s\n", server, user);
     debugTrace("     Ready to ZafSetNet..\n");
     zaf().ZafSetNet(server, netUser, netSecret, service);
-    if (pollPendingError(exc)) return failPending(0);
+    if (pollPendingError(exc)) return failReported(0);
 
     debugTrace("     Ready to ZafLogin..\n");
     if (!zaf().ZafLogin(user, secret)) {
         debugTrace("    Zaf_Login Failed!\n");
-        if (pollPendingError(exc)) return failPending(0);
+        if (pollPendingError(exc)) return failReported(0);
         return failGeneric(exc, "ZafLogin failure: cause unknown");
     }
     debugTrace("     Zaf_Login OK!\n");
     const int session = zaf().ZafCurrentSession();
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
 
     debugTrace("     Setting up dirty object tracking..\n");
     zaf().ZafStartDirtyTracking();
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
 
     debugTrace("Login completed session = %d.\n", session);
     return returnWith(session);
@@ -102,7 +102,7 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1logout(JNIEnv*
     debugTrace("Logout session: %d\n", static_cast<int>(session));
     if (!enterSession(session, exc)) return RC_FAILED;
     zaf().ZafEndSession();
-    if (pollPendingError(exc)) return failPending(session);
+    if (pollPendingError(exc)) return failReported(session);
     debugTrace("    After Logout: Session ID = %d\n", zaf().ZafCurrentSession());
     debugTrace("    Logout completed.\n");
     return returnWith(RC_OK);

@@ -16,7 +16,7 @@ typedef struct ZafStandInSettings {
     int loadFailureRaises;
     // Number of ZafPollResult calls that answer "not ready" before a result is ready.
     int pollsUntilReady;
-    // Non-zero: every release and every execution step collects garbage at once, rather than
+    // Non-zero: every release, every execution start and every resume collects garbage at once, rather than
     // once enough was allocated.
     int collectEagerly;
     // Names an operation of the table ("ZafNewObject"): while set, every call of it throws a

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <type_traits>
 
 #include "zafstandin.h"
 
@@ -137,13 +138,75 @@ int32_t delivered(int32_t answer, int32_t count) {
     return std::clamp<int32_t>(answer, 0, std::max<int32_t>(count, 0));
 }
 
-// The published entries, one per operation.
+// A range's contents: the bytes of a byte read, the references of the others.
+std::string contents(const void* values, int32_t count) {
+    return bytes(values, count);
+}
+std::string contents(const OopType* oops, int32_t count) {
+    return refs(oops, count);
+}
 
-int productCode() {
-    const int answer = next().ZafProductCode();
-    if (gLogger) log("ZafProductCode", [&](Line& l) { l.answer(num(answer)); });
+// Numbers as they are, doubles in their shortest form.
+std::string plain(double value) {
+    return real(value);
+}
+template <typename T>
+std::string plain(T value) {
+    return num(value);
+}
+
+// An operation's name as a template argument: the entries below are made from templates.
+template <size_t N>
+struct Name {
+    constexpr Name(const char (&name)[N]) { std::copy_n(name, N, text); }
+    char text[N];
+};
+
+// The entries whose line is their arguments and their answer, each of them a number.
+template <Name operation, auto entry>
+struct Plain;
+template <Name operation, typename R, typename... A, R (*ZafRtlFuncs::*entry)(A...)>
+struct Plain<operation, entry> {
+    static R call(A... args) {
+        if constexpr (std::is_void_v<R>) {
+            (next().*entry)(args...);
+            if (gLogger) log(operation.text, [&]([[maybe_unused]] Line& l) { (l.arg(plain(args)), ...); });
+        } else {
+            const R answer = (next().*entry)(args...);
+            if (gLogger) {
+                log(operation.text, [&](Line& l) {
+                    (l.arg(plain(args)), ...);
+                    l.answer(plain(answer));
+                });
+            }
+            return answer;
+        }
+    }
+};
+
+// The reads of a range: the line ends in what was delivered.
+template <Name operation, auto entry, typename Element>
+int32_t readRange(OopType oop, int32_t index, Element* dest, int32_t count) {
+    const int32_t answer = (next().*entry)(oop, index, dest, count);
+    if (gLogger) {
+        log(operation.text, [&](Line& l) {
+            l.arg(num(oop)).arg(num(index)).arg(num(count)).answer(num(answer));
+            l.out(contents(dest, delivered(answer, count)));
+        });
+    }
     return answer;
 }
+
+// The writes of a range of references.
+template <Name operation, auto entry>
+void writeRange(OopType oop, int32_t index, const OopType* oops, int32_t count) {
+    (next().*entry)(oop, index, oops, count);
+    if (gLogger) {
+        log(operation.text, [&](Line& l) { l.arg(num(oop)).arg(num(index)).arg(refs(oops, count)).arg(num(count)); });
+    }
+}
+
+// The published entries, one per operation.
 
 const char* version() {
     const char* answer = next().ZafVersion();
@@ -154,12 +217,6 @@ const char* version() {
 void initAppName(const char* name, int flag) {
     next().ZafInitAppName(name, flag);
     if (gLogger) log("ZafInitAppName", [&](Line& l) { l.arg(text(name)).arg(num(flag)); });
-}
-
-int init() {
-    const int answer = next().ZafInit();
-    if (gLogger) log("ZafInit", [&](Line& l) { l.answer(num(answer)); });
-    return answer;
 }
 
 void setNet(const char* server, const char* netUser, const char* netPassword, const char* netService) {
@@ -176,27 +233,6 @@ int login(const char* user, const char* password) {
     return answer;
 }
 
-int currentSession() {
-    const int answer = next().ZafCurrentSession();
-    if (gLogger) log("ZafCurrentSession", [&](Line& l) { l.answer(num(answer)); });
-    return answer;
-}
-
-void selectSession(int session) {
-    next().ZafSelectSession(session);
-    if (gLogger) log("ZafSelectSession", [&](Line& l) { l.arg(num(session)); });
-}
-
-void endSession() {
-    next().ZafEndSession();
-    if (gLogger) log("ZafEndSession", [](Line&) {});
-}
-
-void startDirtyTracking() {
-    next().ZafStartDirtyTracking();
-    if (gLogger) log("ZafStartDirtyTracking", [](Line&) {});
-}
-
 int pollError(ZafErrorRecord* error) {
     const int answer = next().ZafPollError(error);
     if (gLogger) {
@@ -206,53 +242,6 @@ int pollError(ZafErrorRecord* error) {
             if (answer && error) l.out(num(error->number));
         });
     }
-    return answer;
-}
-
-void checkErrors() {
-    next().ZafCheckErrors();
-    if (gLogger) log("ZafCheckErrors", [](Line&) {});
-}
-
-OopType oopOfInt(int32_t value) {
-    const OopType answer = next().ZafOopOfInt(value);
-    if (gLogger) log("ZafOopOfInt", [&](Line& l) { l.arg(num(value)).answer(num(answer)); });
-    return answer;
-}
-
-OopType oopOfDouble(double value) {
-    const OopType answer = next().ZafOopOfDouble(value);
-    if (gLogger) log("ZafOopOfDouble", [&](Line& l) { l.arg(real(value)).answer(num(answer)); });
-    return answer;
-}
-
-int boolOf(OopType oop) {
-    const int answer = next().ZafBoolOf(oop);
-    if (gLogger) log("ZafBoolOf", [&](Line& l) { l.arg(num(oop)).answer(num(answer)); });
-    return answer;
-}
-
-int charOf(OopType oop) {
-    const int answer = next().ZafCharOf(oop);
-    if (gLogger) log("ZafCharOf", [&](Line& l) { l.arg(num(oop)).answer(num(answer)); });
-    return answer;
-}
-
-double doubleOf(OopType oop) {
-    const double answer = next().ZafDoubleOf(oop);
-    if (gLogger) log("ZafDoubleOf", [&](Line& l) { l.arg(num(oop)).answer(real(answer)); });
-    return answer;
-}
-
-int32_t intOf(OopType oop) {
-    const int32_t answer = next().ZafIntOf(oop);
-    if (gLogger) log("ZafIntOf", [&](Line& l) { l.arg(num(oop)).answer(num(answer)); });
-    return answer;
-}
-
-OopType newObject(OopType cls) {
-    const OopType answer = next().ZafNewObject(cls);
-    if (gLogger) log("ZafNewObject", [&](Line& l) { l.arg(num(cls)).answer(num(answer)); });
     return answer;
 }
 
@@ -273,71 +262,11 @@ int fetchObjInfo(OopType oop, int flag, int32_t byteLimit, ZafObjInfo* info, voi
     return answer;
 }
 
-OopType readSlot(OopType oop, int32_t index) {
-    const OopType answer = next().ZafReadSlot(oop, index);
-    if (gLogger) log("ZafReadSlot", [&](Line& l) { l.arg(num(oop)).arg(num(index)).answer(num(answer)); });
-    return answer;
-}
-
-int isKindOf(OopType oop, OopType cls) {
-    const int answer = next().ZafIsKindOf(oop, cls);
-    if (gLogger) log("ZafIsKindOf", [&](Line& l) { l.arg(num(oop)).arg(num(cls)).answer(num(answer)); });
-    return answer;
-}
-
-int32_t readBytes(OopType oop, int32_t index, void* dest, int32_t count) {
-    const int32_t answer = next().ZafReadBytes(oop, index, dest, count);
-    if (gLogger) {
-        log("ZafReadBytes", [&](Line& l) {
-            l.arg(num(oop)).arg(num(index)).arg(num(count)).answer(num(answer));
-            l.out(bytes(dest, delivered(answer, count)));
-        });
-    }
-    return answer;
-}
-
 void writeBytes(OopType nil, OopType oop, int32_t index, const void* values, int32_t count) {
     next().ZafWriteBytes(nil, oop, index, values, count);
     if (gLogger) {
         log("ZafWriteBytes",
             [&](Line& l) { l.arg(num(nil)).arg(num(oop)).arg(num(index)).arg(bytes(values, count)).arg(num(count)); });
-    }
-}
-
-int32_t readOops(OopType oop, int32_t index, OopType* dest, int32_t count) {
-    const int32_t answer = next().ZafReadOops(oop, index, dest, count);
-    if (gLogger) {
-        log("ZafReadOops", [&](Line& l) {
-            l.arg(num(oop)).arg(num(index)).arg(num(count)).answer(num(answer));
-            l.out(refs(dest, delivered(answer, count)));
-        });
-    }
-    return answer;
-}
-
-void writeOops(OopType oop, int32_t index, const OopType* oops, int32_t count) {
-    next().ZafWriteOops(oop, index, oops, count);
-    if (gLogger) {
-        log("ZafWriteOops", [&](Line& l) { l.arg(num(oop)).arg(num(index)).arg(refs(oops, count)).arg(num(count)); });
-    }
-}
-
-int32_t readNamedOops(OopType oop, int32_t index, OopType* dest, int32_t count) {
-    const int32_t answer = next().ZafReadNamedOops(oop, index, dest, count);
-    if (gLogger) {
-        log("ZafReadNamedOops", [&](Line& l) {
-            l.arg(num(oop)).arg(num(index)).arg(num(count)).answer(num(answer));
-            l.out(refs(dest, delivered(answer, count)));
-        });
-    }
-    return answer;
-}
-
-void writeNamedOops(OopType oop, int32_t index, const OopType* oops, int32_t count) {
-    next().ZafWriteNamedOops(oop, index, oops, count);
-    if (gLogger) {
-        log("ZafWriteNamedOops",
-            [&](Line& l) { l.arg(num(oop)).arg(num(index)).arg(refs(oops, count)).arg(num(count)); });
     }
 }
 
@@ -371,11 +300,6 @@ void startExecuteText(const char* source, OopType context) {
     if (gLogger) log("ZafStartExecuteText", [&](Line& l) { l.arg(text(source)).arg(num(context)); });
 }
 
-void startExecuteOop(OopType source, OopType context) {
-    next().ZafStartExecuteOop(source, context);
-    if (gLogger) log("ZafStartExecuteOop", [&](Line& l) { l.arg(num(source)).arg(num(context)); });
-}
-
 void startPerform(OopType receiver, const char* selector, const OopType* args, int32_t count) {
     next().ZafStartPerform(receiver, selector, args, count);
     if (gLogger) {
@@ -396,54 +320,44 @@ int pollResult(OopType** result) {
     return answer;
 }
 
-OopType resume(OopType process, OopType replacement, int32_t flags, int32_t reserved) {
-    const OopType answer = next().ZafResume(process, replacement, flags, reserved);
-    if (gLogger) {
-        log("ZafResume", [&](Line& l) {
-            l.arg(num(process)).arg(num(replacement)).arg(num(flags)).arg(num(reserved)).answer(num(answer));
-        });
-    }
-    return answer;
-}
-
 ZafRtlFuncs gPublishedTable = {
-    .ZafProductCode = productCode,
+    .ZafProductCode = Plain<"ZafProductCode", &ZafRtlFuncs::ZafProductCode>::call,
     .ZafVersion = version,
     .ZafInitAppName = initAppName,
-    .ZafInit = init,
+    .ZafInit = Plain<"ZafInit", &ZafRtlFuncs::ZafInit>::call,
     .ZafSetNet = setNet,
     .ZafLogin = login,
-    .ZafCurrentSession = currentSession,
-    .ZafSelectSession = selectSession,
-    .ZafEndSession = endSession,
-    .ZafStartDirtyTracking = startDirtyTracking,
+    .ZafCurrentSession = Plain<"ZafCurrentSession", &ZafRtlFuncs::ZafCurrentSession>::call,
+    .ZafSelectSession = Plain<"ZafSelectSession", &ZafRtlFuncs::ZafSelectSession>::call,
+    .ZafEndSession = Plain<"ZafEndSession", &ZafRtlFuncs::ZafEndSession>::call,
+    .ZafStartDirtyTracking = Plain<"ZafStartDirtyTracking", &ZafRtlFuncs::ZafStartDirtyTracking>::call,
     .ZafPollError = pollError,
-    .ZafCheckErrors = checkErrors,
-    .ZafOopOfInt = oopOfInt,
-    .ZafOopOfDouble = oopOfDouble,
-    .ZafBoolOf = boolOf,
-    .ZafCharOf = charOf,
-    .ZafDoubleOf = doubleOf,
-    .ZafIntOf = intOf,
-    .ZafNewObject = newObject,
+    .ZafCheckErrors = Plain<"ZafCheckErrors", &ZafRtlFuncs::ZafCheckErrors>::call,
+    .ZafOopOfInt = Plain<"ZafOopOfInt", &ZafRtlFuncs::ZafOopOfInt>::call,
+    .ZafOopOfDouble = Plain<"ZafOopOfDouble", &ZafRtlFuncs::ZafOopOfDouble>::call,
+    .ZafBoolOf = Plain<"ZafBoolOf", &ZafRtlFuncs::ZafBoolOf>::call,
+    .ZafCharOf = Plain<"ZafCharOf", &ZafRtlFuncs::ZafCharOf>::call,
+    .ZafDoubleOf = Plain<"ZafDoubleOf", &ZafRtlFuncs::ZafDoubleOf>::call,
+    .ZafIntOf = Plain<"ZafIntOf", &ZafRtlFuncs::ZafIntOf>::call,
+    .ZafNewObject = Plain<"ZafNewObject", &ZafRtlFuncs::ZafNewObject>::call,
     .ZafNewCalendar = newCalendar,
     .ZafFetchObjInfo = fetchObjInfo,
-    .ZafReadSlot = readSlot,
-    .ZafIsKindOf = isKindOf,
-    .ZafReadBytes = readBytes,
+    .ZafReadSlot = Plain<"ZafReadSlot", &ZafRtlFuncs::ZafReadSlot>::call,
+    .ZafIsKindOf = Plain<"ZafIsKindOf", &ZafRtlFuncs::ZafIsKindOf>::call,
+    .ZafReadBytes = readRange<"ZafReadBytes", &ZafRtlFuncs::ZafReadBytes, void>,
     .ZafWriteBytes = writeBytes,
-    .ZafReadOops = readOops,
-    .ZafWriteOops = writeOops,
-    .ZafReadNamedOops = readNamedOops,
-    .ZafWriteNamedOops = writeNamedOops,
+    .ZafReadOops = readRange<"ZafReadOops", &ZafRtlFuncs::ZafReadOops, OopType>,
+    .ZafWriteOops = writeRange<"ZafWriteOops", &ZafRtlFuncs::ZafWriteOops>,
+    .ZafReadNamedOops = readRange<"ZafReadNamedOops", &ZafRtlFuncs::ZafReadNamedOops, OopType>,
+    .ZafWriteNamedOops = writeRange<"ZafWriteNamedOops", &ZafRtlFuncs::ZafWriteNamedOops>,
     .ZafKeepOops = keepOops,
     .ZafReleaseOops = releaseOops,
     .ZafTakeChangedOops = takeChangedOops,
     .ZafStartExecuteText = startExecuteText,
-    .ZafStartExecuteOop = startExecuteOop,
+    .ZafStartExecuteOop = Plain<"ZafStartExecuteOop", &ZafRtlFuncs::ZafStartExecuteOop>::call,
     .ZafStartPerform = startPerform,
     .ZafPollResult = pollResult,
-    .ZafResume = resume,
+    .ZafResume = Plain<"ZafResume", &ZafRtlFuncs::ZafResume>::call,
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ public:
         if (!error) return;
         mark(error->category);
         mark(error->context);
-        for (int32_t i = 0; i < error->argCount && i < 10; ++i) mark(error->args[i]);
+        for (int32_t i = 0; i < error->argCount && i < kMaxErrorArgs; ++i) mark(error->args[i]);
     }
 
     // Everything the marked objects reach, without recursion: object graphs may be deep.
@@ -44,7 +44,7 @@ private:
 void markRoots(Marker& marker) {
     Database& d = db();
     for (auto& [slot, object] : d.heap) {
-        const OopType oop = static_cast<OopType>((slot << 2) | 1u);
+        const OopType oop = heapRef(slot);
         if (isFixedObject(oop)) marker.mark(oop);
     }
     for (auto& [number, session] : d.sessions) {

@@ -10,7 +10,7 @@ namespace zafdb {
 // Collects once enough has been allocated since the last collection (as many objects as
 // were live after it, and at least kMinCollectionInterval), or at once when the setting
 // collectEagerly asks for it. Called where no operation is half done (a release, the
-// end of an execution step), so that every reference the database holds outside the heap is
+// end of an execution start or resume), so that every reference the database holds outside the heap is
 // among the roots: fixed objects, every session's export set and roots, pending and held
 // errors, and the store's tables. Collecting when due keeps the cost per allocation constant.
 void collectIfDue();

@@ -11,32 +11,12 @@
 #include <vector>
 
 #include "errors.h"
+#include "language/state.h"
+#include "references.h"
 #include "zafrtl.h"
 #include "zafstandin.h"
 
 namespace zafdb {
-
-// Fixed references. Heap references have the low two bits 01; immediates have bit value 2 set.
-// Those of the bridge's start-up table of fixed values mean here: 10 nil, 6 false, 38 true,
-// 1045 Object, 1049 Class, 1189 Array, 1197 SmallInteger, 1209 Boolean, 1213 Character,
-// 1733 UndefinedObject, 3613 the category of every error; 3, 7 and the two bounds are the
-// small integers 0, 1, -2^29 and 2^29-1.
-constexpr OopType kNil = 10;
-constexpr OopType kFalse = 6;
-constexpr OopType kTrue = 38;
-constexpr OopType kObjectClass = 1045;
-constexpr OopType kClassClass = 1049;
-constexpr OopType kStringClass = 1169;
-constexpr OopType kArrayClass = 1189;
-constexpr OopType kSmallIntegerClass = 1197;
-constexpr OopType kBooleanClass = 1209;
-constexpr OopType kCharacterClass = 1213;
-constexpr OopType kStringKind = 1257;
-constexpr OopType kFloatClass = 1521;
-constexpr OopType kDoubleByteStringClass = 1553;
-constexpr OopType kUndefinedObjectClass = 1733;
-constexpr OopType kCalendarClass = 1857;
-constexpr OopType kErrorCategory = 3613;
 
 // New objects are numbered from this slot on, clear of every fixed reference.
 constexpr uint32_t kFirstFreeSlot = 2048;
@@ -62,6 +42,7 @@ struct Session {
     std::vector<OopType> changed;                // changed objects, in the order they first changed
     std::set<OopType> changedSet;                // the same, for the once-only test
     std::set<OopType> roots;                     // objects the session's own state holds (variables, processes)
+    ExecutionState execution;                    // the language's state, which ends with the session
 };
 
 struct Database {
@@ -92,6 +73,9 @@ Database& db();
 // The current session, or null when none is current.
 Session* currentSession();
 
+// The arguments an error record holds at the most.
+constexpr int32_t kMaxErrorArgs = static_cast<int32_t>(sizeof(ZafErrorRecord::args) / sizeof(OopType));
+
 // Leaves a pending error in the current session, or in the library when none is current.
 void raise(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
            const std::vector<OopType>& args = {});
@@ -102,9 +86,6 @@ void raiseInternalError(const char* operation, const char* reason) noexcept;
 // The record raise would leave pending, for an error held until it is due.
 ZafErrorRecord errorRecord(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
                            const std::vector<OopType>& args = {});
-
-// Forgets what the execution engine keeps for a session that ends (exec_operations.cpp).
-void endExecution(int session);
 
 // Refuses an operation outside a session: raises kNotLoggedIn and answers null.
 Session* requireSession(const char* operation);
@@ -133,19 +114,6 @@ constexpr int kClassSlotNamedSize = 4;
 constexpr int kClassSlotIsCollection = 5;
 constexpr int kClassSlotHistory = 12;
 constexpr int kClassSlots = 12;
-
-// Small-integer references: value * 4 + 3, for -2^29 .. 2^29-1.
-constexpr int32_t kSmallIntMin = -(1 << 29);
-constexpr int32_t kSmallIntMax = (1 << 29) - 1;
-inline OopType smallIntOop(int32_t value) {
-    return static_cast<OopType>(value) * 4u + 3u;
-}
-inline int32_t smallIntValue(OopType oop) {
-    return static_cast<int32_t>(oop) >> 2;
-}
-inline bool isSmallInt(OopType oop) {
-    return (oop & 3u) == 3u;
-}
 
 }  // namespace zafdb
 

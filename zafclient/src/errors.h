@@ -6,33 +6,66 @@
 namespace zafdb {
 
 enum class ErrorCode : int {
-    kNotInitialized = 4001,      // "client library not initialized"
-    kLoadFailed = 4002,          // "client library load failed"
-    kLoginFailed = 4010,         // "login failed: unknown user or wrong password"
-    kNoSuchSession = 4011,       // "no such session"
-    kNotLoggedIn = 4012,         // "no session is current"
-    kNoServer = 4013,            // "no server named before login"
-    kNoSuchObject = 4020,        // "reference names no object"
-    kWrongClass = 4021,          // "argument of the wrong kind"
-    kNotAClass = 4022,           // "not a class"
-    kIndexOutOfRange = 4023,     // "index out of range"
-    kWrongFormat = 4024,         // "operation does not fit the object's format"
-    kBadArgument = 4025,         // "bad argument"
-    kReadOnly = 4026,            // "object cannot be changed"
-    kParseError = 4030,          // "parse error"
-    kNotUnderstood = 4031,       // "message not understood"
-    kDivisionByZero = 4032,      // "division by zero"
-    kSignalled = 4033,           // "error" (raised by error:)
-    kWrongArgumentCount = 4034,  // "wrong number of arguments"
-    kUndefinedVariable = 4035,   // "undefined variable"
-    kNotAProcess = 4036,         // "not a suspended process"
-    kIntegerOverflow = 4037,     // "integer overflow"
-    kNestingTooDeep = 4038,      // "source nested too deeply"
-    kInternalError = 4098,       // "internal error" (a fault inside an operation, caught at the table)
-    kNotAvailable = 4099,        // "operation not available"
+    kNotInitialized = 4001,
+    kLoadFailed = 4002,
+    kLoginFailed = 4010,
+    kNoSuchSession = 4011,
+    kNotLoggedIn = 4012,
+    kNoServer = 4013,
+    kNoSuchObject = 4020,
+    kWrongClass = 4021,
+    kNotAClass = 4022,
+    kIndexOutOfRange = 4023,
+    kWrongFormat = 4024,
+    kBadArgument = 4025,
+    kReadOnly = 4026,
+    kParseError = 4030,
+    kNotUnderstood = 4031,
+    kDivisionByZero = 4032,
+    kSignalled = 4033,
+    kWrongArgumentCount = 4034,
+    kUndefinedVariable = 4035,
+    kNotAProcess = 4036,
+    kIntegerOverflow = 4037,
+    kNestingTooDeep = 4038,
+    kInternalError = 4098,
+    kNotAvailable = 4099,
 };
 
-// The fixed text of an error code; the raise adds a detail after ": ".
+struct ErrorEntry {
+    ErrorCode code;
+    const char* text;  // the fixed text; the raise adds a detail after ": "
+};
+
+// Every code with its text.
+inline constexpr ErrorEntry kErrorCatalogue[] = {
+    {ErrorCode::kNotInitialized, "client library not initialized"},
+    {ErrorCode::kLoadFailed, "client library load failed"},
+    {ErrorCode::kLoginFailed, "login failed: unknown user or wrong password"},
+    {ErrorCode::kNoSuchSession, "no such session"},
+    {ErrorCode::kNotLoggedIn, "no session is current"},
+    {ErrorCode::kNoServer, "no server named before login"},
+    {ErrorCode::kNoSuchObject, "reference names no object"},
+    {ErrorCode::kWrongClass, "argument of the wrong kind"},
+    {ErrorCode::kNotAClass, "not a class"},
+    {ErrorCode::kIndexOutOfRange, "index out of range"},
+    {ErrorCode::kWrongFormat, "operation does not fit the object's format"},
+    {ErrorCode::kBadArgument, "bad argument"},
+    {ErrorCode::kReadOnly, "object cannot be changed"},
+    {ErrorCode::kParseError, "parse error"},
+    {ErrorCode::kNotUnderstood, "message not understood"},
+    {ErrorCode::kDivisionByZero, "division by zero"},
+    {ErrorCode::kSignalled, "error"},  // raised by error:
+    {ErrorCode::kWrongArgumentCount, "wrong number of arguments"},
+    {ErrorCode::kUndefinedVariable, "undefined variable"},
+    {ErrorCode::kNotAProcess, "not a suspended process"},
+    {ErrorCode::kIntegerOverflow, "integer overflow"},
+    {ErrorCode::kNestingTooDeep, "source nested too deeply"},
+    {ErrorCode::kInternalError, "internal error"},  // a fault inside an operation, caught at the table
+    {ErrorCode::kNotAvailable, "operation not available"},
+};
+
+// The fixed text of an error code, from the catalogue.
 const char* errorText(ErrorCode code);
 
 }  // namespace zafdb

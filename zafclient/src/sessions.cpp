@@ -118,7 +118,6 @@ void opSelectSession(int session) {
 void opEndSession() {
     Database& d = db();
     if (!requireSession("ZafEndSession")) return;
-    endExecution(d.currentSession);
     d.sessions.erase(d.currentSession);
     d.currentSession = 0;
     d.current = nullptr;

@@ -81,7 +81,7 @@ ZAFRTL_API int32_t zafStandInObjectCount(void) {
 }
 
 ZAFRTL_API OopType zafStandInNextReference(void) {
-    return static_cast<OopType>((db().nextSlot << 2) | 1u);
+    return heapRef(db().nextSlot);
 }
 
 ZAFRTL_API int32_t zafStandInExported(OopType* oops, int32_t room) {

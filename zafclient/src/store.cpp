@@ -4,17 +4,17 @@
 namespace zafdb {
 
 bool isImmediate(OopType oop) {
-    return (oop & 2u) != 0;
+    return (oop & kImmediateBit) != 0;
 }
 
 bool isHeapRef(OopType oop) {
-    return (oop & 3u) == 1u && oop > 1;
+    return (oop & kHeapTagMask) == kHeapTag && oop > 1;
 }
 
 Object* lookup(OopType oop) {
     if (!isHeapRef(oop)) return nullptr;
     auto& heap = db().heap;
-    auto found = heap.find(oop >> 2);
+    auto found = heap.find(slotOf(oop));
     return found == heap.end() ? nullptr : &found->second;
 }
 
@@ -27,7 +27,7 @@ Object* lookupOrRaise(OopType oop, const char* operation) {
 static OopType allocateIn(Database& d, Object object) {
     const uint32_t slot = d.nextSlot++;
     d.heap.emplace(slot, std::move(object));
-    return static_cast<OopType>((slot << 2) | 1u);
+    return heapRef(slot);
 }
 
 OopType allocate(Object object) {
@@ -39,14 +39,14 @@ OopType allocate(Object object) {
 OopType classOf(OopType oop) {
     if (oop == kNil) return kUndefinedObjectClass;
     if (oop == kTrue || oop == kFalse) return kBooleanClass;
-    if ((oop & 0x1Fu) == 14u) return kCharacterClass;
+    if (isCharOop(oop)) return kCharacterClass;
     if (isSmallInt(oop)) return kSmallIntegerClass;
     Object* object = lookup(oop);
     return object ? object->cls : 0;
 }
 
 bool isFixedObject(OopType oop) {
-    return isHeapRef(oop) && (oop >> 2) < db().firstClientSlot;
+    return isHeapRef(oop) && slotOf(oop) < db().firstClientSlot;
 }
 
 bool isClass(OopType oop) {
@@ -72,7 +72,7 @@ void recordChange(OopType oop) {
 }
 
 static void putAt(Database& d, OopType oop, Object object) {
-    d.heap[oop >> 2] = std::move(object);
+    d.heap[slotOf(oop)] = std::move(object);
 }
 
 static OopType makeString(Database& d, const std::string& text) {
@@ -97,7 +97,7 @@ static OopType defineClass(Database& d, OopType oop, const char* name, OopType s
     history.oops.push_back(oop);
     OopType historyOop = allocateIn(d, std::move(history));
     OopType nameOop = makeString(d, name);
-    std::vector<OopType>& slots = d.heap.at(oop >> 2).named;
+    std::vector<OopType>& slots = d.heap.at(slotOf(oop)).named;
     slots[kClassSlotName - 1] = nameOop;
     slots[kClassSlotSuperclass - 1] = superclass;
     slots[kClassSlotFormat - 1] = smallIntOop(format);

@@ -32,15 +32,6 @@ bool stringBytes(OopType oop, std::string* bytes);  // any byte-format kind of t
 OopType newArray(const std::vector<OopType>& elements);
 OopType newInstance(OopType cls);  // named slots nil, empty indexed part; 0 when cls is no class
 
-inline OopType charOop(uint32_t code) {
-    return code * 32u + 14u;
-}
-inline bool isCharOop(OopType oop) {
-    return (oop & 0x1Fu) == 14u;
-}
-inline uint32_t charCode(OopType oop) {
-    return oop >> 5;
-}
 inline bool isBoolOop(OopType oop) {
     return oop == kTrue || oop == kFalse;
 }

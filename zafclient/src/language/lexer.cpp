@@ -1,4 +1,4 @@
-#include "exec_lexer.h"
+#include "lexer.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // and indices count its bytes.
 #include <cctype>
 
-#include "exec_methods.h"
+#include "methods.h"
 #include "object_args.h"
 #include "values.h"
 

@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
+#include "code.h"
 #include "database.h"
-#include "exec_code.h"
-#include "exec_lexer.h"
+#include "lexer.h"
 
 namespace zafdb {
 

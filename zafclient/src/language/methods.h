@@ -1,6 +1,6 @@
 // The methods the execution engine understands, and how values print.
-#ifndef ZAFCLIENT_EXEC_METHODS_H
-#define ZAFCLIENT_EXEC_METHODS_H
+#ifndef ZAFCLIENT_LANGUAGE_METHODS_H
+#define ZAFCLIENT_LANGUAGE_METHODS_H
 
 #include <string>
 #include <vector>
@@ -41,13 +41,13 @@ struct Message {
 bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
                  SendFailure* failure);
 
-// Each kind of receiver answers NotMine for what it does not implement (exec_numbers.cpp,
-// exec_collections.cpp).
+// Each kind of receiver answers NotMine for what it does not implement (numbers.cpp,
+// collections.cpp).
 Outcome numberMethod(const Message& message);
 Outcome stringMethod(const Message& message);
 Outcome arrayMethod(const Message& message);
 
-// Printing (exec_print.cpp).
+// Printing (print.cpp).
 std::string printString(OopType oop);
 std::string displayString(OopType oop);  // strings and symbols without their quotes
 std::string className(OopType cls);
@@ -55,4 +55,4 @@ std::string formatFloat(double value);
 
 }  // namespace zafdb
 
-#endif  // ZAFCLIENT_EXEC_METHODS_H
+#endif  // ZAFCLIENT_LANGUAGE_METHODS_H

@@ -2,7 +2,7 @@
 // never a silent wrap. A float on either side makes the operation a float one.
 #include <cmath>
 
-#include "exec_methods.h"
+#include "methods.h"
 #include "values.h"
 
 namespace zafdb {
@@ -29,26 +29,15 @@ Outcome answerTruncated(const Message& m, double value) {
     return m.answer(integerOop(static_cast<int64_t>(value)));
 }
 
+// The comparison the selector names, of two integers or two doubles.
+template <typename T>
+bool compared(const std::string& s, T x, T y) {
+    return s == "<" ? x < y : s == ">" ? x > y : s == "<=" ? x <= y : s == ">=" ? x >= y : s == "=" ? x == y : x != y;
+}
+
 Outcome compare(const Message& m, const Number& a, const Number& b) {
-    const std::string& s = m.selector;
-    bool result;
-    if (!a.isFloat && !b.isFloat) {
-        int64_t x = a.integer, y = b.integer;
-        result = s == "<"    ? x < y
-                 : s == ">"  ? x > y
-                 : s == "<=" ? x <= y
-                 : s == ">=" ? x >= y
-                 : s == "="  ? x == y
-                             : x != y;
-    } else {
-        double x = a.asDouble(), y = b.asDouble();
-        result = s == "<"    ? x < y
-                 : s == ">"  ? x > y
-                 : s == "<=" ? x <= y
-                 : s == ">=" ? x >= y
-                 : s == "="  ? x == y
-                             : x != y;
-    }
+    const bool result = !a.isFloat && !b.isFloat ? compared(m.selector, a.integer, b.integer)
+                                                 : compared(m.selector, a.asDouble(), b.asDouble());
     return m.answer(boolOop(result));
 }
 

@@ -1,4 +1,4 @@
-#include "exec_process.h"
+#include "process.h"
 
 #include "values.h"
 
@@ -21,14 +21,14 @@ bool pushVariable(Process& p, const Variables& variables, const std::string& nam
     return false;
 }
 
-bool send(Process& p, const Instruction& step, SendFailure* failure) {
-    size_t count = static_cast<size_t>(step.count);
+bool send(Process& p, const Instruction& instruction, SendFailure* failure) {
+    size_t count = static_cast<size_t>(instruction.count);
     std::vector<OopType> args(p.stack.end() - static_cast<std::ptrdiff_t>(count), p.stack.end());
     p.stack.resize(p.stack.size() - count);
     OopType receiver = p.stack.back();
     p.stack.pop_back();
     OopType answer = kNil;
-    if (!sendMessage(receiver, step.text, args, &answer, failure)) return false;
+    if (!sendMessage(receiver, instruction.text, args, &answer, failure)) return false;
     p.stack.push_back(answer);
     return true;
 }
@@ -39,25 +39,25 @@ void makeArray(Process& p, int32_t count) {
     p.stack.push_back(newArray(elements));
 }
 
-bool step(Process& p, Variables& variables, const Instruction& instruction, SendFailure* failure) {
+// The value a push of a literal leaves on the stack.
+OopType literalOf(const Instruction& instruction) {
+    if (instruction.op == Op::PushInteger) return integerOop(instruction.integer);
+    if (instruction.op == Op::PushFloat) return newFloat(instruction.number);
+    if (instruction.op == Op::PushString) return newString(instruction.text);
+    if (instruction.op == Op::PushSymbol) return newSymbol(instruction.text);
+    if (instruction.op == Op::PushChar) return charOop(static_cast<uint32_t>(instruction.integer));
+    return instruction.oop;
+}
+
+bool execute(Process& p, Variables& variables, const Instruction& instruction, SendFailure* failure) {
     switch (instruction.op) {
         case Op::PushInteger:
-            p.stack.push_back(integerOop(instruction.integer));
-            break;
         case Op::PushFloat:
-            p.stack.push_back(newFloat(instruction.number));
-            break;
         case Op::PushString:
-            p.stack.push_back(newString(instruction.text));
-            break;
         case Op::PushSymbol:
-            p.stack.push_back(newSymbol(instruction.text));
-            break;
         case Op::PushChar:
-            p.stack.push_back(charOop(static_cast<uint32_t>(instruction.integer)));
-            break;
         case Op::PushOop:
-            p.stack.push_back(instruction.oop);
+            p.stack.push_back(literalOf(instruction));
             break;
         case Op::PushVariable:
             return pushVariable(p, variables, instruction.text, failure);
@@ -81,9 +81,9 @@ bool step(Process& p, Variables& variables, const Instruction& instruction, Send
 bool runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure) {
     const Code& code = *p.code;
     while (p.pc < code.size()) {
-        // The place moves on first: a failed step is then already behind the process.
+        // The place moves on first: a failed instruction is then already behind the process.
         const Instruction& instruction = code[p.pc++];
-        if (!step(p, variables, instruction, failure)) return false;
+        if (!execute(p, variables, instruction, failure)) return false;
     }
     *result = p.stack.empty() ? kNil : p.stack.back();
     return true;

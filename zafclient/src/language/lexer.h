@@ -1,12 +1,12 @@
 // Tokens of the expression language.
-#ifndef ZAFCLIENT_EXEC_LEXER_H
-#define ZAFCLIENT_EXEC_LEXER_H
+#ifndef ZAFCLIENT_LANGUAGE_LEXER_H
+#define ZAFCLIENT_LANGUAGE_LEXER_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "exec_code.h"
+#include "code.h"
 
 namespace zafdb {
 
@@ -43,4 +43,4 @@ bool isBinaryChar(char c);
 
 }  // namespace zafdb
 
-#endif  // ZAFCLIENT_EXEC_LEXER_H
+#endif  // ZAFCLIENT_LANGUAGE_LEXER_H

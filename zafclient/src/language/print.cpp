@@ -2,7 +2,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "exec_methods.h"
+#include "methods.h"
 #include "values.h"
 
 namespace zafdb {

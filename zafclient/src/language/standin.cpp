@@ -1,7 +1,7 @@
 // The execution engine's part of the stand-in's control surface.
 #include <cstring>
 
-#include "exec_methods.h"
+#include "methods.h"
 
 extern "C" ZAFRTL_API int zafStandInPrintString(OopType oop, char* text, int size) {
     std::string printed = zafdb::printString(oop);

@@ -1,8 +1,8 @@
 // Message dispatch: the receiver's own kind first (class, number, string, array), then the
 // methods every object understands. What no one implements is "message not understood".
-#include "exec_methods.h"
+#include "methods.h"
 
-#include "exec_code.h"
+#include "code.h"
 #include "values.h"
 
 namespace zafdb {

@@ -1,7 +1,7 @@
 // The execution engine's code: source text compiles to a flat list of stack-machine
 // instructions, so that a process can stop at any send and go on from the very next one.
-#ifndef ZAFCLIENT_EXEC_CODE_H
-#define ZAFCLIENT_EXEC_CODE_H
+#ifndef ZAFCLIENT_LANGUAGE_CODE_H
+#define ZAFCLIENT_LANGUAGE_CODE_H
 
 #include <cstdint>
 #include <string>
@@ -62,4 +62,4 @@ int32_t selectorArity(const std::string& selector);
 
 }  // namespace zafdb
 
-#endif  // ZAFCLIENT_EXEC_CODE_H
+#endif  // ZAFCLIENT_LANGUAGE_CODE_H

@@ -6,9 +6,9 @@
 
 #include "collect.h"
 #include "database.h"
-#include "exec_process.h"
 #include "object_args.h"
 #include "operations.h"
+#include "process.h"
 #include "values.h"
 
 namespace zafdb {
@@ -18,34 +18,15 @@ namespace {
 // ZafPollResult's answers besides ZAF_RESULT_READY.
 constexpr int kNothingInProgress = 0;
 constexpr int kStillRunning = 1;
-// ZafResume's replacement that means "no replacement": the failed step answers nil.
+// ZafResume's replacement that means "no replacement": the failed instruction answers nil.
 constexpr OopType kNoReplacement = 1;
 // Suspended processes a session keeps; past this the oldest is dropped, so that a client
 // that never resumes its failures does not hold ever more objects.
 constexpr size_t kMaxSuspended = 16;
 
-struct ExecSession {
-    Variables variables;                   // live as long as the session
-    std::map<OopType, Process> suspended;  // by their Process objects
-    uint64_t suspensions = 0;
-    bool callInProgress = false;
-    int pollsLeft = 0;
-    OopType result = kNil;        // the last call's result; ZafPollResult hands out its address
-    OopType resumeResult = kNil;  // what the last ZafResume answered
-    std::vector<OopType> rooted;  // what this engine has put into the session's roots
-};
-
-std::map<int, ExecSession>& execSessions() {
-    static std::map<int, ExecSession> sessions;
-    return sessions;
-}
-
-ExecSession& execSession() {
-    return execSessions()[db().currentSession];
-}
-
 // The session's roots hold exactly the references of the engine's state.
-void refreshRoots(Session& session, ExecSession& exec) {
+void refreshRoots(Session& session) {
+    ExecutionState& exec = session.execution;
     std::vector<OopType> held = {exec.result, exec.resumeResult};
     for (const auto& variable : exec.variables) held.push_back(variable.second);
     for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
@@ -58,7 +39,7 @@ void refreshRoots(Session& session, ExecSession& exec) {
 
 // Keeps a failed process for ZafResume; answers the error, whose context is the process.
 // The oldest is dropped to make room; the collector takes it once nothing reaches it.
-ZafErrorRecord suspend(ExecSession& exec, Process process, const SendFailure& failure) {
+ZafErrorRecord suspend(ExecutionState& exec, Process process, const SendFailure& failure) {
     if (!process.oop) process.oop = newInstance(classNamed("Process"));
     process.errorArgs = failure.args;
     process.suspendedAt = ++exec.suspensions;
@@ -81,7 +62,7 @@ Process failedBeforeRunning() {
 }
 
 void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
-    ExecSession& exec = execSession();
+    ExecutionState& exec = session.execution;
     // A new call replaces one whose result was never fetched, with its held error.
     session.heldError.reset();
     OopType result = kNil;
@@ -95,7 +76,7 @@ void startCall(Session& session, Process process, const SendFailure* earlyFailur
     }
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
-    refreshRoots(session, exec);
+    refreshRoots(session);
     collectIfDue();
 }
 
@@ -164,7 +145,7 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
 int opPollResult(OopType** result) {
     Session* session = requireSession("ZafPollResult");
     if (!session) return kNothingInProgress;
-    ExecSession& exec = execSession();
+    ExecutionState& exec = session->execution;
     if (!exec.callInProgress) return kNothingInProgress;
     if (exec.pollsLeft > 0) {
         --exec.pollsLeft;
@@ -182,7 +163,7 @@ int opPollResult(OopType** result) {
 OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     Session* session = requireSession("ZafResume");
     if (!session) return kNil;
-    ExecSession& exec = execSession();
+    ExecutionState& exec = session->execution;
     auto found = exec.suspended.find(processOop);
     if (found == exec.suspended.end()) {
         raise(ErrorCode::kNotAProcess, std::to_string(processOop));
@@ -201,13 +182,9 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     bool finished = runProcess(process, exec.variables, &result, &failure);
     exec.resumeResult = finished ? result : kNil;
     if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
-    refreshRoots(*session, exec);
+    refreshRoots(*session);
     collectIfDue();
     return exec.resumeResult;
-}
-
-void endExecution(int session) {
-    execSessions().erase(session);
 }
 
 }  // namespace zafdb

@@ -1,0 +1,24 @@
+#include "counts.h"
+
+#include <cstdio>
+
+const char* countRefusalText(const CountNames& names, CountFault fault, char* text) {
+    switch (fault) {
+        case CountFault::AboveBuffer:
+            if (names.shortCapacityText)
+                std::snprintf(text, kTextRoom, "%s(): buffer size exceeded", names.native);
+            else
+                std::snprintf(text, kTextRoom, "%s(): %s requested exceeds buffer size", names.native, names.count);
+            break;
+        case CountFault::Negative:
+            std::snprintf(text, kTextRoom, "%s(): %s < 0", names.native, names.count);
+            break;
+        case CountFault::ArrayMissing:
+            std::snprintf(text, kTextRoom, "%s(): %s is null", names.native, names.array);
+            break;
+        case CountFault::AboveArray:
+            std::snprintf(text, kTextRoom, "%s(): %s exceeds length of %s", names.native, names.count, names.array);
+            break;
+    }
+    return text;
+}

@@ -272,7 +272,7 @@ public final class ToviZafInterface {
      * @param session the session
      * @param process a report naming the suspended process (an error's context), not null
      * @param isError false for normal mode, true for error mode
-     * @param replacement normal mode: what the failed step answers (a value report is
+     * @param replacement normal mode: what the failed send answers (a value report is
      *     converted), or null for nil; error mode: not looked at
      * @param result normal mode: receives the execution's result, described as
      *     {@code _setup} describes; error mode: not looked at

@@ -232,7 +232,7 @@ final class Engine {
         }
     }
 
-    /** Resumes a suspended process; the failed step answers replacement (nil when null). */
+    /** Resumes a suspended process; the failed send answers replacement (nil when null). */
     Value resume(SessionOperations holder, SuspendedProcess process, Value replacement) {
         ToviZafReport processReport = processReport(process);
         List<Long> temporaries = new ArrayList<>();

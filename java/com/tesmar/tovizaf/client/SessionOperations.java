@@ -280,7 +280,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * execution runs on to its end.
      *
      * @param process the process
-     * @param replacement what the failed step answers
+     * @param replacement what the failed send answers
      * @return the execution's result
      * @throws DatabaseException when it fails again or the process is no longer resumable
      * @throws IllegalArgumentException when the process belongs to another session

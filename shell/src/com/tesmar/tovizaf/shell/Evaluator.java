@@ -78,7 +78,7 @@ final class Evaluator {
         }
     }
 
-    // The failed step answers the value of the text after :continue (nil without one).
+    // The failed send answers the value of the text after :continue (nil without one).
     private void continueSuspended(String valueText) throws ShellError, InterruptedException {
         if (suspended == null) throw new ShellError("no suspended process to continue");
         Value replacement = valueText.isEmpty() ? Value.NIL : statements.evaluate(valueText);

@@ -16,7 +16,7 @@ final class ShellOptions {
             "usage: tovizaf-shell [--user NAME] [--password TEXT] [--server NAME] [--trace 0|1|2] [EXPRESSION...]",
             "Evaluates the expressions given, or else each line of standard input, and prints their results.",
             "Lines starting with ':' are commands:",
-            "  :continue [VALUE]           resume the last suspended process; the failed step answers VALUE (nil without one)",
+            "  :continue [VALUE]           resume the last suspended process; the failed send answers VALUE (nil without one)",
             "  :fail TEXT                  end the last suspended process with an error of that text",
             ContentsCommands.USAGE,
             "  :help                       this text",

@@ -23,7 +23,7 @@ import org.junit.jupiter.params.provider.MethodSource;
 
 /**
  * A process that an execution error suspended, continued both ways: resumed with a value
- * (the failed step answers it and the execution runs on) or failed with an error of the
+ * (the failed send answers it and the execution runs on) or failed with an error of the
  * caller's own.
  */
 class ClientContinueTest {

@@ -18,7 +18,10 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1isKindOf(JNIEn
     code = referenceOf(session, aClass, &classRef, exc, "isKindOf(): the class report gives no reference",
                        kNullReportText);
     if (code != RC_OK) return code;
-    const int answer = zaf().ZafIsKindOf(objectRef, classRef);
+    // The client's true may be any non-zero value; a negative one would read as a failure with
+    // nothing reported, so it is answered as 1. Zero and positive answers pass unchanged.
+    const int32_t told = zaf().ZafIsKindOf(objectRef, classRef);
+    const int answer = told < 0 ? 1 : told;
     if (pollPendingError(exc)) return failReported(session);
     debugTrace("isKindOf completed.\n");
     return returnWith(answer);

@@ -27,7 +27,7 @@ public final class SetupReports {
 
         ToviZafReport objectClass = new ToviZafReport();
         objectClass.oop = special[SPECIAL_OBJECT_CLASS];
-        System.out.println("a kind of Object: " + (ToviZafInterface._isKindOf(session, text, objectClass, exc) == KIND_OF));
+        System.out.println("a kind of Object: " + (ToviZafInterface._isKindOf(session, text, objectClass, exc) > NOT_KIND_OF));
 
         // The library keeps the string for this client until it is released.
         ToviZafInterface._releaseOops(session, new long[] {text.oop}, 1, exc);

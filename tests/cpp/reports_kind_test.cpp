@@ -82,7 +82,8 @@ TEST(IsKindOfTrace, SuccessfulCallReadsEntryCompletionAndAnswer) {
     EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafIsKindOf(1169, 1049) = 1", kNoError}}));
 }
 
-// Whatever the kind test answers is the result, also what the embedded library never answers.
+// Whatever the kind test answers is the result, also what the embedded library never answers;
+// only a negative true, which would read as a failure, is answered as 1.
 int gKindAnswer = 0;
 int answerKindTest(OopType, OopType) {
     return gKindAnswer;
@@ -91,11 +92,12 @@ int answerKindTest(OopType, OopType) {
 struct AnswerCase {
     const char* name;
     int answer;
+    int result;
 };
 
 class IsKindOfAnswer : public testing::TestWithParam<AnswerCase> {};
 
-TEST_P(IsKindOfAnswer, IsReturnedAsItIs) {
+TEST_P(IsKindOfAnswer, IsTheResult) {
     startSession(kReportTrace);
     gKindAnswer = GetParam().answer;
     table().ZafIsKindOf = answerKindTest;
@@ -104,15 +106,17 @@ TEST_P(IsKindOfAnswer, IsReturnedAsItIs) {
     const std::string answer = std::to_string(GetParam().answer);
     TraceCapture trace;
     CallLog log;
-    EXPECT_EQ(isKindOf(object, aClass, exc), GetParam().answer);
-    EXPECT_EQ(trace.lines(), debug({"isKindOf: 1", "isKindOf completed.", "    Returning: " + answer}));
+    EXPECT_EQ(isKindOf(object, aClass, exc), GetParam().result);
+    EXPECT_EQ(trace.lines(),
+              debug({"isKindOf: 1", "isKindOf completed.", "    Returning: " + std::to_string(GetParam().result)}));
     EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafIsKindOf(1169, 1049) = " + answer, kNoError}}));
     EXPECT_EQ(readException(exc), (ExceptionRecord{0, "<null>", 0, 0, false, 0, {}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, IsKindOfAnswer,
-                         testing::Values(AnswerCase{"Two", 2}, AnswerCase{"MinusOne", -1},
-                                         AnswerCase{"TheNinthBit", 0x100}),
+                         testing::Values(AnswerCase{"Zero", 0, 0}, AnswerCase{"One", 1, 1}, AnswerCase{"Two", 2, 2},
+                                         AnswerCase{"TheNinthBit", 0x100, 0x100}, AnswerCase{"MinusOne", -1, 1},
+                                         AnswerCase{"MinusTwo", -2, 1}, AnswerCase{"Smallest", INT32_MIN, 1}),
                          CaseName());
 
 TEST(IsKindOfValue, StringIsMadeFirstAndWrittenIntoTheReport) {

@@ -159,6 +159,12 @@ public final class ToviZafCodes {
     public static final int MAX_PERFORM_ARGS = 21;
     /** The most arguments an error record carries. */
     public static final int MAX_ERROR_ARGS = 10;
-    /** {@code _isKindOf}'s answer when the object is a kind of the class (0 when it is not). */
+    /**
+     * {@code _isKindOf}'s answer when the object is a kind of the class, from the embedded
+     * library; another client library may answer any positive value. Test for it with
+     * {@code > NOT_KIND_OF}.
+     */
     public static final int KIND_OF = 1;
+    /** {@code _isKindOf}'s answer when the object is not a kind of the class. */
+    public static final int NOT_KIND_OF = 0;
 }

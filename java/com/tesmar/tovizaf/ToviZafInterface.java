@@ -189,8 +189,10 @@ public final class ToviZafInterface {
      * @param report the object, not null
      * @param aClass the class, not null
      * @param exc receives the failure, or null
-     * @return the client library's answer: {@link ToviZafCodes#KIND_OF} (1) or 0; -1 when a
-     *     report is null or gives no reference, or for an error of the client library
+     * @return 0 when it is not; when it is, the client library's true: {@link ToviZafCodes#KIND_OF}
+     *     (1) from the embedded library, any positive value from another (a negative true is
+     *     answered as 1); -1 when a report is null or gives no reference, or for an error of the
+     *     client library
      */
     public static synchronized native int _isKindOf(int session, ToviZafReport report, ToviZafReport aClass, ToviZafException exc);
 

@@ -386,7 +386,7 @@ final class Engine {
 
     private boolean kindTest(ToviZafReport object, ToviZafReport aClass) {
         ToviZafException exc = new ToviZafException();
-        return check(ToviZafInterface._isKindOf(session, object, aClass, exc), exc, 0) == KIND_OF;
+        return check(ToviZafInterface._isKindOf(session, object, aClass, exc), exc, 0) > NOT_KIND_OF;
     }
 
     // _setup: a report's value made into an object (when it carries one) and described.

@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ThrownKind,
                                          KindCase{"NoStandardType", 7, "an exception of no standard type"}),
                          CaseName());
 
-// A class of the client's own, told that its instances have -1 named slots.
+// A class of the client's own, told that its instances have -1 named slots: refused before
+// anything is allocated (it once reached the guard as a thrown length error).
 TEST(ThrowingOperation, ANewObjectOfAClassWithANegativeSizeFails) {
     loginDirectly();
     const OopType cls = zaf().ZafNewObject(1049);
@@ -184,8 +185,8 @@ TEST(ThrowingOperation, ANewObjectOfAClassWithANegativeSizeFails) {
     ASSERT_EQ(takeError(), Error{});
     const size_t objects = objectCount();
     EXPECT_EQ(zaf().ZafNewObject(cls), kNil);
-    EXPECT_EQ(takeError(),
-              clientError(4098, "internal error: ZafNewObject: cannot create std::vector larger than max_size()"));
+    EXPECT_EQ(takeError(), clientError(4025, "bad argument: ZafNewObject: class " + std::to_string(cls) +
+                                                 " names -1 named slots; an instance has 0 to 65535"));
     EXPECT_EQ(objectCount(), objects);
     const OopType two = intOop(2);
     zaf().ZafWriteNamedOops(cls, 4, &two, 1);

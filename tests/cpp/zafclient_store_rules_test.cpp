@@ -178,3 +178,49 @@ TEST(InvariantValue, AFloatReadsBackAfterARefusedWrite) {
 }
 
 }  // namespace
+
+// A class made through the table may be given any named size; an instance of it is refused
+// when the size is no count of slots an object can have, before anything is allocated.
+struct NamedSizeCase {
+    const char* name;
+    int64_t namedSize;
+    bool made;
+};
+
+class ClassNamedSize : public testing::TestWithParam<NamedSizeCase> {};
+
+TEST_P(ClassNamedSize, DecidesWhetherAnInstanceIsMade) {
+    loginDirectly();
+    const OopType made = zaf().ZafNewObject(execute("Class"));
+    ASSERT_EQ(takeError(), Error{});
+    const OopType size = (static_cast<OopType>(GetParam().namedSize) << 2) | 3;
+    zaf().ZafWriteNamedOops(made, 4, &size, 1);
+    ASSERT_EQ(takeError(), Error{});
+    const OopType instance = zaf().ZafNewObject(made);
+    const Error newError = takeError();
+    // The language's new answers the same.
+    zaf().ZafStartPerform(made, "new", nullptr, 0);
+    const OopType sent = finish();
+    const Error sendError = takeError();
+    if (GetParam().made) {
+        EXPECT_EQ(newError, Error{});
+        EXPECT_EQ(lookup(instance)->named, std::vector<OopType>(static_cast<size_t>(GetParam().namedSize), kNil));
+        EXPECT_EQ(sendError, Error{});
+        EXPECT_EQ(lookup(sent)->named.size(), static_cast<size_t>(GetParam().namedSize));
+    } else {
+        EXPECT_EQ(sendError.number, 4025);
+        EXPECT_EQ(newError, clientError(4025, "bad argument: ZafNewObject: class " + std::to_string(made) + " names " +
+                                                  std::to_string(GetParam().namedSize) +
+                                                  " named slots; an instance has 0 to 65535"));
+        EXPECT_EQ(instance, kNil);
+    }
+    expectAlive();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ClassNamedSize,
+                         testing::Values(NamedSizeCase{"None", 0, true}, NamedSizeCase{"Three", 3, true},
+                                         NamedSizeCase{"Largest", 65535, true},
+                                         NamedSizeCase{"OneTooMany", 65536, false},
+                                         NamedSizeCase{"Negative", -1, false},
+                                         NamedSizeCase{"LargestSmallInteger", (int64_t{1} << 29) - 1, false}),
+                         CaseName());

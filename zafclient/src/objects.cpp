@@ -73,6 +73,10 @@ int32_t opIntOf(OopType oop) {
 
 OopType opNewObject(OopType cls) {
     if (!requireSession("ZafNewObject") || !classOrRaise(cls, "ZafNewObject")) return kNil;
+    if (const std::string refusal = namedSizeRefusal(cls); !refusal.empty()) {
+        raise(ErrorCode::kBadArgument, "ZafNewObject: " + refusal);
+        return kNil;
+    }
     return newInstance(cls);
 }
 

@@ -101,12 +101,32 @@ OopType newArray(const std::vector<OopType>& elements) {
     return allocate(std::move(object));
 }
 
+namespace {
+
+int64_t namedSizeOf(const Object& classObject) {
+    int64_t namedSize = 0;
+    integerValue(classObject.named[kClassSlotNamedSize - 1], &namedSize);
+    return namedSize;
+}
+
+}  // namespace
+
+std::string namedSizeRefusal(OopType cls) {
+    const Object* classObject = lookup(cls);
+    if (!classObject) return "";
+    const int64_t namedSize = namedSizeOf(*classObject);
+    if (namedSize >= 0 && namedSize <= kMaxNamedSize) return "";
+    return "class " + std::to_string(cls) + " names " + std::to_string(namedSize) +
+           " named slots; an instance has 0 to " + std::to_string(kMaxNamedSize);
+}
+
 OopType newInstance(OopType cls) {
     Object* classObject = lookup(cls);
     if (!classObject || classObject->cls != kClassClass) return 0;
-    int64_t format = 0, namedSize = 0;
+    const int64_t namedSize = namedSizeOf(*classObject);
+    if (namedSize < 0 || namedSize > kMaxNamedSize) return 0;
+    int64_t format = 0;
     integerValue(classObject->named[kClassSlotFormat - 1], &format);
-    integerValue(classObject->named[kClassSlotNamedSize - 1], &namedSize);
     Object object;
     object.cls = cls;
     object.format = static_cast<uint8_t>(format);

@@ -30,7 +30,13 @@ OopType newSymbol(const std::string& name);  // the same name gives the same sym
 OopType newDoubleByteString(const std::u16string& units);
 bool stringBytes(OopType oop, std::string* bytes);  // any byte-format kind of the string class
 OopType newArray(const std::vector<OopType>& elements);
-OopType newInstance(OopType cls);  // named slots nil, empty indexed part; 0 when cls is no class
+OopType newInstance(OopType cls);  // named slots nil, empty indexed part; 0 when cls makes none
+
+// The most named slots an instance has: a class made through the table may name any count.
+constexpr int64_t kMaxNamedSize = 65535;
+// The refusal of a new instance of cls when its named size is no count of slots an object can
+// have ("" when it can be made: a slot that holds no integer names none).
+std::string namedSizeRefusal(OopType cls);
 
 inline bool isBoolOop(OopType oop) {
     return oop == kTrue || oop == kFalse;

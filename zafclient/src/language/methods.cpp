@@ -43,6 +43,8 @@ Outcome classMethod(const Message& m) {
     if (!m.is("new") && !m.is("new:")) return Outcome::NotMine;
     if (makesNoNewInstances(m.receiver))
         return m.fail(ErrorCode::kBadArgument, "no new instances of " + className(m.receiver));
+    if (const std::string refusal = namedSizeRefusal(m.receiver); !refusal.empty())
+        return m.fail(ErrorCode::kBadArgument, refusal);
     if (m.is("new")) return m.answer(newInstance(m.receiver));
     return newSized(m, *cls);
 }

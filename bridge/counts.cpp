@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
-const char* countRefusalText(const CountNames& names, CountFault fault, char* text) {
+ReturnCode refuseCount(const CountNames& names, CountFault fault, jobject exc) {
+    char text[kTextRoom] = "";
     switch (fault) {
+        case CountFault::None:
+            break;
         case CountFault::AboveBuffer:
             if (names.shortCapacityText)
                 std::snprintf(text, kTextRoom, "%s(): buffer size exceeded", names.native);
@@ -20,5 +23,5 @@ const char* countRefusalText(const CountNames& names, CountFault fault, char* te
             std::snprintf(text, kTextRoom, "%s(): %s exceeds length of %s", names.native, names.count, names.array);
             break;
     }
-    return text;
+    return failGeneric(exc, text);
 }

@@ -17,29 +17,28 @@ struct CountNames {
     bool shortCapacityText;
 };
 
-enum class CountFault { AboveBuffer, Negative, ArrayMissing, AboveArray };
+enum class CountFault { None, AboveBuffer, Negative, ArrayMissing, AboveArray };
 
-// The refusal text of a fault, formatted into text[kTextRoom] (counts.cpp).
-const char* countRefusalText(const CountNames& names, CountFault fault, char* text);
-
-// The text to refuse a count with, or null when it is acceptable: at most `capacity`, not
-// negative, and no more than the array holds.
-inline const char* countRefusal(const CountNames& names, jint count, int32_t capacity, jarray array, char* text) {
-    if (count > capacity) return countRefusalText(names, CountFault::AboveBuffer, text);
-    if (count < 0) return countRefusalText(names, CountFault::Negative, text);
-    if (!array) return countRefusalText(names, CountFault::ArrayMissing, text);
-    if (count > env()->GetArrayLength(array)) return countRefusalText(names, CountFault::AboveArray, text);
-    return nullptr;
+// The rule a count breaks, in this order, or None: at most `capacity`, not negative, an array,
+// and no more than the array holds.
+inline CountFault countFault(jint count, int32_t capacity, jarray array) {
+    if (count > capacity) return CountFault::AboveBuffer;
+    if (count < 0) return CountFault::Negative;
+    if (!array) return CountFault::ArrayMissing;
+    if (count > env()->GetArrayLength(array)) return CountFault::AboveArray;
+    return CountFault::None;
 }
 
-// The guard: true when the count is acceptable, else false with its refusal reported
-// (failGeneric).
+// A fault's refusal, its text formatted there, reported (failGeneric): RC_FAILED. Out of line
+// (counts.cpp), so that an accepted call holds no text.
+[[nodiscard]] ReturnCode refuseCount(const CountNames& names, CountFault fault, jobject exc);
+
+// The guard: true when the count is acceptable, else false with its refusal reported.
 [[nodiscard]] inline bool countAccepted(const CountNames& names, jint count, int32_t capacity, jarray array,
                                         jobject exc) {
-    char text[kTextRoom];
-    const char* refusal = countRefusal(names, count, capacity, array, text);
-    if (!refusal) return true;
-    static_cast<void>(failGeneric(exc, refusal));
+    const CountFault fault = countFault(count, capacity, array);
+    if (fault == CountFault::None) return true;
+    static_cast<void>(refuseCount(names, fault, exc));
     return false;
 }
 

@@ -3,7 +3,6 @@
 #ifndef TOVIZAF_CONTENTS_RANGES_H
 #define TOVIZAF_CONTENTS_RANGES_H
 
-#include <cstdio>
 #include <limits>
 
 #include "counts.h"
@@ -17,21 +16,9 @@ struct RangeNames {
     const char* targetWithoutReference;
 };
 
-// The text to refuse a range with, or null: startIndex below 1 first, then the count, then a
-// startIndex beyond the 32 bits the client library takes.
-inline const char* rangeRefusal(const RangeNames& names, jlong startIndex, jint count, int32_t capacity, jarray array,
-                                char* text) {
-    if (startIndex < 1) {
-        std::snprintf(text, kTextRoom, "%s(): startIndex < 1", names.count.native);
-        return text;
-    }
-    if (const char* refusal = countRefusal(names.count, count, capacity, array, text)) return refusal;
-    if (startIndex > std::numeric_limits<int32_t>::max()) {
-        std::snprintf(text, kTextRoom, "%s(): startIndex > 2147483647", names.count.native);
-        return text;
-    }
-    return nullptr;
-}
+// A startIndex refusal, its text formatted there, reported: RC_FAILED. Out of line, so that an
+// accepted call holds no text.
+[[nodiscard]] ReturnCode refuseStartIndex(const RangeNames& names, const char* rule, jobject exc);
 
 // Everything a range native does after its NativeCall and before its work: the entry line,
 // enterSession, the range checks, then the target's reference in *oop.
@@ -40,9 +27,12 @@ inline const char* rangeRefusal(const RangeNames& names, jlong startIndex, jint 
     debugTrace("%d: %s start %lld num %d\n", static_cast<int>(session), names.entryName,
                static_cast<long long>(startIndex), static_cast<int>(count));
     if (!enterSession(session, exc)) return RC_FAILED;
-    char text[kTextRoom];
-    if (const char* refusal = rangeRefusal(names, startIndex, count, capacity, array, text))
-        return failGeneric(exc, refusal);
+    // startIndex below 1 first, then the count, then a startIndex beyond the 32 bits the client
+    // library takes.
+    if (startIndex < 1) return refuseStartIndex(names, "< 1", exc);
+    if (const CountFault fault = countFault(count, capacity, array); fault != CountFault::None)
+        return refuseCount(names.count, fault, exc);
+    if (startIndex > std::numeric_limits<int32_t>::max()) return refuseStartIndex(names, "> 2147483647", exc);
     return referenceOf(session, target, oop, exc, names.targetWithoutReference);
 }
 

@@ -92,15 +92,38 @@ final class Engine {
      * Refused when the session or the holder is closed.
      */
     <T> T exclusive(SessionOperations holder, Wait wait, Work<T> work) {
+        begin(holder, wait);
+        try {
+            return work.run();
+        } finally {
+            turn.release();
+        }
+    }
+
+    /**
+     * A source text's execution, as {@code exclusive} runs work, decoded for holder: the most
+     * frequent call, made without the closures other work needs.
+     */
+    Value executeSource(SessionOperations holder, Wait wait, String source) {
+        begin(holder, wait);
+        try {
+            return run(holder, wait, Decoding.VALUES, source(source));
+        } finally {
+            turn.release();
+        }
+    }
+
+    // Takes the turn for a call and readies the session: the turn is given back on a refusal.
+    private void begin(SessionOperations holder, Wait wait) {
         enter(wait);
         try {
             // A call whose future was cancelled while it queued starts nothing.
             if (wait.cancelled()) throw cancelled("before it started");
             ensureOpen(holder);
             settleAbandoned(wait);
-            return work.run();
-        } finally {
+        } catch (RuntimeException | Error e) {
             turn.release();
+            throw e;
         }
     }
 

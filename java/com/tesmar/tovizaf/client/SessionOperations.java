@@ -129,7 +129,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws IllegalStateException when this is closed
      */
     public Value execute(String source) {
-        return run(Wait.FOREVER, Decoding.VALUES, source(source));
+        return engine().executeSource(this, Wait.FOREVER, Objects.requireNonNull(source, "source"));
     }
 
     /**
@@ -144,7 +144,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws IllegalStateException when this is closed
      */
     public Value execute(String source, Duration timeout) {
-        return run(Wait.within(timeout), Decoding.VALUES, source(source));
+        Objects.requireNonNull(source, "source");
+        return engine().executeSource(this, Wait.within(timeout), source);
     }
 
     /**

@@ -1,5 +1,5 @@
 // One check of a valid reference, wherever a client hands one over: nil, true, false, a
-// character, a small integer or an existing object. Anything else (an immediate with no known
+// character (of a Unicode code point), a small integer or an existing object. Anything else (an immediate with no known
 // tag, a reference that names no object) is refused with the same error and changes nothing.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ const BadReference kBadReferences[] = {
     {"Zero", 0},
     {"MultipleOfFour", 4},
     {"NoSuchObject", 0x7FFF01u},
+    {"CharacterAboveUnicode", (0x110000u << 5) + 14},
 };
 
 struct ReferenceUse {

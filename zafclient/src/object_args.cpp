@@ -7,7 +7,8 @@
 namespace zafdb {
 
 bool isValidImmediate(OopType oop) {
-    return oop == kNil || oop == kTrue || oop == kFalse || isCharOop(oop) || isSmallInt(oop);
+    return oop == kNil || oop == kTrue || oop == kFalse || (isCharOop(oop) && charCode(oop) <= kMaxCharCode) ||
+           isSmallInt(oop);
 }
 
 bool namesSomething(OopType oop) {

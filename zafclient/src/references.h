@@ -52,7 +52,8 @@ inline uint32_t slotOf(OopType oop) {
     return oop >> kSlotShift;
 }
 
-// Character references: code * 32 + 14.
+// Character references: code * 32 + 14, for the Unicode code points.
+constexpr uint32_t kMaxCharCode = 0x10FFFF;
 inline OopType charOop(uint32_t code) {
     return (code << kCharShift) + kCharTag;
 }

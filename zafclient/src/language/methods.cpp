@@ -63,7 +63,8 @@ Outcome characterMethod(const Message& m) {
     int64_t code;
     if (isCharOop(m.receiver) && m.is("value")) return m.answer(integerOop(charCode(m.receiver)));
     if (m.is("asCharacter") && integerValue(m.receiver, &code)) {
-        if (code < 0 || code > 0x10FFFF) return m.fail(ErrorCode::kBadArgument, "no character " + std::to_string(code));
+        if (code < 0 || code > kMaxCharCode)
+            return m.fail(ErrorCode::kBadArgument, "no character " + std::to_string(code));
         return m.answer(charOop(static_cast<uint32_t>(code)));
     }
     return Outcome::NotMine;

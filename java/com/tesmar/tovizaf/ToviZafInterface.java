@@ -262,7 +262,7 @@ public final class ToviZafInterface {
 
     /**
      * Continues a process that an execution error left suspended. In normal mode the client
-     * library resumes it: the step that failed answers the replacement, and the execution
+     * library resumes it: the send that failed answers the replacement, and the execution
      * runs on, inside this call, to its end or to its next error. In error mode the process
      * is failed with an error of the caller's own instead: the message and the stack become
      * new database strings, and the call answers -1 with error

@@ -261,7 +261,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     // Suspended processes
 
     /**
-     * Resumes a suspended process: the step that failed answers nil, and the execution runs
+     * Resumes a suspended process: the send that failed answers nil, and the execution runs
      * on to its end. The library runs it before it returns; there is no timeout.
      *
      * @param process the process, from {@link DatabaseException#suspendedProcess()}
@@ -277,7 +277,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
-     * Resumes a suspended process: the step that failed answers the replacement, and the
+     * Resumes a suspended process: the send that failed answers the replacement, and the
      * execution runs on to its end.
      *
      * @param process the process

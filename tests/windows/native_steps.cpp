@@ -13,6 +13,8 @@ Run run;
 
 namespace {
 
+// The records' fields as the Java classes declare them, written out here rather than taken
+// from the bridge's own table: the fake VM stands for the classes, not for the bridge.
 constexpr FakeFieldDecl kReportFields[] = {{"oop", "J"},
                                            {"classOop", "J"},
                                            {"classHistoryOop", "J"},

@@ -109,13 +109,17 @@ int64_t namedSizeOf(const Object& classObject) {
     return namedSize;
 }
 
+bool namedSizeFits(int64_t namedSize) {
+    return namedSize >= 0 && namedSize <= kMaxNamedSize;
+}
+
 }  // namespace
 
 std::string namedSizeRefusal(OopType cls) {
     const Object* classObject = lookup(cls);
     if (!classObject) return "";
     const int64_t namedSize = namedSizeOf(*classObject);
-    if (namedSize >= 0 && namedSize <= kMaxNamedSize) return "";
+    if (namedSizeFits(namedSize)) return "";
     return "class " + std::to_string(cls) + " names " + std::to_string(namedSize) +
            " named slots; an instance has 0 to " + std::to_string(kMaxNamedSize);
 }
@@ -124,7 +128,7 @@ OopType newInstance(OopType cls) {
     Object* classObject = lookup(cls);
     if (!classObject || classObject->cls != kClassClass) return 0;
     const int64_t namedSize = namedSizeOf(*classObject);
-    if (namedSize < 0 || namedSize > kMaxNamedSize) return 0;
+    if (!namedSizeFits(namedSize)) return 0;
     int64_t format = 0;
     integerValue(classObject->named[kClassSlotFormat - 1], &format);
     Object object;

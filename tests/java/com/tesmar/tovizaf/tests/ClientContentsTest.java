@@ -13,7 +13,6 @@ import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Scope;
-import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -23,8 +22,6 @@ import java.util.Random;
 import java.util.stream.Collectors;
 import java.util.stream.IntStream;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -34,20 +31,9 @@ import org.junit.jupiter.params.provider.MethodSource;
  * Contents read and written whole, in as many calls as the 16-byte buffers need; references
  * given up by scope and one by one; the objects a session changed.
  */
-class ClientContentsTest {
+class ClientContentsTest extends OneSessionTest {
     private static final int BYTES = ClientDatabase.BUFFER_SIZE;
     private static final int REFERENCES = ClientDatabase.REFERENCES_PER_CALL;
-    private static Session session;
-
-    @BeforeAll
-    static void open() {
-        session = ClientDatabase.login();
-    }
-
-    @AfterAll
-    static void close() {
-        session.close();
-    }
 
     @BeforeEach
     void forgetEarlierChanges() {

@@ -14,8 +14,6 @@ import com.tesmar.tovizaf.client.SuspendedProcess;
 import com.tesmar.tovizaf.client.Value;
 import java.util.List;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -26,18 +24,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * (the failed send answers it and the execution runs on) or failed with an error of the
  * caller's own.
  */
-class ClientContinueTest {
-    private static Session session;
-
-    @BeforeAll
-    static void open() {
-        session = ClientDatabase.login();
-    }
-
-    @AfterAll
-    static void close() {
-        session.close();
-    }
+class ClientContinueTest extends OneSessionTest {
 
     private static SuspendedProcess suspended(String source) {
         DatabaseException e = assertThrows(DatabaseException.class, () -> session.execute(source));

@@ -35,21 +35,18 @@ import org.junit.jupiter.params.provider.MethodSource;
  * Failures as exceptions: an execution error carries the whole record the natives report for
  * the same source, and the library's own refusals are LibraryExceptions; the session goes on.
  */
-class ClientErrorsTest {
-    private static Session session;
+class ClientErrorsTest extends OneSessionTest {
     private static int rawSession;
 
     @BeforeAll
-    static void open() {
-        session = ClientDatabase.login();
+    static void openRawSession() {
         ToviZafException exc = new ToviZafException();
         rawSession = ToviZafInterface._login("local", null, "zafuser", "zafpass", null, null, exc);
         assertTrue(rawSession >= RC_OK, exc.message);
     }
 
     @AfterAll
-    static void close() {
-        session.close();
+    static void closeRawSession() {
         ToviZafInterface._logout(rawSession, new ToviZafException());
     }
 

@@ -17,8 +17,6 @@ import java.nio.charset.StandardCharsets;
 import java.util.List;
 import java.util.function.Function;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -29,18 +27,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * values that travel to the database and back unchanged by every path (a message send, an
  * element written and read, an object made and read).
  */
-class ClientValuesTest {
-    private static Session session;
-
-    @BeforeAll
-    static void open() {
-        session = ClientDatabase.login();
-    }
-
-    @AfterAll
-    static void close() {
-        session.close();
-    }
+class ClientValuesTest extends OneSessionTest {
 
     static Stream<Arguments> sources() {
         String longText = "ab".repeat(500);

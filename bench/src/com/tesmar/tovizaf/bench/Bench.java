@@ -13,6 +13,7 @@ import com.tesmar.tovizaf.client.Settings;
 import com.tesmar.tovizaf.client.TraceLevel;
 import java.io.File;
 import java.io.PrintStream;
+import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.util.ArrayList;
@@ -238,6 +239,9 @@ public final class Bench {
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", System.getProperty("java.class.path"), Bench.class.getName(), "--traced-child",
                 results.getPath()));
+        // The smoke run's JNI checks reach the traced JVM too.
+        if (ManagementFactory.getRuntimeMXBean().getInputArguments().contains("-Xcheck:jni"))
+            command.add(1, "-Xcheck:jni");
         if (quick) command.add("--quick");
         Process child = new ProcessBuilder(command).redirectOutput(traceFile)
                 .redirectError(ProcessBuilder.Redirect.INHERIT).start();

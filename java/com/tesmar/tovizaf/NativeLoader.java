@@ -11,6 +11,7 @@ import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
@@ -19,9 +20,12 @@ import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
+import java.security.CodeSource;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
 import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
@@ -132,7 +136,7 @@ final class NativeLoader {
     }
 
     private static void loadFromLibraryPath() {
-        for (String library : List.of(CLIENT, BRIDGE)) {
+        for (String library : Arrays.asList(CLIENT, BRIDGE)) {
             try {
                 System.loadLibrary(library);
             } catch (UnsatisfiedLinkError e) {
@@ -144,7 +148,7 @@ final class NativeLoader {
     }
 
     private static void loadFromClassPath(Platform platform) {
-        List<String> libraries = List.of(CLIENT, BRIDGE);
+        List<String> libraries = Arrays.asList(CLIENT, BRIDGE);
         for (String library : libraries) {
             if (NativeLoader.class.getResource("/" + platform.resource(library)) == null) {
                 throw new UnsatisfiedLinkError("tovizaf: no natives for " + platform.folder + " (os.name \""
@@ -189,11 +193,11 @@ final class NativeLoader {
      */
     private static Path makePrivateFolder() {
         String named = System.getProperty(DIR_PROPERTY, System.getProperty("java.io.tmpdir"));
-        String prefix = FOLDER_PREFIX + ProcessHandle.current().pid() + "-";
+        String prefix = FOLDER_PREFIX + Processes.currentPid() + "-";
         Path base;
         Path folder;
         try {
-            base = Path.of(named);
+            base = Paths.get(named);
             Files.createDirectories(base);
             if (base.getFileSystem().supportedFileAttributeViews().contains("posix")) {
                 folder = Files.createTempDirectory(base, prefix,
@@ -232,7 +236,7 @@ final class NativeLoader {
                 .setPermissions(EnumSet.allOf(AclEntryPermission.class))
                 .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT)
                 .build();
-        acl.setAcl(List.of(owner));
+        acl.setAcl(Collections.singletonList(owner));
     }
 
     /** Removes the extraction folders beside this VM's own whose process has ended, when they are ours. */
@@ -257,7 +261,7 @@ final class NativeLoader {
         } catch (NumberFormatException e) {
             return false;
         }
-        if (ProcessHandle.of(pid).isPresent()) return false;
+        if (Processes.isAlive(pid)) return false;
         BasicFileAttributes attributes =
                 Files.readAttributes(folder, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
         return attributes.isDirectory()
@@ -283,10 +287,10 @@ final class NativeLoader {
 
     /** Where this class came from: the jar whose natives were looked for. */
     private static String codeSource() {
-        var source = NativeLoader.class.getProtectionDomain().getCodeSource();
+        CodeSource source = NativeLoader.class.getProtectionDomain().getCodeSource();
         if (source == null || source.getLocation() == null) return "this class";
         try {
-            return Path.of(source.getLocation().toURI()).toString();
+            return Paths.get(source.getLocation().toURI()).toString();
         } catch (URISyntaxException | IllegalArgumentException | FileSystemNotFoundException e) {
             return source.getLocation().toString();
         }

@@ -47,6 +47,9 @@ package com.tesmar.tovizaf;
  * <li>A Java exception that a failing JNI call raised is thrown again just before the native
  *     returns; the caller receives both the result code and the exception.</li>
  * </ul>
+ *
+ * <p>This class, the records, {@link ToviZafCodes} and the loader are compiled for Java 8 and
+ * load on every JVM from 8 on; the client API ({@code com.tesmar.tovizaf.client}) needs 17.
  */
 public final class ToviZafInterface {
     private ToviZafInterface() {}

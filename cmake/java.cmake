@@ -8,15 +8,21 @@ set(TOVIZAF_NATIVES_JAVA_RELEASE 8)
 set(TOVIZAF_CLIENT_JAVA_RELEASE 17)
 
 set(CMAKE_JAVA_COMPILE_FLAGS --release ${TOVIZAF_NATIVES_JAVA_RELEASE})
+# The loader apart from the natives' interface, whose JNI header the bridge is compiled with:
+# a change in the loader rebuilds no C++.
+add_jar(tovizaf_loader_classes
+    SOURCES
+        java/com/tesmar/tovizaf/NativeLoader.java
+        java/com/tesmar/tovizaf/Processes.java
+    OUTPUT_NAME tovizaf-loader-classes)
 add_jar(tovizaf_natives_classes
     SOURCES
         java/com/tesmar/tovizaf/ToviZafInterface.java
-        java/com/tesmar/tovizaf/NativeLoader.java
         java/com/tesmar/tovizaf/ToviZafReport.java
         java/com/tesmar/tovizaf/ToviZafException.java
         java/com/tesmar/tovizaf/ToviZafCacheStats.java
         java/com/tesmar/tovizaf/ToviZafCodes.java
-        java/com/tesmar/tovizaf/Processes.java
+    INCLUDE_JARS tovizaf_loader_classes
     OUTPUT_NAME tovizaf-natives-classes
     GENERATE_NATIVE_HEADERS tovizaf_jni DESTINATION "${CMAKE_BINARY_DIR}/jni")
 
@@ -52,7 +58,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/ValueCodec.java
         java/com/tesmar/tovizaf/client/Wait.java
         java/com/tesmar/tovizaf/client/package-info.java
-    INCLUDE_JARS tovizaf_natives_classes
+    INCLUDE_JARS tovizaf_loader_classes tovizaf_natives_classes
     OUTPUT_NAME tovizaf-client-classes)
 unset(CMAKE_JAVA_COMPILE_FLAGS)
 
@@ -70,19 +76,21 @@ Enable-Native-Access: ALL-UNNAMED
 # step leaves no jar that looks complete.
 set(TOVIZAF_CLASSES_JAR "${CMAKE_BINARY_DIR}/tovizaf-classes.jar")
 set(tovizaf_classes_stage "${CMAKE_BINARY_DIR}/jar-classes")
+get_target_property(tovizaf_loader_classes_jar tovizaf_loader_classes JAR_FILE)
 get_target_property(tovizaf_natives_classes_jar tovizaf_natives_classes JAR_FILE)
 get_target_property(tovizaf_client_classes_jar tovizaf_client_classes JAR_FILE)
 add_custom_command(OUTPUT "${TOVIZAF_CLASSES_JAR}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${tovizaf_classes_stage}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${tovizaf_classes_stage}"
+    COMMAND ${CMAKE_COMMAND} -E chdir "${tovizaf_classes_stage}" ${CMAKE_COMMAND} -E tar xf "${tovizaf_loader_classes_jar}"
     COMMAND ${CMAKE_COMMAND} -E chdir "${tovizaf_classes_stage}" ${CMAKE_COMMAND} -E tar xf "${tovizaf_natives_classes_jar}"
     COMMAND ${CMAKE_COMMAND} -E chdir "${tovizaf_classes_stage}" ${CMAKE_COMMAND} -E tar xf "${tovizaf_client_classes_jar}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${tovizaf_classes_stage}/META-INF"
     COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${TOVIZAF_CLASSES_JAR}.part" --manifest "${TOVIZAF_MANIFEST}"
             -C "${tovizaf_classes_stage}" com
     COMMAND ${CMAKE_COMMAND} -E rename "${TOVIZAF_CLASSES_JAR}.part" "${TOVIZAF_CLASSES_JAR}"
-    DEPENDS "${tovizaf_natives_classes_jar}" "${tovizaf_client_classes_jar}" tovizaf_natives_classes
-            tovizaf_client_classes "${TOVIZAF_MANIFEST}"
+    DEPENDS "${tovizaf_loader_classes_jar}" "${tovizaf_natives_classes_jar}" "${tovizaf_client_classes_jar}"
+            tovizaf_loader_classes tovizaf_natives_classes tovizaf_client_classes "${TOVIZAF_MANIFEST}"
     COMMENT "Packing tovizaf-classes.jar"
     VERBATIM)
 add_custom_target(tovizaf_classes ALL DEPENDS "${TOVIZAF_CLASSES_JAR}")

@@ -63,6 +63,12 @@ final class NativeLoader {
      */
     static final Duration ABANDONED_AFTER = Duration.ofMinutes(1);
 
+    /**
+     * The system property in which the class loader that loaded the natives says so, with
+     * where they came from, for the other class loaders of the process to see.
+     */
+    static final String OWNER_PROPERTY = "tovizaf.natives.owner";
+
     private static final String OWNER_ONLY = "rwx------";
     private static boolean loaded;
 
@@ -119,20 +125,71 @@ final class NativeLoader {
         }
     }
 
-    /** Loads both libraries once per class loader; later calls return at once. */
+    /**
+     * Loads both libraries once per process; later calls in the same class loader return at
+     * once, and a call in another class loader is refused (see {@link #claimProcess}).
+     */
     static synchronized void load() {
         if (loaded) return;
         String source = System.getProperty(SOURCE_PROPERTY, FROM_JAR);
-        if (source.equals(FROM_SYSTEM)) {
-            loadFromLibraryPath();
-        } else if (source.equals(FROM_JAR)) {
-            loadFromClassPath(Platform.of(System.getProperty("os.name"), System.getProperty("os.arch")));
-        } else {
+        boolean fromSystem = source.equals(FROM_SYSTEM);
+        if (!fromSystem && !source.equals(FROM_JAR)) {
             throw new UnsatisfiedLinkError("tovizaf: " + SOURCE_PROPERTY + "=" + source + " is neither " + FROM_JAR
                     + " (the natives in tovizaf.jar, the default) nor " + FROM_SYSTEM
                     + " (those on java.library.path)");
         }
+        String claim = claimProcess(fromSystem ? "java.library.path" : codeSource());
+        boolean done = false;
+        try {
+            if (fromSystem) {
+                loadFromLibraryPath();
+            } else {
+                loadFromClassPath(Platform.of(System.getProperty("os.name"), System.getProperty("os.arch")));
+            }
+            done = true;
+        } finally {
+            // A failed load leaves the process to whichever class loader tries next.
+            if (!done) System.getProperties().remove(OWNER_PROPERTY, claim);
+        }
         loaded = true;
+    }
+
+    /**
+     * Makes this class loader the one whose natives the process runs, or refuses. Each class
+     * loader binds the natives of its own copy of these classes, so a second loader would load
+     * a second bridge; both would then run on the process's one client library (the second
+     * bridge's import of it is the one already loaded), each with its own start-up, buffers
+     * and call guard, and their calls would corrupt each other. Sharing the first loader's
+     * natives is no way out either: they serve only that loader's classes, and their field IDs
+     * are those of its records. The claim lives in the system properties, the one table every
+     * class loader of the process sees, and holds only a text, so that it keeps no class
+     * loader alive. It lasts as long as the process: the first loader's natives stay mapped.
+     *
+     * @return the claim made, to be withdrawn if the load fails
+     * @throws UnsatisfiedLinkError naming the class loader that holds the natives
+     */
+    private static String claimProcess(String from) {
+        String claim = describe(NativeLoader.class.getClassLoader()) + " from " + from;
+        Object owner = System.getProperties().putIfAbsent(OWNER_PROPERTY, claim);
+        if (owner == null) return claim;
+        throw new UnsatisfiedLinkError("tovizaf: the natives are already loaded in this process, by the class loader "
+                + owner + "; the class loader " + describe(NativeLoader.class.getClassLoader())
+                + " cannot load a second copy, which would share the process's one client library with the first."
+                + " Load the classes of com.tesmar.tovizaf through one class loader that both use, such as a common"
+                + " parent");
+    }
+
+    /** A class loader as the refusal names it: its name where it has one (Java 9 and later), its class and identity. */
+    static String describe(ClassLoader loader) {
+        if (loader == null) return "the bootstrap class loader";
+        String identity = loader.getClass().getName() + "@" + Integer.toHexString(System.identityHashCode(loader));
+        try {
+            Object name = ClassLoader.class.getMethod("getName").invoke(loader);
+            if (name != null) return "\"" + name + "\" (" + identity + ")";
+        } catch (ReflectiveOperationException e) {
+            // Java 8: class loaders have no names.
+        }
+        return identity;
     }
 
     private static void loadFromLibraryPath() {

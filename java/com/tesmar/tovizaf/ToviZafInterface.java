@@ -63,8 +63,14 @@ public final class ToviZafInterface {
      * {@code tovizaf.natives=system} both are loaded from {@code java.library.path} instead,
      * and nothing is copied. A second call does nothing.
      *
-     * @throws UnsatisfiedLinkError when no pair fits the platform or a library does not load;
-     *     the message says what was looked for and where
+     * <p>The natives belong to one class loader per process, the first whose copy of this
+     * class loads them: a second class loader (a plug-in's, a web application's) would load
+     * a second bridge onto the process's one client library, so its call is refused. Load
+     * this package through one class loader that every user of it shares.
+     *
+     * @throws UnsatisfiedLinkError when no pair fits the platform, a library does not load, or
+     *     another class loader of the process holds the natives (the message names it); the
+     *     message says what was looked for and where
      */
     public static void loadLibrary() {
         NativeLoader.load();

@@ -79,20 +79,28 @@ class NativeLoaderTest {
     }
 
     private static List<String> probeCommand(Path tmp, String classPath, List<String> options, String... args) {
+        return command(LoaderProbe.class, tmp, classPath, options, args);
+    }
+
+    private static List<String> command(Class<?> main, Path tmp, String classPath, List<String> options,
+            String... args) {
         List<String> command = new ArrayList<>();
         command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
         command.add("-Djava.io.tmpdir=" + tmp);
         command.addAll(options);
-        command.addAll(List.of("-cp", classPath, LoaderProbe.class.getName()));
+        command.addAll(List.of("-cp", classPath, main.getName()));
         command.addAll(List.of(args));
         return command;
     }
 
     /** Runs the probe to its end; its output goes to this test's too, where a JVM warning fails it. */
     private Outcome probe(Path tmp, String classPath, String... options) throws Exception {
-        Process process = new ProcessBuilder(probeCommand(tmp, classPath, List.of(options)))
-                .redirectErrorStream(true).start();
+        return run(probeCommand(tmp, classPath, List.of(options)));
+    }
+
+    private Outcome run(List<String> command) throws Exception {
+        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
         process.getOutputStream().close();
         List<String> lines;
         try (BufferedReader out = new BufferedReader(
@@ -254,6 +262,37 @@ class NativeLoaderTest {
                 + System.mapLibraryName(NativeLoader.CLIENT) + " from java.library.path (" + work.resolve("empty")
                 + "): "), error);
         assertEquals(List.of(), entries(tmp), "nothing extracted");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"embedded", "system"})
+    void secondClassLoaderIsRefusedNamingTheFirst(String setting) throws Exception {
+        Path libraryDir = Path.of(System.getProperty("tovizaf.test.libraryDir"));
+        Path tmp = folder("tmp");
+        Outcome outcome = run(command(TwoLoadersProbe.class, tmp, PROBE.toString(),
+                List.of("-Dtovizaf.natives=" + setting, "-Djava.library.path=" + libraryDir),
+                JAR.toString(), PROBE.toString()));
+        assertEquals(0, outcome.status(), () -> "probe failed: " + outcome.lines());
+        List<String> loaded = outcome.starting("loaded first ");
+        String winner = loaded.isEmpty() ? "second" : "first";
+        String loser = loaded.isEmpty() ? "first" : "second";
+        assertEquals(List.of("7"), outcome.starting("loaded " + winner + " "), () -> "one loader ran: " + outcome.lines());
+        String from = setting.equals("system") ? "java.library.path" : JAR.toString();
+        Pattern refusal = Pattern.compile(Pattern.quote("tovizaf: the natives are already loaded in this process, by the"
+                + " class loader \"" + winner + "\" (java.net.URLClassLoader@") + "\\p{XDigit}+"
+                + Pattern.quote(") from " + from + "; the class loader \"" + loser + "\" (java.net.URLClassLoader@")
+                + "\\p{XDigit}+" + Pattern.quote(") cannot load a second copy, which would share the process's one"
+                + " client library with the first. Load the classes of com.tesmar.tovizaf through one class loader"
+                + " that both use, such as a common parent"));
+        List<String> refused = outcome.starting("refused " + loser + " ");
+        assertEquals(1, refused.size(), () -> "the other refused: " + outcome.lines());
+        assertTrue(refusal.matcher(refused.get(0)).matches(), refused.get(0));
+        List<Path> files = outcome.starting("mapped ").stream().map(Path::of).collect(Collectors.toList());
+        assertEquals(List.of(PLATFORM.fileName(NativeLoader.BRIDGE), PLATFORM.fileName(NativeLoader.CLIENT)),
+                files.stream().map(p -> p.getFileName().toString()).sorted().collect(Collectors.toList()),
+                "one bridge and one client library in the process");
+        assertEquals(List.of(), entries(tmp).stream().filter(n -> !n.startsWith("hsperfdata")).collect(Collectors.toList()),
+                "nothing left behind");
     }
 
     @Test

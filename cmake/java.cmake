@@ -13,6 +13,8 @@ set(CMAKE_JAVA_COMPILE_FLAGS --release ${TOVIZAF_NATIVES_JAVA_RELEASE})
 add_jar(tovizaf_loader_classes
     SOURCES
         java/com/tesmar/tovizaf/NativeLoader.java
+        java/com/tesmar/tovizaf/LoaderResources.java
+        java/com/tesmar/tovizaf/NativesCheck.java
         java/com/tesmar/tovizaf/Processes.java
     OUTPUT_NAME tovizaf-loader-classes)
 add_jar(tovizaf_natives_classes
@@ -72,6 +74,10 @@ Implementation-Vendor: ${TOVIZAF_VENDOR}
 Enable-Native-Access: ALL-UNNAMED
 ]])
 
+# The classes' version, which the loader compares with the one written into the bridge.
+set(TOVIZAF_VERSION_RESOURCE "${CMAKE_BINARY_DIR}/version.properties")
+file(CONFIGURE OUTPUT "${TOVIZAF_VERSION_RESOURCE}" CONTENT "version=${PROJECT_VERSION}\n")
+
 # Both jars' classes in one, with the manifest; written aside and renamed, so that a failed
 # step leaves no jar that looks complete.
 set(TOVIZAF_CLASSES_JAR "${CMAKE_BINARY_DIR}/tovizaf-classes.jar")
@@ -86,11 +92,13 @@ add_custom_command(OUTPUT "${TOVIZAF_CLASSES_JAR}"
     COMMAND ${CMAKE_COMMAND} -E chdir "${tovizaf_classes_stage}" ${CMAKE_COMMAND} -E tar xf "${tovizaf_natives_classes_jar}"
     COMMAND ${CMAKE_COMMAND} -E chdir "${tovizaf_classes_stage}" ${CMAKE_COMMAND} -E tar xf "${tovizaf_client_classes_jar}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${tovizaf_classes_stage}/META-INF"
+    COMMAND ${CMAKE_COMMAND} -E copy "${TOVIZAF_VERSION_RESOURCE}" "${tovizaf_classes_stage}/com/tesmar/tovizaf/"
     COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${TOVIZAF_CLASSES_JAR}.part" --manifest "${TOVIZAF_MANIFEST}"
             -C "${tovizaf_classes_stage}" com
     COMMAND ${CMAKE_COMMAND} -E rename "${TOVIZAF_CLASSES_JAR}.part" "${TOVIZAF_CLASSES_JAR}"
     DEPENDS "${tovizaf_loader_classes_jar}" "${tovizaf_natives_classes_jar}" "${tovizaf_client_classes_jar}"
             tovizaf_loader_classes tovizaf_natives_classes tovizaf_client_classes "${TOVIZAF_MANIFEST}"
+            "${TOVIZAF_VERSION_RESOURCE}"
     COMMENT "Packing tovizaf-classes.jar"
     VERBATIM)
 add_custom_target(tovizaf_classes ALL DEPENDS "${TOVIZAF_CLASSES_JAR}")

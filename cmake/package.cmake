@@ -148,7 +148,17 @@ foreach(platform IN LISTS TOVIZAF_JAR_PLATFORMS)
             VERBATIM)
         list(APPEND TOVIZAF_JAR_STAGED_${platform} "${folder}/${name}")
     endforeach()
-    list(APPEND tovizaf_jar_staged ${TOVIZAF_JAR_STAGED_${platform}})
+    set(names "")
+    foreach(file IN LISTS TOVIZAF_JAR_STAGED_${platform})
+        get_filename_component(name "${file}" NAME)
+        list(APPEND names "${name}")
+    endforeach()
+    add_custom_command(OUTPUT "${folder}/SHA256SUMS"
+        COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DNAMES=${names}" -P "${CMAKE_SOURCE_DIR}/cmake/natives-checksums.cmake"
+        DEPENDS ${TOVIZAF_JAR_STAGED_${platform}} "${CMAKE_SOURCE_DIR}/cmake/natives-checksums.cmake"
+        COMMENT "Checksums of tovizaf.jar's ${platform} natives"
+        VERBATIM)
+    list(APPEND tovizaf_jar_staged ${TOVIZAF_JAR_STAGED_${platform}} "${folder}/SHA256SUMS")
     list(APPEND tovizaf_jar_folders -C "${tovizaf_jar_stage}" "natives/${platform}")
 endforeach()
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Usage: check-jar-natives.sh JAR-TOOL JAR PLATFORM OBJCOPY DEBUG-DIR FILE...
 #            [--windows-exports OBJDUMP EXPECTED-NATIVES]
-# The jar's natives/PLATFORM/ holds exactly the given files, each as the build's file stripped
+# The jar's natives/PLATFORM/ holds exactly the given files and SHA256SUMS, their checksums,
+# each file as the build's file stripped
 # by OBJCOPY with a debug link to DEBUG-DIR/<name>.debug, byte for byte: no debug section,
 # and a debug file beside the build. With --windows-exports, the export check of the Windows
 # DLLs runs once more on the jar's pair.
@@ -20,7 +21,7 @@ failed=0
 
 (cd "$work" && "$jar_tool" xf "$jar" "natives/$platform/")
 folder=$work/natives/$platform
-expected=$(for file in "${files[@]}"; do basename "$file"; done | sort)
+expected=$( (for file in "${files[@]}"; do basename "$file"; done; echo SHA256SUMS) | sort)
 actual=$(ls -A "$folder" 2>/dev/null | sort)
 if [ "$expected" != "$actual" ]; then
     echo "FAIL: natives/$platform/ in $(basename "$jar") holds [$(echo $actual)], expected [$(echo $expected)]"
@@ -41,6 +42,12 @@ for file in "${files[@]}"; do
     fi
     [ -s "$debug_dir/$name.debug" ] || { echo "FAIL: no $debug_dir/$name.debug"; failed=1; }
 done
+
+# The checksums the loader checks the extracted files against.
+if ! (cd "$folder" && sha256sum --quiet --strict -c SHA256SUMS) || [ "$(wc -l <"$folder/SHA256SUMS")" != "${#files[@]}" ]; then
+    echo "FAIL: natives/$platform/SHA256SUMS does not hold the checksum of each file"
+    failed=1
+fi
 
 if [ $# -gt 0 ]; then
     objdump=$2 natives=$3

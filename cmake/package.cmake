@@ -180,10 +180,16 @@ set_target_properties(tovizaf_java PROPERTIES JAR_FILE "${TOVIZAF_JAR}")
 # Installed: the jar in share/java, this build's own pair in lib (bin for the DLLs), where
 # -Dtovizaf.natives=system finds it and the bridge finds the client library through $ORIGIN.
 install(FILES "${TOVIZAF_JAR}" DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
+# Windows keeps the import libraries, which a CMake project links the DLLs by.
+if(WIN32)
+    set(tovizaf_archive ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+else()
+    set(tovizaf_archive ARCHIVE EXCLUDE_FROM_ALL)
+endif()
 install(TARGETS zafrtw67 tovizaf313
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
-    ARCHIVE EXCLUDE_FROM_ALL)
+    ${tovizaf_archive})
 
 # Each pair in the jar is the one this build made, byte for byte; the Windows pair's export
 # table is checked once more from the jar.

@@ -67,8 +67,16 @@ configure_package_config_file("${CMAKE_SOURCE_DIR}/cmake/install/tovizaf313Confi
     PATH_VARS TOVIZAF_INSTALL_INCLUDEDIR TOVIZAF_INSTALL_JARDIR TOVIZAF_INSTALL_RUNTIMEDIR CMAKE_INSTALL_LIBDIR)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/package/tovizaf313Config.cmake"
     INPUT "${CMAKE_BINARY_DIR}/package/tovizaf313Config.cmake.in")
-write_basic_package_version_file("${CMAKE_BINARY_DIR}/package/tovizaf313ConfigVersion.cmake"
-    COMPATIBILITY SameMinorVersion)
+# The version file refuses a consumer of another word size: a -m32 build's libraries are 32-bit,
+# though its compiler's default (CMAKE_SIZEOF_VOID_P) is not.
+function(tovizaf_write_version_file)
+    if(TOVIZAF_M32)
+        set(CMAKE_SIZEOF_VOID_P 4)
+    endif()
+    write_basic_package_version_file("${CMAKE_BINARY_DIR}/package/tovizaf313ConfigVersion.cmake"
+        COMPATIBILITY SameMinorVersion)
+endfunction()
+tovizaf_write_version_file()
 install(FILES "${CMAKE_BINARY_DIR}/package/tovizaf313Config.cmake"
               "${CMAKE_BINARY_DIR}/package/tovizaf313ConfigVersion.cmake"
         DESTINATION "${TOVIZAF_INSTALL_CMAKEDIR}")

@@ -95,8 +95,10 @@ endif()
 
 # The jar's natives are the build's own libraries stripped of their symbols and debug
 # information, which stay beside the build in natives-debug/<platform>/<file>.debug, named by
-# each stripped file's debug link (gdb: set debug-file-directory, or symbol-file): a crash in
-# a jar's library can still be read. The Linux x86-64 pair shrinks from 8.3 MB to 0.4 MB.
+# each stripped file's debug link, and for a Linux library also by its build ID in
+# natives-debug/.build-id/ (gdb: set debug-file-directory natives-debug), wherever it was
+# extracted: a crash in a jar's library can still be read. The Linux x86-64 pair shrinks from
+# 8.3 MB to 0.4 MB.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     message(STATUS "tovizaf.jar carries this build's natives unoptimised (CMAKE_BUILD_TYPE Debug)")
 endif()
@@ -136,14 +138,10 @@ foreach(platform IN LISTS TOVIZAF_JAR_PLATFORMS)
             set(name "${prefix}tovizaf313${suffix}")
         endif()
         add_custom_command(OUTPUT "${folder}/${name}" "${debug}/${name}.debug"
-            COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}" "${debug}"
-            COMMAND "${objcopy}" --only-keep-debug "${source}" "${debug}/${name}.debug"
-            # A DLL written by objcopy takes the time as its stamp unless this says otherwise:
-            # with it the same libraries give the same jar.
-            COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
-                    "${objcopy}" --strip-unneeded "--add-gnu-debuglink=${debug}/${name}.debug" "${source}"
-                    "${folder}/${name}"
-            DEPENDS "${source}" ${tovizaf_jar_depends}
+            COMMAND ${CMAKE_COMMAND} "-DOBJCOPY=${objcopy}" "-DSOURCE=${source}" "-DSTRIPPED=${folder}/${name}"
+                    "-DDEBUG=${debug}/${name}.debug" "-DBUILD_ID_DIR=${TOVIZAF_NATIVES_DEBUG_DIR}"
+                    -P "${CMAKE_SOURCE_DIR}/cmake/strip-native.cmake"
+            DEPENDS "${source}" ${tovizaf_jar_depends} "${CMAKE_SOURCE_DIR}/cmake/strip-native.cmake"
             COMMENT "Stripping ${platform}/${name} for tovizaf.jar (debug information: natives-debug/${platform}/${name}.debug)"
             VERBATIM)
         list(APPEND TOVIZAF_JAR_STAGED_${platform} "${folder}/${name}")

@@ -4,7 +4,7 @@
 # The jar's natives/PLATFORM/ holds exactly the given files and SHA256SUMS, their checksums,
 # each file as the build's file stripped
 # by OBJCOPY with a debug link to DEBUG-DIR/<name>.debug, byte for byte: no debug section,
-# and a debug file beside the build. With --windows-exports, the export check of the Windows
+# and a debug file beside the build, for a Linux library also under its build ID. With --windows-exports, the export check of the Windows
 # DLLs runs once more on the jar's pair.
 set -euo pipefail
 jar_tool=$1 jar=$2 platform=$3 objcopy=$4 debug_dir=$5
@@ -41,6 +41,14 @@ for file in "${files[@]}"; do
         failed=1
     fi
     [ -s "$debug_dir/$name.debug" ] || { echo "FAIL: no $debug_dir/$name.debug"; failed=1; }
+    # gdb finds a Linux library's debug file by its build ID, wherever the library was loaded from.
+    if [ "$platform" != windows-x86 ]; then
+        id=$(readelf -n "$folder/$name" | sed -n 's/^ *Build ID: //p')
+        if ! cmp -s "$debug_dir/$name.debug" "$debug_dir/../.build-id/${id:0:2}/${id:2}.debug"; then
+            echo "FAIL: no debug file of $name under its build ID [$id]"
+            failed=1
+        fi
+    fi
 done
 
 # The checksums the loader checks the extracted files against.

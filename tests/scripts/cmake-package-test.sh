@@ -1,11 +1,14 @@
 #!/bin/bash
-# Usage: cmake-package-test.sh CMAKE BUILD-DIR CONSUMER-DIR
+# Usage: cmake-package-test.sh CMAKE BUILD-DIR CONSUMER-DIR [CMAKE-ARGUMENT...]
 # "cmake --install" into a fresh prefix; the CMake project CONSUMER-DIR finds the package
 # there (find_package(tovizaf313 3.1)), links the bridge's imported target, which brings the
 # client library's and its header, and runs: the client library answers through its table,
 # both libraries resolved from the prefix.
 set -uo pipefail
 cmake=$1 build=$2 consumer=$3
+shift 3
+# The rest configure the consumer (-m32 for a 32-bit build's libraries).
+arguments=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -21,7 +24,7 @@ step() {
 }
 
 step "$work/install.log" "$cmake" --install "$build" --prefix "$prefix"
-step "$work/configure.log" "$cmake" -S "$consumer" -B "$work/consumer" "-DCMAKE_PREFIX_PATH=$prefix"
+step "$work/configure.log" "$cmake" -S "$consumer" -B "$work/consumer" "-DCMAKE_PREFIX_PATH=$prefix" "${arguments[@]}"
 step "$work/build.log" "$cmake" --build "$work/consumer"
 out=$("$work/consumer/tovizaf_consumer" 2>&1)
 status=$?
@@ -38,7 +41,8 @@ mkdir "$work/newer"
 sed 's/find_package(tovizaf313 3.1 REQUIRED)/find_package(tovizaf313 4.0 REQUIRED)/' "$consumer/CMakeLists.txt" \
     >"$work/newer/CMakeLists.txt"
 cp "$consumer/main.cpp" "$work/newer/"
-if "$cmake" -S "$work/newer" -B "$work/newer-build" "-DCMAKE_PREFIX_PATH=$prefix" >"$work/newer.log" 2>&1; then
+if "$cmake" -S "$work/newer" -B "$work/newer-build" "-DCMAKE_PREFIX_PATH=$prefix" "${arguments[@]}" \
+    >"$work/newer.log" 2>&1; then
     fail "find_package(tovizaf313 4.0) found 3.1.3"
 fi
 

@@ -93,24 +93,82 @@ else()
     message(STATUS "tovizaf.jar: natives for ${platforms}")
 endif()
 
-# The jar: the classes' jar with natives/<platform>/ added, written aside and renamed so that
-# a failed step leaves no jar that looks complete.
+# The jar's natives are the build's own libraries stripped of their symbols and debug
+# information, which stay beside the build in natives-debug/<platform>/<file>.debug, named by
+# each stripped file's debug link, and for a Linux library also by its build ID in
+# natives-debug/.build-id/ (gdb: set debug-file-directory natives-debug), wherever it was
+# extracted: a crash in a jar's library can still be read. The Linux x86-64 pair shrinks from
+# 8.3 MB to 0.4 MB.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    message(STATUS "tovizaf.jar carries this build's natives unoptimised (CMAKE_BUILD_TYPE Debug)")
+endif()
+if(WIN32)
+    set(TOVIZAF_OBJCOPY_windows-x86 "${CMAKE_OBJCOPY}")
+else()
+    set(TOVIZAF_OBJCOPY_linux-x86_64 "${CMAKE_OBJCOPY}")
+    set(TOVIZAF_OBJCOPY_linux-x86 "${CMAKE_OBJCOPY}")
+    find_program(TOVIZAF_MINGW_OBJCOPY i686-w64-mingw32-objcopy)
+    set(TOVIZAF_OBJCOPY_windows-x86 "${TOVIZAF_MINGW_OBJCOPY}")
+endif()
 set(TOVIZAF_JAR "${CMAKE_BINARY_DIR}/tovizaf.jar")
 set(tovizaf_jar_stage "${CMAKE_BINARY_DIR}/jar-natives")
-get_target_property(tovizaf_classes_jar tovizaf_classes JAR_FILE)
-set(tovizaf_pack_commands COMMAND ${CMAKE_COMMAND} -E rm -rf "${tovizaf_jar_stage}")
+set(TOVIZAF_NATIVES_DEBUG_DIR "${CMAKE_BINARY_DIR}/natives-debug")
+set(tovizaf_jar_folders "")
+set(tovizaf_jar_staged "")
 foreach(platform IN LISTS TOVIZAF_JAR_PLATFORMS)
-    list(APPEND tovizaf_pack_commands
-        COMMAND ${CMAKE_COMMAND} -E make_directory "${tovizaf_jar_stage}/natives/${platform}"
-        COMMAND ${CMAKE_COMMAND} -E copy ${TOVIZAF_JAR_NATIVES_${platform}} "${tovizaf_jar_stage}/natives/${platform}")
+    set(objcopy "${TOVIZAF_OBJCOPY_${platform}}")
+    if(NOT objcopy)
+        message(FATAL_ERROR "No objcopy for ${platform}'s natives in tovizaf.jar (Debian: binutils, binutils-mingw-w64-i686)")
+    endif()
+    set(folder "${tovizaf_jar_stage}/natives/${platform}")
+    set(debug "${TOVIZAF_NATIVES_DEBUG_DIR}/${platform}")
+    set(TOVIZAF_JAR_STAGED_${platform} "")
+    foreach(source IN LISTS TOVIZAF_JAR_NATIVES_${platform})
+        # The names the loader looks for; the own pair's files are generator expressions.
+        if(platform STREQUAL "windows-x86")
+            set(prefix "")
+            set(suffix ".dll")
+        else()
+            set(prefix "lib")
+            set(suffix ".so")
+        endif()
+        if(source MATCHES "zafrtw67")
+            set(name "${prefix}zafrtw67${suffix}")
+        else()
+            set(name "${prefix}tovizaf313${suffix}")
+        endif()
+        add_custom_command(OUTPUT "${folder}/${name}" "${debug}/${name}.debug"
+            COMMAND ${CMAKE_COMMAND} "-DOBJCOPY=${objcopy}" "-DSOURCE=${source}" "-DSTRIPPED=${folder}/${name}"
+                    "-DDEBUG=${debug}/${name}.debug" "-DBUILD_ID_DIR=${TOVIZAF_NATIVES_DEBUG_DIR}"
+                    -P "${CMAKE_SOURCE_DIR}/cmake/strip-native.cmake"
+            DEPENDS "${source}" ${tovizaf_jar_depends} "${CMAKE_SOURCE_DIR}/cmake/strip-native.cmake"
+            COMMENT "Stripping ${platform}/${name} for tovizaf.jar (debug information: natives-debug/${platform}/${name}.debug)"
+            VERBATIM)
+        list(APPEND TOVIZAF_JAR_STAGED_${platform} "${folder}/${name}")
+    endforeach()
+    set(names "")
+    foreach(file IN LISTS TOVIZAF_JAR_STAGED_${platform})
+        get_filename_component(name "${file}" NAME)
+        list(APPEND names "${name}")
+    endforeach()
+    add_custom_command(OUTPUT "${folder}/SHA256SUMS"
+        COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DNAMES=${names}" -P "${CMAKE_SOURCE_DIR}/cmake/natives-checksums.cmake"
+        DEPENDS ${TOVIZAF_JAR_STAGED_${platform}} "${CMAKE_SOURCE_DIR}/cmake/natives-checksums.cmake"
+        COMMENT "Checksums of tovizaf.jar's ${platform} natives"
+        VERBATIM)
+    list(APPEND tovizaf_jar_staged ${TOVIZAF_JAR_STAGED_${platform}} "${folder}/SHA256SUMS")
+    list(APPEND tovizaf_jar_folders -C "${tovizaf_jar_stage}" "natives/${platform}")
 endforeach()
+
+# The jar: the classes' jar with natives/<platform>/ added, written aside and renamed so that
+# a failed step leaves no jar that looks complete. The build prints its size.
 list(JOIN TOVIZAF_JAR_PLATFORMS ", " platforms)
 add_custom_command(OUTPUT "${TOVIZAF_JAR}"
-    ${tovizaf_pack_commands}
-    COMMAND ${CMAKE_COMMAND} -E copy "${tovizaf_classes_jar}" "${TOVIZAF_JAR}.part"
-    COMMAND "${Java_JAR_EXECUTABLE}" --update --file "${TOVIZAF_JAR}.part" -C "${tovizaf_jar_stage}" natives
+    COMMAND ${CMAKE_COMMAND} -E copy "${TOVIZAF_CLASSES_JAR}" "${TOVIZAF_JAR}.part"
+    COMMAND "${Java_JAR_EXECUTABLE}" --update --file "${TOVIZAF_JAR}.part" ${tovizaf_jar_folders}
     COMMAND ${CMAKE_COMMAND} -E rename "${TOVIZAF_JAR}.part" "${TOVIZAF_JAR}"
-    DEPENDS "${tovizaf_classes_jar}" tovizaf_classes ${tovizaf_jar_depends}
+    COMMAND ${CMAKE_COMMAND} "-DJAR=${TOVIZAF_JAR}" "-DPLATFORMS=${platforms}" -P "${CMAKE_SOURCE_DIR}/cmake/jar-size.cmake"
+    DEPENDS "${TOVIZAF_CLASSES_JAR}" tovizaf_classes ${tovizaf_jar_staged}
     COMMENT "Packing tovizaf.jar with the natives for ${platforms}"
     VERBATIM)
 # The name the shell, tests and benchmark take the Java side by (INCLUDE_JARS, JAR_FILE).
@@ -120,10 +178,16 @@ set_target_properties(tovizaf_java PROPERTIES JAR_FILE "${TOVIZAF_JAR}")
 # Installed: the jar in share/java, this build's own pair in lib (bin for the DLLs), where
 # -Dtovizaf.natives=system finds it and the bridge finds the client library through $ORIGIN.
 install(FILES "${TOVIZAF_JAR}" DESTINATION "${CMAKE_INSTALL_DATADIR}/java")
+# Windows keeps the import libraries, which a CMake project links the DLLs by.
+if(WIN32)
+    set(tovizaf_archive ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+else()
+    set(tovizaf_archive ARCHIVE EXCLUDE_FROM_ALL)
+endif()
 install(TARGETS zafrtw67 tovizaf313
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
-    ARCHIVE EXCLUDE_FROM_ALL)
+    ${tovizaf_archive})
 
 # Each pair in the jar is the one this build made, byte for byte; the Windows pair's export
 # table is checked once more from the jar.
@@ -141,9 +205,18 @@ foreach(platform IN LISTS TOVIZAF_JAR_PLATFORMS)
     endif()
     add_test(NAME jar.Natives.${platform}
         COMMAND bash "${CMAKE_SOURCE_DIR}/tests/scripts/check-jar-natives.sh" "${Java_JAR_EXECUTABLE}" "${TOVIZAF_JAR}"
-                ${platform} ${TOVIZAF_JAR_NATIVES_${platform}} ${exports})
+                ${platform} "${TOVIZAF_OBJCOPY_${platform}}" "${TOVIZAF_NATIVES_DEBUG_DIR}/${platform}"
+                ${TOVIZAF_JAR_NATIVES_${platform}} ${exports})
     set_tests_properties(jar.Natives.${platform} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL")
 endforeach()
+
+# With all three platforms the jar stays below 1.5 MB (decimal), what a JVM extracts at start.
+list(LENGTH TOVIZAF_JAR_PLATFORMS tovizaf_platform_count)
+if(tovizaf_platform_count EQUAL 3)
+    add_test(NAME jar.Size COMMAND ${CMAKE_COMMAND} "-DJAR=${TOVIZAF_JAR}" "-DPLATFORMS=${platforms}" -DLIMIT=1500000
+                                   -P "${CMAKE_SOURCE_DIR}/cmake/jar-size.cmake")
+    set_tests_properties(jar.Size PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL")
+endif()
 
 # The jar's Windows pair loaded the way the Java loader loads it (client library first, by
 # absolute paths, from a folder the program does not search), under wine.

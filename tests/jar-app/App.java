@@ -4,7 +4,10 @@ import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
 
-/** A client with tovizaf.jar alone: starts the library, logs in and prints what 3 + 4 answers. */
+/**
+ * A client with tovizaf.jar alone: starts the library, logs in and prints what 3 + 4 answers.
+ * It uses the natives' classes only, and compiles for Java 8.
+ */
 public class App {
     private static final int BUFFER_SIZE = 4096;
     private static final int PRELOAD_SIZE = 64;
@@ -18,7 +21,7 @@ public class App {
         if (code != RC_INITIALIZED) fail(exc);
         int session = ToviZafInterface._login("local", null, "zafuser", "zafpass", null, null, exc);
         if (session < RC_OK || ToviZafInterface._executeStr(session, "3 + 4", exc) < RC_OK) fail(exc);
-        while ((code = ToviZafInterface._nbEnd(session, result, exc)) == RC_NOT_READY) Thread.onSpinWait();
+        while ((code = ToviZafInterface._nbEnd(session, result, exc)) == RC_NOT_READY) Thread.yield();
         if (code < RC_OK) fail(exc);
         System.out.println(result.valueLong);
     }

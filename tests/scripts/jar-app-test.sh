@@ -1,8 +1,9 @@
 #!/bin/bash
 # Usage: jar-app-test.sh JAR APP-JAVA JDK-HOME
-# A folder holding only tovizaf.jar and App.java: with the JDK's own tools on the PATH,
-# "javac -cp tovizaf.jar App.java && java -cp tovizaf.jar:. App" prints 7, with no other
-# setting; once more with -Xcheck:jni, where any JVM warning fails.
+# A folder holding only tovizaf.jar and App.java, which uses the natives' classes only: with
+# the JDK's own tools on the PATH, "javac --release 8 -cp tovizaf.jar App.java" makes a Java 8
+# class file and "java -cp tovizaf.jar:. App" prints 7, with no other setting; once more with
+# -Xcheck:jni, where any JVM warning fails.
 set -uo pipefail
 jar=$1 app=$2 jdk=$3
 work=$(mktemp -d)
@@ -21,10 +22,15 @@ check() {
         failed=1
     fi
 }
-out=$(javac -cp tovizaf.jar App.java 2>&1 && java -cp tovizaf.jar:. App 2>&1)
-check "javac && java" "$out" $?
+out=$(javac --release 8 -cp tovizaf.jar App.java 2>&1 && java -cp tovizaf.jar:. App 2>&1)
+check "javac --release 8 && java" "$out" $?
+major=$(od -An -j6 -N2 -tu1 App.class | awk '{ print $1 * 256 + $2 }')
+if [ "$major" != 52 ]; then
+    echo "FAIL: App.class is class file version $major, not Java 8's 52"
+    failed=1
+fi
 out=$(java -Xcheck:jni -cp tovizaf.jar:. App 2>&1)
 check "java -Xcheck:jni" "$out" $?
 
 [ "$failed" = 0 ] || exit 1
-echo "App printed 7 in $("$jdk/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *os.arch = //p') $jdk"
+echo "App, compiled for Java 8, printed 7 in $("$jdk/bin/java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *os.arch = //p') $jdk"

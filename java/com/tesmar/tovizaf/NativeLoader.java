@@ -1,16 +1,16 @@
 package com.tesmar.tovizaf;
 
+import java.io.File;
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.UncheckedIOException;
-import java.net.URISyntaxException;
 import java.nio.file.DirectoryIteratorException;
 import java.nio.file.DirectoryStream;
-import java.nio.file.FileSystemNotFoundException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
@@ -22,9 +22,14 @@ import java.nio.file.attribute.UserPrincipal;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
 import java.util.EnumSet;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.Locale;
+import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
 /**
@@ -58,6 +63,12 @@ final class NativeLoader {
      * whose VM could still be extracting into it.
      */
     static final Duration ABANDONED_AFTER = Duration.ofMinutes(1);
+
+    /**
+     * The system property in which the class loader that loaded the natives says so, with
+     * where they came from, for the other class loaders of the process to see.
+     */
+    static final String OWNER_PROPERTY = "tovizaf.natives.owner";
 
     private static final String OWNER_ONLY = "rwx------";
     private static boolean loaded;
@@ -94,6 +105,11 @@ final class NativeLoader {
             return RESOURCE_ROOT + "/" + folder + "/" + fileName(library);
         }
 
+        /** The class-path resource that holds the SHA-256 checksums of this platform's libraries. */
+        String checksums() {
+            return RESOURCE_ROOT + "/" + folder + "/" + NativesCheck.CHECKSUMS;
+        }
+
         /**
          * The platform a JVM with these {@code os.name} and {@code os.arch} values runs on.
          *
@@ -115,71 +131,214 @@ final class NativeLoader {
         }
     }
 
-    /** Loads both libraries once per class loader; later calls return at once. */
+    /**
+     * Loads both libraries once per process; later calls in the same class loader return at
+     * once, and a call in another class loader is refused (see {@link #claimProcess}).
+     */
     static synchronized void load() {
         if (loaded) return;
         String source = System.getProperty(SOURCE_PROPERTY, FROM_JAR);
-        if (source.equals(FROM_SYSTEM)) {
-            loadFromLibraryPath();
-        } else if (source.equals(FROM_JAR)) {
-            loadFromClassPath(Platform.of(System.getProperty("os.name"), System.getProperty("os.arch")));
-        } else {
+        boolean fromSystem = source.equals(FROM_SYSTEM);
+        if (!fromSystem && !source.equals(FROM_JAR)) {
             throw new UnsatisfiedLinkError("tovizaf: " + SOURCE_PROPERTY + "=" + source + " is neither " + FROM_JAR
                     + " (the natives in tovizaf.jar, the default) nor " + FROM_SYSTEM
                     + " (those on java.library.path)");
         }
+        String claim = claimProcess(fromSystem ? "java.library.path" : LoaderResources.where());
+        boolean done = false;
+        try {
+            if (fromSystem) {
+                loadFromLibraryPath();
+            } else {
+                loadFromClassPath(Platform.of(System.getProperty("os.name"), System.getProperty("os.arch")));
+            }
+            done = true;
+        } finally {
+            // A failed load leaves the process to whichever class loader tries next.
+            if (!done) System.getProperties().remove(OWNER_PROPERTY, claim);
+        }
         loaded = true;
     }
 
+    /**
+     * Makes this class loader the one whose natives the process runs, or refuses. Each class
+     * loader binds the natives of its own copy of these classes, so a second loader would load
+     * a second bridge; both would then run on the process's one client library (the second
+     * bridge's import of it is the one already loaded), each with its own start-up, buffers
+     * and call guard, and their calls would corrupt each other. Sharing the first loader's
+     * natives is no way out either: they serve only that loader's classes, and their field IDs
+     * are those of its records. The claim lives in the system properties, the one table every
+     * class loader of the process sees, and holds only a text, so that it keeps no class
+     * loader alive. It lasts as long as the process: the first loader's natives stay mapped.
+     *
+     * @return the claim made, to be withdrawn if the load fails
+     * @throws UnsatisfiedLinkError naming the class loader that holds the natives
+     */
+    private static String claimProcess(String from) {
+        String claim = describe(NativeLoader.class.getClassLoader()) + " from " + from;
+        Object owner = System.getProperties().putIfAbsent(OWNER_PROPERTY, claim);
+        if (owner == null) return claim;
+        throw new UnsatisfiedLinkError("tovizaf: the natives are already loaded in this process, by the class loader "
+                + owner + "; the class loader " + describe(NativeLoader.class.getClassLoader())
+                + " cannot load a second copy, which would share the process's one client library with the first."
+                + " Load the classes of com.tesmar.tovizaf through one class loader that both use, such as a common"
+                + " parent");
+    }
+
+    /** A class loader as the refusal names it: its name where it has one (Java 9 and later), its class and identity. */
+    static String describe(ClassLoader loader) {
+        if (loader == null) return "the bootstrap class loader";
+        String identity = loader.getClass().getName() + "@" + Integer.toHexString(System.identityHashCode(loader));
+        try {
+            Object name = ClassLoader.class.getMethod("getName").invoke(loader);
+            if (name != null) return "\"" + name + "\" (" + identity + ")";
+        } catch (ReflectiveOperationException e) {
+            // Java 8: class loaders have no names.
+        }
+        return identity;
+    }
+
+    /**
+     * Loads both libraries from the first folder of {@code java.library.path} that holds each,
+     * as {@code System.loadLibrary} would, but by their paths: the bridge's file is the one
+     * whose version was checked.
+     */
     private static void loadFromLibraryPath() {
-        for (String library : List.of(CLIENT, BRIDGE)) {
+        String path = System.getProperty("java.library.path", "");
+        String classesVersion = classesVersion();
+        for (String library : Arrays.asList(CLIENT, BRIDGE)) {
+            String name = System.mapLibraryName(library);
+            Path file = null;
+            for (String folder : path.split(Pattern.quote(File.pathSeparator))) {
+                if (folder.isEmpty()) continue;
+                Path candidate = Paths.get(folder, name).toAbsolutePath();
+                if (Files.isRegularFile(candidate)) {
+                    file = candidate;
+                    break;
+                }
+            }
+            String what = "tovizaf: -D" + SOURCE_PROPERTY + "=" + FROM_SYSTEM + " loads " + name
+                    + " from java.library.path (" + path + "): ";
+            if (file == null) throw new UnsatisfiedLinkError(what + "no folder of it holds " + name);
+            byte[] bytes;
             try {
-                System.loadLibrary(library);
+                bytes = Files.readAllBytes(file);
+            } catch (IOException e) {
+                throw failure(what + "cannot read " + file + ": " + e, e);
+            }
+            if (library.equals(BRIDGE)) {
+                checkVersion(file, bytes, classesVersion,
+                        " (or leave -D" + SOURCE_PROPERTY + " out to load those tovizaf.jar carries)");
+            }
+            try {
+                System.load(file.toString());
             } catch (UnsatisfiedLinkError e) {
-                throw failure("tovizaf: -D" + SOURCE_PROPERTY + "=" + FROM_SYSTEM + " loads "
-                        + System.mapLibraryName(library) + " from java.library.path ("
-                        + System.getProperty("java.library.path") + "): " + e.getMessage(), e);
+                throw failure(what + e.getMessage(), e);
             }
         }
     }
 
     private static void loadFromClassPath(Platform platform) {
-        List<String> libraries = List.of(CLIENT, BRIDGE);
-        for (String library : libraries) {
-            if (NativeLoader.class.getResource("/" + platform.resource(library)) == null) {
+        List<String> libraries = Arrays.asList(CLIENT, BRIDGE);
+        Map<String, byte[]> contents = new LinkedHashMap<>();
+        Map<String, String> digests;
+        String classesVersion;
+        try (LoaderResources resources = LoaderResources.open()) {
+            for (String library : libraries) contents.put(library, resources.read(platform.resource(library)));
+            if (contents.containsValue(null)) {
                 throw new UnsatisfiedLinkError("tovizaf: no natives for " + platform.folder + " (os.name \""
                         + System.getProperty("os.name") + "\", os.arch \"" + System.getProperty("os.arch")
                         + "\"): looked for " + platform.resource(CLIENT) + " and " + platform.resource(BRIDGE)
-                        + " on the class path of " + codeSource() + ", which carries natives for " + carried()
-                        + ". Use a tovizaf.jar built where the compiler for " + platform.folder + " was installed"
-                        + ", or -D" + SOURCE_PROPERTY + "=" + FROM_SYSTEM + " to load " + BRIDGE + " and " + CLIENT
-                        + " from java.library.path");
+                        + " on the class path of " + LoaderResources.where() + ", which carries natives for "
+                        + carried(resources) + ". Use a tovizaf.jar built where the compiler for " + platform.folder
+                        + " was installed, or -D" + SOURCE_PROPERTY + "=" + FROM_SYSTEM + " to load " + BRIDGE
+                        + " and " + CLIENT + " from java.library.path");
             }
+            byte[] sums = resources.read(platform.checksums());
+            if (sums == null) {
+                throw new UnsatisfiedLinkError("tovizaf: " + LoaderResources.where() + " carries no checksums of its "
+                        + platform.folder + " natives (" + platform.checksums() + "): it was not packed by the "
+                        + BRIDGE + " build, and its natives are not loaded");
+            }
+            digests = NativesCheck.parseChecksums(sums);
+            classesVersion = NativesCheck.classesVersion(resources.read(NativesCheck.VERSION_RESOURCE));
+        } catch (IOException e) {
+            throw failure("tovizaf: cannot read the natives in " + LoaderResources.where() + ": " + e, e);
         }
         Path folder = makePrivateFolder();
         List<Path> files = new ArrayList<>();
         try {
-            for (String library : libraries) {
-                Path file = folder.resolve(platform.fileName(library));
-                try (InputStream in = NativeLoader.class.getResourceAsStream("/" + platform.resource(library))) {
-                    Files.copy(in, file);
-                }
-                files.add(file);
-            }
+            for (String library : libraries) files.add(extract(folder, platform.fileName(library), contents.get(library)));
         } catch (IOException e) {
             removeFolder(folder);
             throw failure("tovizaf: cannot extract the natives into " + folder + " " + whyThere() + ": " + e, e);
+        }
+        try {
+            for (Path file : files) {
+                // Read back, so that what is loaded is what the build packed, whatever happened in the folder.
+                byte[] extracted = Files.readAllBytes(file);
+                String name = file.getFileName().toString();
+                String actual = NativesCheck.sha256(extracted);
+                String expected = digests.get(name);
+                if (!actual.equals(expected)) {
+                    throw new UnsatisfiedLinkError("tovizaf: " + file + ", extracted from " + LoaderResources.where()
+                            + ", is not the file the build packed: its SHA-256 is " + actual + ", "
+                            + platform.checksums() + " says " + (expected == null ? "nothing of " + name : expected)
+                            + ". The jar was changed after its build, or the file after its extraction");
+                }
+                if (name.equals(platform.fileName(BRIDGE))) checkVersion(file, extracted, classesVersion, "");
+            }
+        } catch (IOException | UnsatisfiedLinkError e) {
+            removeFolder(folder);
+            if (e instanceof UnsatisfiedLinkError) throw (UnsatisfiedLinkError) e;
+            throw failure("tovizaf: cannot read back the natives extracted into " + folder + ": " + e, e);
         }
         for (Path file : files) {
             try {
                 System.load(file.toString());
             } catch (UnsatisfiedLinkError e) {
+                // Only a folder whose files cannot be mapped (a noexec mount) gets the advice to move.
+                boolean mappable = Files.isExecutable(file);
                 removeFolder(folder);
-                throw failure("tovizaf: cannot load " + file + ", extracted from " + codeSource() + ": "
-                        + e.getMessage() + ". A folder on a file system mounted noexec cannot hold libraries: name"
-                        + " one that can with -D" + DIR_PROPERTY + "=<folder>", e);
+                throw failure("tovizaf: cannot load " + file + ", extracted from " + LoaderResources.where() + ": "
+                        + e.getMessage() + (mappable ? "" : ". " + folder.getParent() + " cannot map libraries (a"
+                        + " file system mounted noexec): name a folder that can with -D" + DIR_PROPERTY + "=<folder>"),
+                        e);
             }
         }
+    }
+
+    /** Writes a library into the extraction folder, readable and executable by its owner alone. */
+    private static Path extract(Path folder, String name, byte[] bytes) throws IOException {
+        Path file = folder.resolve(name);
+        Files.write(file, bytes, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+        if (folder.getFileSystem().supportedFileAttributeViews().contains("posix")) {
+            Files.setPosixFilePermissions(file, PosixFilePermissions.fromString(OWNER_ONLY));
+        }
+        return file;
+    }
+
+    /** The version these classes were built as, or null when nothing says. */
+    private static String classesVersion() {
+        try (LoaderResources resources = LoaderResources.open()) {
+            return NativesCheck.classesVersion(resources.read(NativesCheck.VERSION_RESOURCE));
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
+    /**
+     * Refuses a bridge of another build than these classes, naming both versions. Classes that
+     * carry no version (built by hand, without the build) check nothing.
+     */
+    private static void checkVersion(Path file, byte[] bridge, String classesVersion, String remedy) {
+        if (classesVersion == null) return;
+        String nativesVersion = NativesCheck.nativesVersion(bridge);
+        if (classesVersion.equals(nativesVersion)) return;
+        throw new UnsatisfiedLinkError("tovizaf: " + file + (nativesVersion == null
+                ? " carries no version of " + BRIDGE + "'s natives (a bridge built before 3.1.3, or no bridge)"
+                : " is the bridge of version " + nativesVersion) + ", and the classes in " + LoaderResources.where()
+                + " are version " + classesVersion + ": load the natives of the classes' own build" + remedy);
     }
 
     /**
@@ -189,11 +348,12 @@ final class NativeLoader {
      */
     private static Path makePrivateFolder() {
         String named = System.getProperty(DIR_PROPERTY, System.getProperty("java.io.tmpdir"));
-        String prefix = FOLDER_PREFIX + ProcessHandle.current().pid() + "-";
+        String prefix = FOLDER_PREFIX + Processes.currentPid() + "-";
         Path base;
         Path folder;
         try {
-            base = Path.of(named);
+            // A relative folder is the working directory's: System.load takes absolute paths only.
+            base = Paths.get(named).toAbsolutePath();
             Files.createDirectories(base);
             if (base.getFileSystem().supportedFileAttributeViews().contains("posix")) {
                 folder = Files.createTempDirectory(base, prefix,
@@ -203,7 +363,7 @@ final class NativeLoader {
                 restrictToOwner(folder);
             }
         } catch (IOException | InvalidPathException | UnsupportedOperationException | SecurityException e) {
-            throw failure("tovizaf: cannot make a private folder for the natives in " + named + " " + whyThere()
+            throw failure("tovizaf: cannot make a private folder for the natives in " + absolute(named) + " " + whyThere()
                     + ": " + e, e);
         }
         try {
@@ -232,7 +392,7 @@ final class NativeLoader {
                 .setPermissions(EnumSet.allOf(AclEntryPermission.class))
                 .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT)
                 .build();
-        acl.setAcl(List.of(owner));
+        acl.setAcl(Collections.singletonList(owner));
     }
 
     /** Removes the extraction folders beside this VM's own whose process has ended, when they are ours. */
@@ -257,7 +417,7 @@ final class NativeLoader {
         } catch (NumberFormatException e) {
             return false;
         }
-        if (ProcessHandle.of(pid).isPresent()) return false;
+        if (Processes.isAlive(pid)) return false;
         BasicFileAttributes attributes =
                 Files.readAttributes(folder, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
         return attributes.isDirectory()
@@ -281,23 +441,20 @@ final class NativeLoader {
         }
     }
 
-    /** Where this class came from: the jar whose natives were looked for. */
-    private static String codeSource() {
-        var source = NativeLoader.class.getProtectionDomain().getCodeSource();
-        if (source == null || source.getLocation() == null) return "this class";
+    /** A folder's name made absolute where it can be, for messages. */
+    private static String absolute(String named) {
         try {
-            return Path.of(source.getLocation().toURI()).toString();
-        } catch (URISyntaxException | IllegalArgumentException | FileSystemNotFoundException e) {
-            return source.getLocation().toString();
+            return Paths.get(named).toAbsolutePath().toString();
+        } catch (InvalidPathException e) {
+            return named;
         }
     }
 
-    /** The platforms whose pair the class path carries, for the message of a missing one. */
-    private static String carried() {
+    /** The platforms whose pair the classes' jar carries, for the message of a missing one. */
+    private static String carried(LoaderResources resources) throws IOException {
         List<String> names = new ArrayList<>();
         for (Platform platform : Platform.values()) {
-            if (NativeLoader.class.getResource("/" + platform.resource(CLIENT)) != null
-                    && NativeLoader.class.getResource("/" + platform.resource(BRIDGE)) != null) {
+            if (resources.has(platform.resource(CLIENT)) && resources.has(platform.resource(BRIDGE))) {
                 names.add(platform.folder);
             }
         }

@@ -47,6 +47,9 @@ package com.tesmar.tovizaf;
  * <li>A Java exception that a failing JNI call raised is thrown again just before the native
  *     returns; the caller receives both the result code and the exception.</li>
  * </ul>
+ *
+ * <p>This class, the records, {@link ToviZafCodes} and the loader are compiled for Java 8 and
+ * load on every JVM from 8 on; the client API ({@code com.tesmar.tovizaf.client}) needs 17.
  */
 public final class ToviZafInterface {
     private ToviZafInterface() {}
@@ -60,8 +63,18 @@ public final class ToviZafInterface {
      * {@code tovizaf.natives=system} both are loaded from {@code java.library.path} instead,
      * and nothing is copied. A second call does nothing.
      *
-     * @throws UnsatisfiedLinkError when no pair fits the platform or a library does not load;
-     *     the message says what was looked for and where
+     * <p>Before anything is loaded, each extracted file is checked against the checksum the
+     * build wrote into the jar, and the bridge's version against these classes' own.
+     *
+     * <p>The natives belong to one class loader per process, the first whose copy of this
+     * class loads them: a second class loader (a plug-in's, a web application's) would load
+     * a second bridge onto the process's one client library, so its call is refused. Load
+     * this package through one class loader that every user of it shares.
+     *
+     * @throws UnsatisfiedLinkError when no pair fits the platform, a file is not the one the
+     *     build packed, the bridge is of another version (the message names both), a library
+     *     does not load, or another class loader of the process holds the natives (the message
+     *     names it); the message says what was looked for and where
      */
     public static void loadLibrary() {
         NativeLoader.load();

@@ -7,5 +7,9 @@
  * com.tesmar.tovizaf.client.DatabaseException}), executions that block with a timeout or
  * answer a {@link java.util.concurrent.CompletableFuture}, contents read and written whole,
  * and references released one by one or by scope ({@link com.tesmar.tovizaf.client.Scope}).
+ *
+ * <p>This package is compiled for Java 17 and needs a JVM of 17 or later. The natives'
+ * classes it is written on ({@code com.tesmar.tovizaf}) are compiled for Java 8: a program
+ * for an older JVM uses those alone.
  */
 package com.tesmar.tovizaf.client;

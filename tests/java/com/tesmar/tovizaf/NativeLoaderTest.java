@@ -20,12 +20,19 @@ import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.time.Instant;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipInputStream;
+import java.util.zip.ZipOutputStream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -79,19 +86,32 @@ class NativeLoaderTest {
     }
 
     private static List<String> probeCommand(Path tmp, String classPath, List<String> options, String... args) {
+        return command(LoaderProbe.class, tmp, classPath, options, args);
+    }
+
+    private static List<String> command(Class<?> main, Path tmp, String classPath, List<String> options,
+            String... args) {
         List<String> command = new ArrayList<>();
         command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
         command.add("-Xcheck:jni");
         command.add("-Djava.io.tmpdir=" + tmp);
         command.addAll(options);
-        command.addAll(List.of("-cp", classPath, LoaderProbe.class.getName()));
+        command.addAll(List.of("-cp", classPath, main.getName()));
         command.addAll(List.of(args));
         return command;
     }
 
     /** Runs the probe to its end; its output goes to this test's too, where a JVM warning fails it. */
     private Outcome probe(Path tmp, String classPath, String... options) throws Exception {
-        Process process = new ProcessBuilder(probeCommand(tmp, classPath, List.of(options)))
+        return run(probeCommand(tmp, classPath, List.of(options)));
+    }
+
+    private Outcome run(List<String> command) throws Exception {
+        return run(command, null);
+    }
+
+    private Outcome run(List<String> command, Path directory) throws Exception {
+        Process process = new ProcessBuilder(command).directory(directory == null ? null : directory.toFile())
                 .redirectErrorStream(true).start();
         process.getOutputStream().close();
         List<String> lines;
@@ -193,24 +213,170 @@ class NativeLoaderTest {
         assertEquals(List.of(), entries(tmp));
     }
 
-    @Test
-    void failedLoadNamesTheExtractionFolderProperty() throws Exception {
-        // Not libraries, found on the class path before the jar's own.
-        Path fake = folder("fake").resolve(NativeLoader.RESOURCE_ROOT).resolve(PLATFORM.folder);
-        Files.createDirectories(fake);
-        for (String library : List.of(NativeLoader.CLIENT, NativeLoader.BRIDGE)) {
-            Files.writeString(fake.resolve(PLATFORM.fileName(library)), "not a library");
+    /** The jar's entries, in order. */
+    private static Map<String, byte[]> entriesOf(Path jar) throws IOException {
+        Map<String, byte[]> entries = new LinkedHashMap<>();
+        try (ZipInputStream in = new ZipInputStream(Files.newInputStream(jar))) {
+            for (ZipEntry entry; (entry = in.getNextEntry()) != null; ) entries.put(entry.getName(), in.readAllBytes());
         }
+        return entries;
+    }
+
+    /**
+     * A copy of tovizaf.jar with the given entries replaced (null removes one). Unless the
+     * checksums are among them, they are made anew for what the copy holds, as the build would.
+     */
+    private Path jarWith(Map<String, byte[]> replaced) throws IOException {
+        Map<String, byte[]> entries = entriesOf(JAR);
+        entries.putAll(replaced);
+        String sums = PLATFORM.checksums();
+        if (!replaced.containsKey(sums)) {
+            StringBuilder text = new StringBuilder();
+            for (String library : List.of(NativeLoader.CLIENT, NativeLoader.BRIDGE)) {
+                text.append(NativesCheck.sha256(entries.get(PLATFORM.resource(library)))).append("  ")
+                        .append(PLATFORM.fileName(library)).append('\n');
+            }
+            entries.put(sums, text.toString().getBytes(StandardCharsets.UTF_8));
+        }
+        Path jar = Files.createDirectories(work.resolve("changed")).resolve("tovizaf.jar");
+        try (ZipOutputStream out = new ZipOutputStream(Files.newOutputStream(jar))) {
+            for (Map.Entry<String, byte[]> entry : entries.entrySet()) {
+                if (entry.getValue() == null) continue;
+                out.putNextEntry(new ZipEntry(entry.getKey()));
+                out.write(entry.getValue());
+                out.closeEntry();
+            }
+        }
+        return jar;
+    }
+
+    /** The bytes with one text replaced by another of its length, which must be there. */
+    private static byte[] patched(byte[] bytes, String from, String to) {
+        byte[] old = from.getBytes(StandardCharsets.US_ASCII);
+        byte[] replacement = to.getBytes(StandardCharsets.US_ASCII);
+        assertEquals(old.length, replacement.length);
+        byte[] result = bytes.clone();
+        for (int at = 0; at + old.length <= result.length; at++) {
+            if (Arrays.equals(Arrays.copyOfRange(result, at, at + old.length), old)) {
+                System.arraycopy(replacement, 0, result, at, replacement.length);
+                return result;
+            }
+        }
+        throw new AssertionError("no " + from);
+    }
+
+    private static byte[] bridgeOf(Path jar) throws IOException {
+        return entriesOf(jar).get(PLATFORM.resource(NativeLoader.BRIDGE));
+    }
+
+    @Test
+    void libraryThatDoesNotLoadIsNamedWithoutTheNoexecAdvice() throws Exception {
+        byte[] notALibrary = "not a library".getBytes(StandardCharsets.UTF_8);
+        // The client library is loaded first; the bridge stays the build's, whose version is checked before.
+        Path jar = jarWith(Map.of(PLATFORM.resource(NativeLoader.CLIENT), notALibrary));
         Path tmp = folder("tmp");
-        Outcome outcome = probe(tmp, classPath(work.resolve("fake"), JAR, PROBE));
+        Outcome outcome = probe(tmp, classPath(jar, PROBE));
         assertEquals(LoaderProbe.LOAD_FAILED, outcome.status());
         String error = outcome.error();
-        Matcher what = Pattern.compile("cannot load (\\S+), extracted from .*: .*noexec.*-Dtovizaf\\.natives\\.dir=")
+        Matcher what = Pattern.compile("cannot load (\\S+), extracted from " + Pattern.quote(jar.toString()) + ": ")
                 .matcher(error);
         assertTrue(what.find(), error);
         assertEquals(PLATFORM.fileName(NativeLoader.CLIENT), Path.of(what.group(1)).getFileName().toString(),
                 "the client library is loaded first");
+        assertFalse(error.contains("noexec") || error.contains(NativeLoader.DIR_PROPERTY),
+                () -> "the folder can map libraries: " + error);
         assertEquals(List.of(), outcome.starting("left "), "a failed load removes what it extracted");
+    }
+
+    /** Folder and jar names that URLs and file names treat specially. */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"bang!", "#hash", "per%20cent", "a blank", "n\u00f6n-asc\u00efi-\u03a9"})
+    void oddFolderAndJarNamesLoad(String name) throws Exception {
+        Path odd = folder(name);
+        Path jar = odd.resolve(name + ".jar");
+        Files.copy(JAR, jar);
+        Path tmp = folder("tmp");
+        Path dir = odd.resolve("natives " + name);
+        Outcome outcome = probe(tmp, classPath(jar, PROBE), "-Dtovizaf.natives.dir=" + dir);
+        assertLoadedFromPrivateFolder(outcome, dir);
+        assertEquals(List.of(), entries(dir), "removed at exit");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"-Dtovizaf.natives.dir", "-Djava.io.tmpdir"})
+    void relativeFoldersAreTheWorkingDirectorys(String property) throws Exception {
+        Path workingDirectory = folder("working");
+        List<String> command = probeCommand(folder("tmp"), classPath(JAR, PROBE), List.of(property + "=rel/folder"));
+        Outcome outcome = run(command, workingDirectory);
+        assertLoadedFromPrivateFolder(outcome, workingDirectory.resolve("rel/folder"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"a wrong checksum", "no checksums"})
+    void extractedFilesAreCheckedAgainstTheBuildsChecksums(String kind) throws Exception {
+        String sums = PLATFORM.checksums();
+        Map<String, byte[]> original = entriesOf(JAR);
+        String client = PLATFORM.fileName(NativeLoader.CLIENT);
+        String bridge = PLATFORM.fileName(NativeLoader.BRIDGE);
+        byte[] wrong = (NativesCheck.sha256(original.get(PLATFORM.resource(NativeLoader.CLIENT))) + "  " + client + "\n"
+                + "0".repeat(64) + "  " + bridge + "\n").getBytes(StandardCharsets.UTF_8);
+        Map<String, byte[]> replaced = new HashMap<>();
+        replaced.put(sums, kind.equals("no checksums") ? null : wrong);
+        Path jar = jarWith(replaced);
+        Path tmp = folder("tmp");
+        Outcome outcome = probe(tmp, classPath(jar, PROBE));
+        assertEquals(LoaderProbe.LOAD_FAILED, outcome.status());
+        if (kind.equals("no checksums")) {
+            assertEquals("tovizaf: " + jar + " carries no checksums of its " + PLATFORM.folder + " natives (" + sums
+                    + "): it was not packed by the tovizaf313 build, and its natives are not loaded", outcome.error());
+        } else {
+            Pattern expected = Pattern.compile(Pattern.quote("tovizaf: " + tmp.toRealPath() + "/") + "tovizaf-natives-\\d+-\\d+/"
+                    + Pattern.quote(bridge + ", extracted from " + jar + ", is not the file the build packed: its SHA-256"
+                    + " is " + NativesCheck.sha256(original.get(PLATFORM.resource(NativeLoader.BRIDGE))) + ", " + sums
+                    + " says " + "0".repeat(64) + ". The jar was changed after its build, or the file after its"
+                    + " extraction"));
+            assertTrue(expected.matcher(outcome.error()).matches(), outcome.error());
+        }
+        assertEquals(List.of(), outcome.starting("loaded "), "nothing mapped");
+        assertEquals(List.of(), entries(tmp), "nothing left");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"embedded", "system"})
+    void bridgeOfAnotherVersionIsRefusedNamingBoth(String setting) throws Exception {
+        String mark = NativesCheck.VERSION_MARK + "3.1.3";
+        byte[] other = patched(bridgeOf(JAR), mark, NativesCheck.VERSION_MARK + "9.8.7");
+        byte[] none = patched(bridgeOf(JAR), mark, "x".repeat(mark.length()));
+        Path libraryDir = Path.of(System.getProperty("tovizaf.test.libraryDir"));
+        for (byte[] bridge : List.of(other, none)) {
+            List<String> options = new ArrayList<>();
+            Path jar;
+            Path file;
+            if (setting.equals("system")) {
+                // The build's own client library beside a changed copy of its bridge.
+                Path folder = Files.createDirectories(work.resolve("system-" + (bridge == other ? "other" : "none")));
+                Files.copy(libraryDir.resolve(PLATFORM.fileName(NativeLoader.CLIENT)),
+                        folder.resolve(PLATFORM.fileName(NativeLoader.CLIENT)));
+                file = folder.resolve(PLATFORM.fileName(NativeLoader.BRIDGE));
+                Files.write(file, patched(Files.readAllBytes(libraryDir.resolve(PLATFORM.fileName(NativeLoader.BRIDGE))),
+                        mark, bridge == other ? NativesCheck.VERSION_MARK + "9.8.7" : "x".repeat(mark.length())));
+                options.addAll(List.of("-Dtovizaf.natives=system", "-Djava.library.path=" + folder));
+                jar = JAR;
+            } else {
+                jar = jarWith(Map.of(PLATFORM.resource(NativeLoader.BRIDGE), bridge));
+                file = null;
+            }
+            Outcome outcome = probe(folder("tmp"), classPath(jar, PROBE), options.toArray(new String[0]));
+            assertEquals(LoaderProbe.LOAD_FAILED, outcome.status());
+            String error = outcome.error();
+            String what = bridge == other ? " is the bridge of version 9.8.7"
+                    : " carries no version of tovizaf313's natives (a bridge built before 3.1.3, or no bridge)";
+            String tail = what + ", and the classes in " + jar + " are version 3.1.3: load the natives of the classes'"
+                    + " own build" + (file == null ? "" : " (or leave -Dtovizaf.natives out to load those tovizaf.jar carries)");
+            assertTrue(error.endsWith(tail), () -> "no [" + tail + "] in: " + error);
+            if (file != null) assertEquals("tovizaf: " + file + tail, error);
+            assertEquals(List.of(), outcome.starting("loaded "));
+        }
     }
 
     @Test
@@ -223,7 +389,8 @@ class NativeLoaderTest {
             assertEquals(LoaderProbe.LOAD_FAILED, failed.status());
             String error = failed.error();
             assertTrue(error.contains("failed to map segment from shared object"), error);
-            assertTrue(error.contains("name one that can with -Dtovizaf.natives.dir=<folder>"), error);
+            assertTrue(error.endsWith(". " + noexec + " cannot map libraries (a file system mounted noexec): name a"
+                    + " folder that can with -Dtovizaf.natives.dir=<folder>"), error);
             assertEquals(List.of(), failed.starting("left "));
 
             Path exec = folder("exec");
@@ -254,6 +421,37 @@ class NativeLoaderTest {
                 + System.mapLibraryName(NativeLoader.CLIENT) + " from java.library.path (" + work.resolve("empty")
                 + "): "), error);
         assertEquals(List.of(), entries(tmp), "nothing extracted");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"embedded", "system"})
+    void secondClassLoaderIsRefusedNamingTheFirst(String setting) throws Exception {
+        Path libraryDir = Path.of(System.getProperty("tovizaf.test.libraryDir"));
+        Path tmp = folder("tmp");
+        Outcome outcome = run(command(TwoLoadersProbe.class, tmp, PROBE.toString(),
+                List.of("-Dtovizaf.natives=" + setting, "-Djava.library.path=" + libraryDir),
+                JAR.toString(), PROBE.toString()));
+        assertEquals(0, outcome.status(), () -> "probe failed: " + outcome.lines());
+        List<String> loaded = outcome.starting("loaded first ");
+        String winner = loaded.isEmpty() ? "second" : "first";
+        String loser = loaded.isEmpty() ? "first" : "second";
+        assertEquals(List.of("7"), outcome.starting("loaded " + winner + " "), () -> "one loader ran: " + outcome.lines());
+        String from = setting.equals("system") ? "java.library.path" : JAR.toString();
+        Pattern refusal = Pattern.compile(Pattern.quote("tovizaf: the natives are already loaded in this process, by the"
+                + " class loader \"" + winner + "\" (java.net.URLClassLoader@") + "\\p{XDigit}+"
+                + Pattern.quote(") from " + from + "; the class loader \"" + loser + "\" (java.net.URLClassLoader@")
+                + "\\p{XDigit}+" + Pattern.quote(") cannot load a second copy, which would share the process's one"
+                + " client library with the first. Load the classes of com.tesmar.tovizaf through one class loader"
+                + " that both use, such as a common parent"));
+        List<String> refused = outcome.starting("refused " + loser + " ");
+        assertEquals(1, refused.size(), () -> "the other refused: " + outcome.lines());
+        assertTrue(refusal.matcher(refused.get(0)).matches(), refused.get(0));
+        List<Path> files = outcome.starting("mapped ").stream().map(Path::of).collect(Collectors.toList());
+        assertEquals(List.of(PLATFORM.fileName(NativeLoader.BRIDGE), PLATFORM.fileName(NativeLoader.CLIENT)),
+                files.stream().map(p -> p.getFileName().toString()).sorted().collect(Collectors.toList()),
+                "one bridge and one client library in the process");
+        assertEquals(List.of(), entries(tmp).stream().filter(n -> !n.startsWith("hsperfdata")).collect(Collectors.toList()),
+                "nothing left behind");
     }
 
     @Test

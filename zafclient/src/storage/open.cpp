@@ -1,0 +1,117 @@
+// Opening a database file: making it when missing, refusing one of another kind or a newer
+// format without changing it, and the settings every connection runs with.
+#include "file_state.h"
+
+namespace zafdb::storage {
+
+namespace {
+
+// Written once, by the process that makes the file, in one transaction with the header's ids.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE objects(ref INTEGER PRIMARY KEY, version INTEGER NOT NULL, class INTEGER NOT NULL,
+                     format INTEGER NOT NULL, named BLOB, indexed BLOB, bytes BLOB);
+CREATE INDEX objects_by_version ON objects(version);
+CREATE TABLE roots(name TEXT PRIMARY KEY, value INTEGER NOT NULL, version INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX roots_by_version ON roots(version);
+)sql";
+
+int readPragma(FileState& file, const char* sql, int64_t& value) {
+    Statement statement;
+    int rc = statement.prepare(file.db(), sql);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) return rc;
+    value = sqlite3_column_int64(statement.get(), 0);
+    return SQLITE_OK;
+}
+
+int exec(FileState& file, const std::string& sql) {
+    return sqlite3_exec(file.db(), sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Makes the schema when the file holds nothing yet; another process may be making it at once.
+Status makeWhenEmpty(FileState& file) {
+    int rc = exec(file, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotOpen);
+    int64_t tables = 0, application = 0;
+    rc = readPragma(file, "SELECT count(*) FROM sqlite_schema", tables);
+    if (rc == SQLITE_OK) rc = readPragma(file, "PRAGMA application_id", application);
+    if (rc == SQLITE_OK && tables == 0 && application == 0) {
+        const std::string first = std::to_string(file.firstSlot);
+        rc = exec(file, std::string(kSchema) + "INSERT INTO meta VALUES ('sequence', 0), ('next_slot', " + first +
+                            "), ('first_slot', " + first + ");" +
+                            "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                            "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";");
+    }
+    if (rc == SQLITE_OK) rc = exec(file, "COMMIT");
+    if (rc == SQLITE_OK) return Status::success();
+    exec(file, "ROLLBACK");
+    return failed(file, rc, ErrorCode::kFileCannotWrite);
+}
+
+// Refuses a file this library did not make, or made in a format it does not know.
+Status checkKind(FileState& file) {
+    int64_t application = 0, format = 0, tables = 0;
+    int rc = readPragma(file, "PRAGMA application_id", application);
+    if (rc == SQLITE_OK) rc = readPragma(file, "PRAGMA user_version", format);
+    if (rc == SQLITE_OK) rc = readPragma(file, "SELECT count(*) FROM sqlite_schema", tables);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
+    if (application == 0 && tables == 0) return makeWhenEmpty(file);
+    if (application != kApplicationId)
+        return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": a SQLite database of another application");
+    if (format > kFormatVersion)
+        return Status::failure(ErrorCode::kFileNewerFormat, file.path + ": format " + std::to_string(format) +
+                                                                ", this library reads format " +
+                                                                std::to_string(kFormatVersion) + " and older");
+    return Status::success();
+}
+
+// The fixed objects end where this library's do: the references of one file mean one object.
+Status checkFirstSlot(FileState& file) {
+    int64_t first = 0;
+    int rc = readMeta(file, "first_slot", first);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
+    if (first != file.firstSlot)
+        return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": its fixed objects end at slot " +
+                                                                 std::to_string(first) + ", this library's at " +
+                                                                 std::to_string(file.firstSlot));
+    return Status::success();
+}
+
+// WAL, so that readers and one writer share the file; every commit synced before it answers.
+Status configure(FileState& file) {
+    int rc = exec(file, "PRAGMA journal_mode = WAL");
+    if (rc == SQLITE_OK) rc = exec(file, "PRAGMA synchronous = FULL");
+    return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);
+}
+
+}  // namespace
+
+void FileStateCloser::operator()(FileState* state) const noexcept {
+    delete state;
+}
+
+Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out) {
+    return guarded("openFile", [&]() -> Status {
+        out.reset();
+        FileHandle file(new FileState);
+        file->path = path;
+        file->busyTimeoutMs = options.busyTimeoutMs;
+        file->firstSlot = options.firstSlot;
+        if (path.empty()) return Status::failure(ErrorCode::kFileCannotOpen, "no path given");
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+        int rc = sqlite3_open_v2(path.c_str(), &file->connection.db, flags, nullptr);
+        if (rc != SQLITE_OK) return Status::failure(ErrorCode::kFileCannotOpen, described(*file, rc));
+        sqlite3_extended_result_codes(file->db(), 1);
+        sqlite3_busy_timeout(file->db(), options.busyTimeoutMs);
+        for (Status (*step)(FileState&) : {checkKind, checkFirstSlot, configure}) {
+            Status status = step(*file);
+            if (!status.ok()) return status;
+        }
+        out = std::move(file);
+        return Status::success();
+    });
+}
+
+}  // namespace zafdb::storage

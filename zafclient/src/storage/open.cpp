@@ -80,7 +80,11 @@ Status checkFirstSlot(FileState& file) {
 }
 
 // WAL, so that readers and one writer share the file; every commit synced before it answers.
+// The log and its index stay beside the file after the last close, so that a file that can no
+// longer be written (a read-only mount, its permissions) can still be read.
 Status configure(FileState& file) {
+    int persist = 1;
+    sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     int rc = exec(file, "PRAGMA journal_mode = WAL");
     if (rc == SQLITE_OK) rc = exec(file, "PRAGMA synchronous = FULL");
     return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);

@@ -1,5 +1,6 @@
 // Writing: a commit as one SQLite transaction with a version check per object and root, and
 // slots reserved through the file so that no two processes hand out one reference.
+#include <algorithm>
 #include <unordered_set>
 
 #include "../references.h"
@@ -42,10 +43,12 @@ bool isHeapReference(OopType oop) {
     return (oop & kHeapTagMask) == kHeapTag && oop > 1;
 }
 
-// A request names each object once, by a reference of a client's object the file handed out.
-Status checkRequest(const FileState& file, const CommitRequest& request, int64_t nextSlot) {
-    std::unordered_set<OopType> seen;
-    seen.reserve(request.objects.size());
+// A request names each object once, by a reference of a client's object the file handed out;
+// sorted answers the references in order, for the log.
+Status checkRequest(const FileState& file, const CommitRequest& request, int64_t nextSlot,
+                    std::vector<OopType>& sorted) {
+    sorted.clear();
+    sorted.reserve(request.objects.size());
     for (const ObjectWrite& write : request.objects) {
         const OopType oop = write.image.oop;
         if (!isHeapReference(oop) || slotOf(oop) >= nextSlot)
@@ -53,10 +56,13 @@ Status checkRequest(const FileState& file, const CommitRequest& request, int64_t
                                    file.path + ": " + std::to_string(oop) + " is no reference the file handed out");
         if (slotOf(oop) < file.firstSlot)
             return Status::failure(ErrorCode::kReadOnly, file.path + ": " + std::to_string(oop) + " is a fixed object");
-        if (!seen.insert(oop).second)
-            return Status::failure(ErrorCode::kBadArgument,
-                                   file.path + ": " + std::to_string(oop) + " is written twice in one commit");
+        sorted.push_back(oop);
     }
+    std::sort(sorted.begin(), sorted.end());
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+    if (twice != sorted.end())
+        return Status::failure(ErrorCode::kBadArgument,
+                               file.path + ": " + std::to_string(*twice) + " is written twice in one commit");
     std::unordered_set<std::string> names;
     for (const RootWrite& root : request.roots)
         if (root.name.empty() || !names.insert(root.name).second)
@@ -65,15 +71,12 @@ Status checkRequest(const FileState& file, const CommitRequest& request, int64_t
     return Status::success();
 }
 
-void bindImage(sqlite3_stmt* statement, const ObjectImage& image, const std::vector<uint8_t>& named,
-               const std::vector<uint8_t>& indexed) {
+void bindImage(FileState& file, sqlite3_stmt* statement, const ObjectImage& image) {
     static const uint8_t kNothing = 0;
     sqlite3_bind_int64(statement, 3, image.cls);
     sqlite3_bind_int(statement, 4, image.format);
-    sqlite3_bind_blob(statement, 5, named.empty() ? &kNothing : named.data(), static_cast<int>(named.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_blob(statement, 6, indexed.empty() ? &kNothing : indexed.data(), static_cast<int>(indexed.size()),
-                      SQLITE_STATIC);
+    bindSlots(statement, 5, image.named, file.namedScratch);
+    bindSlots(statement, 6, image.indexed, file.indexedScratch);
     sqlite3_bind_blob(statement, 7, image.bytes.empty() ? &kNothing : image.bytes.data(),
                       static_cast<int>(image.bytes.size()), SQLITE_STATIC);
 }
@@ -88,12 +91,10 @@ int writeObject(FileState& file, const ObjectWrite& write, int64_t version, bool
                          : "UPDATE objects SET version = ?2, class = ?3, format = ?4, named = ?5, indexed = ?6, "
                            "bytes = ?7 WHERE ref = ?1 AND version = ?8");
     if (rc != SQLITE_OK) return rc;
-    const std::vector<uint8_t> named = encodeSlots(write.image.named);
-    const std::vector<uint8_t> indexed = encodeSlots(write.image.indexed);
     StatementUse use(statement);
     sqlite3_bind_int64(use.get(), 1, write.image.oop);
     sqlite3_bind_int64(use.get(), 2, version);
-    bindImage(use.get(), write.image, named, indexed);
+    bindImage(file, use.get(), write.image);
     if (!isNew) sqlite3_bind_int64(use.get(), 8, static_cast<int64_t>(write.basedOn));
     rc = sqlite3_step(use.get());
     conflict = isNew ? rc == SQLITE_CONSTRAINT_PRIMARYKEY : rc == SQLITE_DONE && sqlite3_changes(file.db()) == 0;
@@ -117,6 +118,30 @@ int writeRoot(FileState& file, const RootWrite& write, int64_t version, bool& co
     return rc == SQLITE_DONE || conflict ? SQLITE_OK : rc;
 }
 
+// The commit's objects in the log, and the log kept short.
+int logCommit(FileState& file, int64_t version, const std::vector<OopType>& sorted) {
+    int rc = file.logCommit.prepare(file.db(), "INSERT INTO commits (sequence, objects) VALUES (?1, ?2)");
+    if (rc != SQLITE_OK) return rc;
+    {
+        StatementUse use(file.logCommit);
+        sqlite3_bind_int64(use.get(), 1, version);
+        bindSlots(use.get(), 2, sorted, file.namedScratch);
+        rc = sqlite3_step(use.get());
+        if (rc != SQLITE_DONE) return rc;
+    }
+    if (version % kLogPruneEvery != 0 || version <= kLogKept) return SQLITE_OK;
+    const int64_t from = version - kLogKept + 1;
+    rc = file.pruneLog.prepare(file.db(), "DELETE FROM commits WHERE sequence < ?1");
+    if (rc != SQLITE_OK) return rc;
+    {
+        StatementUse use(file.pruneLog);
+        sqlite3_bind_int64(use.get(), 1, from);
+        rc = sqlite3_step(use.get());
+        if (rc != SQLITE_DONE) return rc;
+    }
+    return writeMeta(file, "log_from", from);
+}
+
 std::string conflictText(const FileState& file, const CommitResult& result) {
     return file.path + ": " + std::to_string(result.conflicts.size()) + " objects and " +
            std::to_string(result.rootConflicts.size()) + " roots were changed by another commit";
@@ -129,7 +154,8 @@ Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out
     if (rc == SQLITE_OK) rc = readMeta(file, "sequence", sequence);
     if (rc == SQLITE_OK) rc = readMeta(file, "next_slot", nextSlot);
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
-    Status valid = checkRequest(file, request, nextSlot);
+    std::vector<OopType> sorted;
+    Status valid = checkRequest(file, request, nextSlot, sorted);
     if (!valid.ok()) return valid;
     const int64_t version = sequence + 1;
     for (const ObjectWrite& write : request.objects) {
@@ -146,7 +172,8 @@ Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out
     }
     if (!out.conflicts.empty() || !out.rootConflicts.empty())
         return Status::failure(ErrorCode::kFileConflict, conflictText(file, out));
-    rc = writeMeta(file, "sequence", version);
+    rc = logCommit(file, version, sorted);
+    if (rc == SQLITE_OK) rc = writeMeta(file, "sequence", version);
     if (rc == SQLITE_OK) rc = transaction.commit();
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
     out.sequence = static_cast<uint64_t>(version);

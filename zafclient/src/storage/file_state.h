@@ -63,7 +63,8 @@ struct FileState {
     Statement readObject, insertObject, updateObject, objectVersion;
     Statement readMeta, writeMeta;
     Statement readRoot, readRoots, insertRoot, updateRoot, deleteRoot, rootVersion;
-    Statement changedObjects, changedRoots;
+    Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
+    std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
     // A second handle on the file for reserving slots during a snapshot, opened on first use:
     // the snapshot holds this connection's read transaction, inside which none can write.
@@ -85,9 +86,16 @@ int runOnce(FileState& file, Statement& statement, const char* sql);
 int readMeta(FileState& file, const char* key, int64_t& value);
 int writeMeta(FileState& file, const char* key, int64_t value);
 
-// Slots of named and indexed parts, as little-endian 32-bit words.
-std::vector<uint8_t> encodeSlots(const std::vector<OopType>& slots);
+// Slots of named and indexed parts, as little-endian 32-bit words; scratch holds them laid out
+// until the statement has run, where the host's words are not already so.
+void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch);
 std::vector<OopType> decodeSlots(const void* data, int size);
+
+// The log of commits, by which changesSince finds what changed without a scan: a commit's
+// objects, one row per commit. Every kLogPruneEvery commits, rows more than kLogKept commits old
+// go; a change older than the log reaches is found by a scan of every object.
+constexpr int64_t kLogPruneEvery = 1024;
+constexpr int64_t kLogKept = 4096;
 
 // Runs work, answering kInternalError for any exception (memory ran out).
 template <typename Work>

@@ -11,7 +11,7 @@ constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE objects(ref INTEGER PRIMARY KEY, version INTEGER NOT NULL, class INTEGER NOT NULL,
                      format INTEGER NOT NULL, named BLOB, indexed BLOB, bytes BLOB);
-CREATE INDEX objects_by_version ON objects(version);
+CREATE TABLE commits(sequence INTEGER PRIMARY KEY, objects BLOB NOT NULL);
 CREATE TABLE roots(name TEXT PRIMARY KEY, value INTEGER NOT NULL, version INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX roots_by_version ON roots(version);
 )sql";
@@ -39,7 +39,8 @@ Status makeWhenEmpty(FileState& file) {
     if (rc == SQLITE_OK) rc = readPragma(file, "PRAGMA application_id", application);
     if (rc == SQLITE_OK && tables == 0 && application == 0) {
         const std::string first = std::to_string(file.firstSlot);
-        rc = exec(file, std::string(kSchema) + "INSERT INTO meta VALUES ('sequence', 0), ('next_slot', " + first +
+        rc = exec(file, std::string(kSchema) +
+                            "INSERT INTO meta VALUES ('sequence', 0), ('log_from', 1), ('next_slot', " + first +
                             "), ('first_slot', " + first + ");" +
                             "PRAGMA application_id = " + std::to_string(kApplicationId) +
                             "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";");
@@ -50,18 +51,38 @@ Status makeWhenEmpty(FileState& file) {
     return failed(file, rc, ErrorCode::kFileCannotWrite);
 }
 
-// Refuses a file this library did not make, or made in a format it does not know.
-Status checkKind(FileState& file) {
+// What the header says, read in one statement: opening reads little.
+struct Header {
     int64_t application = 0, format = 0, tables = 0;
-    int rc = readPragma(file, "PRAGMA application_id", application);
-    if (rc == SQLITE_OK) rc = readPragma(file, "PRAGMA user_version", format);
-    if (rc == SQLITE_OK) rc = readPragma(file, "SELECT count(*) FROM sqlite_schema", tables);
+    bool made = false;  // by this open
+};
+
+int readHeader(FileState& file, Header& header) {
+    Statement statement;
+    int rc = statement.prepare(file.db(),
+                               "SELECT a.application_id, u.user_version, (SELECT count(*) FROM sqlite_schema) "
+                               "FROM pragma_application_id a, pragma_user_version u");
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) return rc;
+    header.application = sqlite3_column_int64(statement.get(), 0);
+    header.format = sqlite3_column_int64(statement.get(), 1);
+    header.tables = sqlite3_column_int64(statement.get(), 2);
+    return SQLITE_OK;
+}
+
+// Refuses a file this library did not make, or made in a format it does not know.
+Status checkKind(FileState& file, Header& header) {
+    int rc = readHeader(file, header);
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
-    if (application == 0 && tables == 0) return makeWhenEmpty(file);
-    if (application != kApplicationId)
+    if (header.application == 0 && header.tables == 0) {
+        header.made = true;
+        return makeWhenEmpty(file);
+    }
+    if (header.application != kApplicationId)
         return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": a SQLite database of another application");
-    if (format > kFormatVersion)
-        return Status::failure(ErrorCode::kFileNewerFormat, file.path + ": format " + std::to_string(format) +
+    if (header.format > kFormatVersion)
+        return Status::failure(ErrorCode::kFileNewerFormat, file.path + ": format " + std::to_string(header.format) +
                                                                 ", this library reads format " +
                                                                 std::to_string(kFormatVersion) + " and older");
     return Status::success();
@@ -79,14 +100,16 @@ Status checkFirstSlot(FileState& file) {
     return Status::success();
 }
 
-// WAL, so that readers and one writer share the file; every commit synced before it answers.
-// The log and its index stay beside the file after the last close, so that a file that can no
-// longer be written (a read-only mount, its permissions) can still be read.
-Status configure(FileState& file) {
+// WAL, so that readers and one writer share the file; the file keeps it, so only its maker sets
+// it (asking for it costs more than the rest of opening). Every commit is synced before it
+// answers. The log and its index stay beside the file after the last close, so that a file that
+// can no longer be written (a read-only mount, its permissions) can still be read; the log is
+// emptied at the last close (any size limit does so), so that the next open has none to replay.
+Status configure(FileState& file, const Header& header) {
     int persist = 1;
     sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    int rc = exec(file, "PRAGMA journal_mode = WAL");
-    if (rc == SQLITE_OK) rc = exec(file, "PRAGMA synchronous = FULL");
+    int rc = header.made ? exec(file, "PRAGMA journal_mode = WAL") : SQLITE_OK;
+    if (rc == SQLITE_OK) rc = exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304");
     return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);
 }
 
@@ -109,10 +132,11 @@ Status openFile(const std::string& path, const OpenOptions& options, FileHandle&
         if (rc != SQLITE_OK) return Status::failure(ErrorCode::kFileCannotOpen, described(*file, rc));
         sqlite3_extended_result_codes(file->db(), 1);
         sqlite3_busy_timeout(file->db(), options.busyTimeoutMs);
-        for (Status (*step)(FileState&) : {checkKind, checkFirstSlot, configure}) {
-            Status status = step(*file);
-            if (!status.ok()) return status;
-        }
+        Header header;
+        Status status = checkKind(*file, header);
+        if (status.ok()) status = checkFirstSlot(*file);
+        if (status.ok()) status = configure(*file, header);
+        if (!status.ok()) return status;
         out = std::move(file);
         return Status::success();
     });

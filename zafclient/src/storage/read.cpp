@@ -1,5 +1,7 @@
 // Reading what is committed: objects one at a time when asked for, roots, the changes after a
 // sequence, and snapshots that hold a session's view still.
+#include <algorithm>
+
 #include "file_state.h"
 
 namespace zafdb::storage {
@@ -39,6 +41,40 @@ StoredRoot rootOf(sqlite3_stmt* statement) {
     root.value = static_cast<OopType>(sqlite3_column_int64(statement, 1));
     root.version = static_cast<uint64_t>(sqlite3_column_int64(statement, 2));
     return root;
+}
+
+// The objects committed after sequence: from the log where it reaches back so far, else by a
+// scan of every object.
+int changedObjects(FileState& file, uint64_t sequence, int64_t logFrom, std::vector<OopType>& out) {
+    const bool logged = static_cast<int64_t>(sequence) + 1 >= logFrom;
+    Statement& statement = logged ? file.loggedObjects : file.changedObjects;
+    int rc = statement.prepare(file.db(), logged ? "SELECT objects FROM commits WHERE sequence > ?1"
+                                                 : "SELECT ref FROM objects WHERE version > ?1");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(statement);
+    sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(sequence));
+    while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+        if (!logged) {
+            out.push_back(static_cast<OopType>(sqlite3_column_int64(use.get(), 0)));
+            continue;
+        }
+        const std::vector<OopType> objects =
+            decodeSlots(sqlite3_column_blob(use.get(), 0), sqlite3_column_bytes(use.get(), 0));
+        out.insert(out.end(), objects.begin(), objects.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int changedRoots(FileState& file, uint64_t sequence, std::vector<std::string>& out) {
+    int rc = file.changedRoots.prepare(file.db(), "SELECT name FROM roots WHERE version > ?1 ORDER BY name");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.changedRoots);
+    sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(sequence));
+    while ((rc = sqlite3_step(use.get())) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(use.get(), 0)));
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 }  // namespace
@@ -100,26 +136,14 @@ Status changesSince(FileState& file, uint64_t sequence, Changes& out) {
         if (!there.ok()) return there;
         ReadTransaction transaction(file);
         int rc = transaction.begin();
-        int64_t last = 0;
+        int64_t last = 0, logFrom = 0;
         if (rc == SQLITE_OK) rc = readMeta(file, "sequence", last);
-        if (rc == SQLITE_OK)
-            rc = file.changedObjects.prepare(file.db(), "SELECT ref FROM objects WHERE version > ?1 ORDER BY ref");
-        if (rc == SQLITE_OK)
-            rc = file.changedRoots.prepare(file.db(), "SELECT name FROM roots WHERE version > ?1 ORDER BY name");
+        if (rc == SQLITE_OK) rc = readMeta(file, "log_from", logFrom);
+        if (rc == SQLITE_OK) rc = changedObjects(file, sequence, logFrom, out.objects);
+        if (rc == SQLITE_OK) rc = changedRoots(file, sequence, out.roots);
         if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
         out.sequence = static_cast<uint64_t>(last);
-        {
-            StatementUse use(file.changedObjects);
-            sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(sequence));
-            while ((rc = sqlite3_step(use.get())) == SQLITE_ROW)
-                out.objects.push_back(static_cast<OopType>(sqlite3_column_int64(use.get(), 0)));
-        }
-        if (rc != SQLITE_DONE) return failed(file, rc, ErrorCode::kFileCannotRead);
-        StatementUse use(file.changedRoots);
-        sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(sequence));
-        while ((rc = sqlite3_step(use.get())) == SQLITE_ROW)
-            out.roots.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(use.get(), 0)));
-        return rc == SQLITE_DONE ? Status::success() : failed(file, rc, ErrorCode::kFileCannotRead);
+        return Status::success();
     });
 }
 

@@ -1,4 +1,6 @@
 // The helpers every part of the storage uses.
+#include <cstring>
+
 #include "file_state.h"
 
 namespace zafdb::storage {
@@ -76,16 +78,28 @@ int writeMeta(FileState& file, const char* key, int64_t value) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-std::vector<uint8_t> encodeSlots(const std::vector<OopType>& slots) {
-    std::vector<uint8_t> bytes(slots.size() * 4);
-    for (size_t i = 0; i < slots.size(); ++i)
-        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(slots[i] >> (8 * b));
-    return bytes;
+// Little-endian hosts hand SQLite the words as they lie in memory; others lay them out first.
+constexpr bool kWordsAsStored = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch) {
+    static const uint8_t kNothing = 0;
+    const void* data = slots.empty() ? &kNothing : static_cast<const void*>(slots.data());
+    if (!kWordsAsStored && !slots.empty()) {
+        scratch.resize(slots.size() * 4);
+        for (size_t i = 0; i < slots.size(); ++i)
+            for (int b = 0; b < 4; ++b) scratch[i * 4 + b] = static_cast<uint8_t>(slots[i] >> (8 * b));
+        data = scratch.data();
+    }
+    sqlite3_bind_blob(statement, index, data, static_cast<int>(slots.size() * 4), SQLITE_STATIC);
 }
 
 std::vector<OopType> decodeSlots(const void* data, int size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     std::vector<OopType> slots(bytes ? static_cast<size_t>(size) / 4 : 0);
+    if (kWordsAsStored) {
+        if (!slots.empty()) std::memcpy(slots.data(), bytes, slots.size() * 4);
+        return slots;
+    }
     for (size_t i = 0; i < slots.size(); ++i)
         for (int b = 0; b < 4; ++b) slots[i] |= static_cast<OopType>(bytes[i * 4 + b]) << (8 * b);
     return slots;

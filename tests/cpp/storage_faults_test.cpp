@@ -38,6 +38,10 @@ struct RefusedFile {
     std::string answer;  // PATH stands for the file's path
 };
 
+void PrintTo(const RefusedFile& each, std::ostream* out) {
+    *out << each.name;
+}
+
 class StorageRefusedFile : public testing::TestWithParam<RefusedFile> {};
 
 TEST_P(StorageRefusedFile, IsRefusedWithItsPathAndLeftAsItWas) {

@@ -139,6 +139,10 @@ struct BadRequest {
     std::string answer;  // after the path and ": "
 };
 
+void PrintTo(const BadRequest& each, std::ostream* out) {
+    *out << each.name;
+}
+
 class StorageRequest : public StorageFile, public testing::WithParamInterface<BadRequest> {};
 
 TEST_P(StorageRequest, IsRefusedAndWritesNothing) {

@@ -15,11 +15,28 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "storage/storage.h"
+
+namespace zafdb::storage {
+
+// Images and roots as text in a failure's message.
+inline void PrintTo(const ObjectImage& image, std::ostream* out) {
+    *out << "object " << image.oop << " class " << image.cls << " format " << int{image.format} << " named";
+    for (OopType slot : image.named) *out << " " << slot;
+    *out << " indexed";
+    for (OopType slot : image.indexed) *out << " " << slot;
+    *out << " bytes " << image.bytes.size();
+}
+inline void PrintTo(const StoredRoot& root, std::ostream* out) {
+    *out << "root '" << root.name << "' " << root.value << " version " << root.version;
+}
+
+}  // namespace zafdb::storage
 
 namespace storage_support {
 

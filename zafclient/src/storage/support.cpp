@@ -23,8 +23,6 @@ Status failed(const FileState& file, int rc, ErrorCode otherwise) {
         case SQLITE_READONLY:
             if (rc == SQLITE_READONLY_DBMOVED) return Status::failure(ErrorCode::kFileGone, file.path);
             return Status::failure(ErrorCode::kFileCannotWrite, described(file, rc));
-        case SQLITE_FULL:
-            return Status::failure(ErrorCode::kFileCannotWrite, described(file, rc));
         case SQLITE_NOTADB:
             return Status::failure(ErrorCode::kFileNotADatabase, described(file, rc));
         case SQLITE_CORRUPT:

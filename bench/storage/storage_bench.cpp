@@ -105,13 +105,8 @@ sqlite3* floorFile(const std::string& path) {
     return db;
 }
 
-std::vector<uint8_t> words(const std::vector<OopType>& slots) {
-    std::vector<uint8_t> bytes(slots.size() * 4);
-    std::memcpy(bytes.data(), slots.data(), bytes.size());
-    return bytes;
-}
-
-// The floor's writes: one transaction of prepared inserts (or updates) of images already laid out.
+// The floor's writes: one transaction of prepared inserts (or updates), the slots bound as they
+// lie in memory (the hosts are little-endian).
 void floorWrite(sqlite3* db, const std::vector<ObjectImage>& images, bool update, int64_t version) {
     sqlite3_stmt* statement = nullptr;
     checkRc(db,
@@ -124,13 +119,13 @@ void floorWrite(sqlite3* db, const std::vector<ObjectImage>& images, bool update
     checkRc(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK, "floor begin");
     static const uint8_t nothing = 0;
     for (const ObjectImage& image : images) {
-        const std::vector<uint8_t> named = words(image.named), indexed = words(image.indexed);
         sqlite3_bind_int64(statement, 1, image.oop);
         sqlite3_bind_int64(statement, 2, version);
         sqlite3_bind_int64(statement, 3, image.cls);
         sqlite3_bind_int(statement, 4, image.format);
-        sqlite3_bind_blob(statement, 5, named.data(), static_cast<int>(named.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(statement, 6, indexed.data(), static_cast<int>(indexed.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(statement, 5, image.named.data(), static_cast<int>(image.named.size() * 4), SQLITE_STATIC);
+        sqlite3_bind_blob(statement, 6, image.indexed.data(), static_cast<int>(image.indexed.size() * 4),
+                          SQLITE_STATIC);
         sqlite3_bind_blob(statement, 7, &nothing, 0, SQLITE_STATIC);
         checkRc(db, sqlite3_step(statement), SQLITE_DONE, "floor write");
         sqlite3_reset(statement);

@@ -210,6 +210,53 @@ TEST(StorageProcesses, TwoProcessesIncrementingOneCounterWithRetryReachTheTotal)
     EXPECT_EQ(counterValue(path, counter), 2000);
 }
 
+// Processes that open a missing file at once (let go together): one makes it, every one uses it.
+TEST(StorageProcesses, ProcessesMakingOneFileAtOnceShareIt) {
+    TempFolder folder;
+    const std::string path = folder.file("made.zafdb");
+    int answers[2], gate[2];
+    ASSERT_EQ(pipe(answers), 0);
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i)
+        children.push_back(forked([&] {
+            close(answers[0]);
+            close(gate[1]);
+            char go = 0;
+            if (read(gate[0], &go, 1) != 0) return 9;  // the parent closing the gate lets all go
+            FileHandle file;
+            uint32_t first = 0;
+            Status status = openAt(path, file);
+            if (status.ok()) status = reserveSlots(*file, 10, first);
+            if (!status.ok()) {
+                std::fprintf(stderr, "%s\n", shown(status).c_str());
+                return 10;
+            }
+            return write(answers[1], &first, sizeof first) == sizeof first ? 0 : 11;
+        }));
+    close(answers[1]);
+    close(gate[0]);
+    close(gate[1]);
+    std::vector<uint32_t> firsts;
+    uint32_t first = 0;
+    while (read(answers[0], &first, sizeof first) == sizeof first) firsts.push_back(first);
+    close(answers[0]);
+    for (pid_t child : children) EXPECT_EQ(exitStatus(child), 0);
+    std::sort(firsts.begin(), firsts.end());
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < 8; ++i) expected.push_back(kFirstSlot + 10 * i);
+    EXPECT_EQ(firsts, expected);
+    // And the file is in WAL, which lets readers and a writer share it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(db);
+}
+
 // The child's stream: commit n sets both counters to n and makes object n; the parent is told
 // n after the commit answered success.
 struct Stream {

@@ -210,6 +210,35 @@ TEST_F(StorageFile, ReservationsOfTwoHandlesNeverOverlap) {
     EXPECT_EQ(shown(reserveSlots(*file, 0, first)), "4025 bad argument: " + path + ": no slots asked for");
 }
 
+TEST_F(StorageFile, SlotsEndWhereAReferenceCanNoLongerHoldThem) {
+    constexpr uint32_t kSlotLimit = uint32_t{1} << 30;
+    EXPECT_EQ(reserved(kSlotLimit - kFirstSlot - 1), kFirstSlot);
+    EXPECT_EQ(reserved(1), kSlotLimit - 1);
+    uint32_t first = 0;
+    EXPECT_EQ(shown(reserveSlots(*file, 1, first)),
+              "4068 no references left in the database file: " + path + ": 0 left, 1 asked for");
+    EXPECT_EQ(first, 0u);
+}
+
+// The changes after a sequence older than the log keeps are still found, by a scan.
+TEST_F(StorageFile, ChangesOlderThanTheLogAreStillFound) {
+    const uint32_t first = reserved(2);
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 0), 0}}, {}}, result)), "ok");
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first + 1), 0), 0}}, {}}, result)), "ok");
+    // Far enough for the log to have let the first commits go.
+    for (int32_t i = 1; i <= 5120; ++i)
+        ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first + 1), i), result.sequence}}, {}}, result)), "ok");
+    Changes changes;
+    ASSERT_EQ(shown(changesSince(*file, 0, changes)), "ok");
+    EXPECT_EQ(changes.sequence, 5122u);
+    EXPECT_EQ(changes.objects, (std::vector<OopType>{ref(first), ref(first + 1)}));
+    ASSERT_EQ(shown(changesSince(*file, 1, changes)), "ok");
+    EXPECT_EQ(changes.objects, std::vector<OopType>{ref(first + 1)});
+    ASSERT_EQ(shown(changesSince(*file, 5122, changes)), "ok");
+    EXPECT_TRUE(changes.objects.empty());
+}
+
 TEST_F(StorageFile, ASnapshotSeesTheFileAsItWasUntilItEnds) {
     const uint32_t first = reserved(1);
     CommitResult result;

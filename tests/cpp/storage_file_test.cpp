@@ -268,6 +268,26 @@ TEST_F(StorageFile, ASnapshotSeesTheFileAsItWasUntilItEnds) {
     EXPECT_EQ(seen->image, counterImage(ref(first), 2));
 }
 
+// A commit from inside a snapshot checks against the file as it is now, and ends the snapshot.
+TEST_F(StorageFile, ACommitInsideASnapshotChecksTheLatestVersionsAndEndsIt) {
+    const uint32_t first = reserved(1);
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 1), 0}}, {}}, result)), "ok");
+    FileHandle other;
+    ASSERT_EQ(shown(openAt(path, other)), "ok");
+    uint64_t sequence = 0;
+    ASSERT_EQ(shown(beginSnapshot(*other, sequence)), "ok");
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 2), 1}}, {}}, result)), "ok");
+    EXPECT_EQ(shown(commit(*other, {{{counterImage(ref(first), 5), sequence}}, {}}, result)).substr(0, 4), "4064");
+    EXPECT_EQ(result.conflicts, std::vector<OopType>{ref(first)});
+    std::optional<StoredObject> seen;
+    ASSERT_EQ(shown(readObject(*other, ref(first), seen)), "ok");
+    EXPECT_EQ(seen->image, counterImage(ref(first), 2));
+    EXPECT_EQ(seen->version, 2u);
+    EXPECT_EQ(shown(commit(*other, {{{counterImage(ref(first), 5), seen->version}}, {}}, result)), "ok");
+    EXPECT_EQ(result.sequence, 3u);
+}
+
 TEST_F(StorageFile, ALockHeldLongerThanTheBusyTimeoutIsAnErrorOfItsOwn) {
     FileHandle waiting;
     ASSERT_EQ(shown(openAt(path, waiting, 200)), "ok");

@@ -115,10 +115,11 @@ Status checkFirstSlot(FileState& file) {
     return Status::success();
 }
 
-// The file keeps WAL (readers and one writer share it) from its making: asking for it costs more
-// than the rest of opening. Every commit is synced before it answers. The log and its index stay beside the file after
-// the last close, so that a file that can no longer be written (a read-only mount, its permissions) can still be read;
-// the log is emptied at the last close (any size limit does so), so that the next open has none to replay.
+// The file keeps WAL (readers and one writer share it) from its making: asking for it costs
+// more than the rest of opening. Every commit is synced before it answers. The log and its index
+// stay beside the file after the last close, so that a file that can no longer be written (a
+// read-only mount, its permissions) can still be read; the log is emptied at the last close (any
+// size limit does so), so that the next open has none to replay.
 Status configure(FileState& file) {
     int persist = 1;
     sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);

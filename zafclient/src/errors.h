@@ -30,6 +30,18 @@ enum class ErrorCode : int {
     kNestingTooDeep = 4038,
     kInternalError = 4098,
     kNotAvailable = 4099,
+
+    // The database file (src/storage/).
+    kFileCannotOpen = 4060,
+    kFileNotADatabase = 4061,
+    kFileNewerFormat = 4062,
+    kFileBusy = 4063,
+    kFileConflict = 4064,
+    kFileCannotWrite = 4065,
+    kFileCannotRead = 4066,
+    kFileGone = 4067,
+    kFileOutOfReferences = 4068,
+    kFilesUnavailable = 4069,
 };
 
 struct ErrorEntry {
@@ -63,6 +75,17 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kNestingTooDeep, "source nested too deeply"},
     {ErrorCode::kInternalError, "internal error"},  // a fault inside an operation, caught at the table
     {ErrorCode::kNotAvailable, "operation not available"},
+
+    {ErrorCode::kFileCannotOpen, "database file cannot be opened"},
+    {ErrorCode::kFileNotADatabase, "not a database file of this library"},
+    {ErrorCode::kFileNewerFormat, "database file of a newer format"},
+    {ErrorCode::kFileBusy, "database file is busy"},
+    {ErrorCode::kFileConflict, "commit conflicts with another commit"},  // the objects in the answer
+    {ErrorCode::kFileCannotWrite, "database file cannot be written"},
+    {ErrorCode::kFileCannotRead, "database file cannot be read"},
+    {ErrorCode::kFileGone, "database file was removed or replaced while open"},
+    {ErrorCode::kFileOutOfReferences, "no references left in the database file"},
+    {ErrorCode::kFilesUnavailable, "database files are not available in this build"},
 };
 
 // The fixed text of an error code, from the catalogue.

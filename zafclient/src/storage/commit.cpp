@@ -1,0 +1,230 @@
+// Writing: a commit as one SQLite transaction with a version check per object and root, and
+// slots reserved through the file so that no two processes hand out one reference.
+#include <algorithm>
+#include <unordered_set>
+
+#include "../references.h"
+#include "file_state.h"
+
+namespace zafdb::storage {
+
+namespace {
+
+// Slots above this do not fit a reference (slot << 2 | 1 in 32 bits).
+constexpr int64_t kSlotLimit = int64_t{1} << 30;
+
+// A write transaction, rolled back unless it commits.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(FileState& file) : file_(file) {}
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    ~WriteTransaction() {
+        if (open_) runOnce(file_, file_.rollback, "ROLLBACK");
+    }
+    int begin() {
+        int rc = runOnce(file_, file_.beginImmediate, "BEGIN IMMEDIATE");
+        open_ = rc == SQLITE_DONE;
+        return open_ ? SQLITE_OK : rc;
+    }
+    int commit() {
+        int rc = runOnce(file_, file_.commit, "COMMIT");
+        // A failed COMMIT may leave the transaction open (SQLITE_BUSY): the rollback ends it.
+        if (rc == SQLITE_DONE) open_ = false;
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+private:
+    FileState& file_;
+    bool open_ = false;
+};
+
+bool isHeapReference(OopType oop) {
+    return (oop & kHeapTagMask) == kHeapTag && oop > 1;
+}
+
+// A request names each object once, by a reference of a client's object the file handed out;
+// sorted answers the references in order, for the log.
+Status checkRequest(const FileState& file, const CommitRequest& request, int64_t nextSlot,
+                    std::vector<OopType>& sorted) {
+    sorted.clear();
+    sorted.reserve(request.objects.size());
+    for (const ObjectWrite& write : request.objects) {
+        const OopType oop = write.image.oop;
+        if (!isHeapReference(oop) || slotOf(oop) >= nextSlot)
+            return Status::failure(ErrorCode::kBadArgument,
+                                   file.path + ": " + std::to_string(oop) + " is no reference the file handed out");
+        if (slotOf(oop) < file.firstSlot)
+            return Status::failure(ErrorCode::kReadOnly, file.path + ": " + std::to_string(oop) + " is a fixed object");
+        sorted.push_back(oop);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+    if (twice != sorted.end())
+        return Status::failure(ErrorCode::kBadArgument,
+                               file.path + ": " + std::to_string(*twice) + " is written twice in one commit");
+    std::unordered_set<std::string> names;
+    for (const RootWrite& root : request.roots)
+        if (root.name.empty() || !names.insert(root.name).second)
+            return Status::failure(ErrorCode::kBadArgument,
+                                   file.path + ": root '" + root.name + "' is empty or set twice in one commit");
+    return Status::success();
+}
+
+void bindImage(FileState& file, sqlite3_stmt* statement, const ObjectImage& image) {
+    static const uint8_t kNothing = 0;
+    sqlite3_bind_int64(statement, 3, image.cls);
+    sqlite3_bind_int(statement, 4, image.format);
+    bindSlots(statement, 5, image.named, file.namedScratch);
+    bindSlots(statement, 6, image.indexed, file.indexedScratch);
+    sqlite3_bind_blob(statement, 7, image.bytes.empty() ? &kNothing : image.bytes.data(),
+                      static_cast<int>(image.bytes.size()), SQLITE_STATIC);
+}
+
+// Writes one object at version; conflict when the file holds another version than it began from.
+int writeObject(FileState& file, const ObjectWrite& write, int64_t version, bool& conflict) {
+    const bool isNew = write.basedOn == kNeverCommitted;
+    Statement& statement = isNew ? file.insertObject : file.updateObject;
+    int rc = statement.prepare(
+        file.db(), isNew ? "INSERT INTO objects (ref, version, class, format, named, indexed, bytes) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+                         : "UPDATE objects SET version = ?2, class = ?3, format = ?4, named = ?5, indexed = ?6, "
+                           "bytes = ?7 WHERE ref = ?1 AND version = ?8");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(statement);
+    sqlite3_bind_int64(use.get(), 1, write.image.oop);
+    sqlite3_bind_int64(use.get(), 2, version);
+    bindImage(file, use.get(), write.image);
+    if (!isNew) sqlite3_bind_int64(use.get(), 8, static_cast<int64_t>(write.basedOn));
+    rc = sqlite3_step(use.get());
+    conflict = isNew ? rc == SQLITE_CONSTRAINT_PRIMARYKEY : rc == SQLITE_DONE && sqlite3_changes(file.db()) == 0;
+    return rc == SQLITE_DONE || conflict ? SQLITE_OK : rc;
+}
+
+int writeRoot(FileState& file, const RootWrite& write, int64_t version, bool& conflict) {
+    const bool isNew = write.basedOn == kNeverCommitted;
+    Statement& statement = isNew ? file.insertRoot : file.updateRoot;
+    int rc = statement.prepare(file.db(), isNew ? "INSERT INTO roots (name, value, version) VALUES (?1, ?2, ?3)"
+                                                : "UPDATE roots SET value = ?2, version = ?3 "
+                                                  "WHERE name = ?1 AND version = ?4");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(statement);
+    sqlite3_bind_text(use.get(), 1, write.name.data(), static_cast<int>(write.name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(use.get(), 2, write.value);
+    sqlite3_bind_int64(use.get(), 3, version);
+    if (!isNew) sqlite3_bind_int64(use.get(), 4, static_cast<int64_t>(write.basedOn));
+    rc = sqlite3_step(use.get());
+    conflict = isNew ? rc == SQLITE_CONSTRAINT_PRIMARYKEY : rc == SQLITE_DONE && sqlite3_changes(file.db()) == 0;
+    return rc == SQLITE_DONE || conflict ? SQLITE_OK : rc;
+}
+
+// The commit's objects in the log, and the log kept short.
+int logCommit(FileState& file, int64_t version, const std::vector<OopType>& sorted) {
+    int rc = file.logCommit.prepare(file.db(), "INSERT INTO commits (sequence, objects) VALUES (?1, ?2)");
+    if (rc != SQLITE_OK) return rc;
+    {
+        StatementUse use(file.logCommit);
+        sqlite3_bind_int64(use.get(), 1, version);
+        bindSlots(use.get(), 2, sorted, file.namedScratch);
+        rc = sqlite3_step(use.get());
+        if (rc != SQLITE_DONE) return rc;
+    }
+    if (version % kLogPruneEvery != 0 || version <= kLogKept) return SQLITE_OK;
+    const int64_t from = version - kLogKept + 1;
+    rc = file.pruneLog.prepare(file.db(), "DELETE FROM commits WHERE sequence < ?1");
+    if (rc != SQLITE_OK) return rc;
+    {
+        StatementUse use(file.pruneLog);
+        sqlite3_bind_int64(use.get(), 1, from);
+        rc = sqlite3_step(use.get());
+        if (rc != SQLITE_DONE) return rc;
+    }
+    return writeMeta(file, "log_from", from);
+}
+
+std::string conflictText(const FileState& file, const CommitResult& result) {
+    return file.path + ": " + std::to_string(result.conflicts.size()) + " objects and " +
+           std::to_string(result.rootConflicts.size()) + " roots were changed by another commit";
+}
+
+Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out) {
+    WriteTransaction transaction(file);
+    int rc = transaction.begin();
+    int64_t sequence = 0, nextSlot = 0;
+    if (rc == SQLITE_OK) rc = readMeta(file, "sequence", sequence);
+    if (rc == SQLITE_OK) rc = readMeta(file, "next_slot", nextSlot);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    std::vector<OopType> sorted;
+    Status valid = checkRequest(file, request, nextSlot, sorted);
+    if (!valid.ok()) return valid;
+    const int64_t version = sequence + 1;
+    for (const ObjectWrite& write : request.objects) {
+        bool conflict = false;
+        rc = writeObject(file, write, version, conflict);
+        if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+        if (conflict) out.conflicts.push_back(write.image.oop);
+    }
+    for (const RootWrite& write : request.roots) {
+        bool conflict = false;
+        rc = writeRoot(file, write, version, conflict);
+        if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+        if (conflict) out.rootConflicts.push_back(write.name);
+    }
+    if (!out.conflicts.empty() || !out.rootConflicts.empty())
+        return Status::failure(ErrorCode::kFileConflict, conflictText(file, out));
+    rc = logCommit(file, version, sorted);
+    if (rc == SQLITE_OK) rc = writeMeta(file, "sequence", version);
+    if (rc == SQLITE_OK) rc = transaction.commit();
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    out.sequence = static_cast<uint64_t>(version);
+    return Status::success();
+}
+
+Status reserveHere(FileState& file, uint32_t count, uint32_t& first) {
+    WriteTransaction transaction(file);
+    int rc = transaction.begin();
+    int64_t next = 0;
+    if (rc == SQLITE_OK) rc = readMeta(file, "next_slot", next);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    if (next + count > kSlotLimit)
+        return Status::failure(ErrorCode::kFileOutOfReferences, file.path + ": " + std::to_string(kSlotLimit - next) +
+                                                                    " left, " + std::to_string(count) + " asked for");
+    rc = writeMeta(file, "next_slot", next + count);
+    if (rc == SQLITE_OK) rc = transaction.commit();
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    first = static_cast<uint32_t>(next);
+    return Status::success();
+}
+
+}  // namespace
+
+Status commit(FileState& file, const CommitRequest& request, CommitResult& out) {
+    return guarded("commit", [&]() -> Status {
+        out = CommitResult{};
+        Status status = checkStillThere(file);
+        if (status.ok()) status = endSnapshot(file);
+        if (!status.ok()) return status;
+        status = writeAll(file, request, out);
+        if (status.code != ErrorCode::kFileConflict) {
+            out.conflicts.clear();
+            out.rootConflicts.clear();
+        }
+        return status;
+    });
+}
+
+Status reserveSlots(FileState& file, uint32_t count, uint32_t& first) {
+    return guarded("reserveSlots", [&]() -> Status {
+        if (count == 0) return Status::failure(ErrorCode::kBadArgument, file.path + ": no slots asked for");
+        Status there = checkStillThere(file);
+        if (!there.ok()) return there;
+        if (!file.inSnapshot) return reserveHere(file, count, first);
+        if (!file.reserver) {
+            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs}, file.reserver);
+            if (!opened.ok()) return opened;
+        }
+        return reserveHere(*file.reserver, count, first);
+    });
+}
+
+}  // namespace zafdb::storage

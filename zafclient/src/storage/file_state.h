@@ -1,0 +1,116 @@
+// What the storage's files share: the open file's state, prepared statements that reset
+// themselves, SQLite's answers turned into errors of the catalogue, and the encoding of slots.
+#ifndef ZAFCLIENT_STORAGE_FILE_STATE_H
+#define ZAFCLIENT_STORAGE_FILE_STATE_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage.h"
+
+namespace zafdb::storage {
+
+// A prepared statement, made on first use and kept while the file is open.
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(statement_); }
+
+    // Prepares sql once; answers SQLite's result.
+    int prepare(sqlite3* db, const char* sql);
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// A statement's use: reset and unbound when the use ends, so that no read stays open.
+class StatementUse {
+public:
+    explicit StatementUse(Statement& statement) : statement_(statement.get()) {}
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    ~StatementUse() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+// The connection, closed last: every statement is finalized before it.
+struct Connection {
+    sqlite3* db = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close_v2(db); }
+};
+
+struct FileState {
+    Connection connection;
+    std::string path;
+    int busyTimeoutMs = 0;
+    uint32_t firstSlot = 0;
+    bool inSnapshot = false;
+    Statement readObject, insertObject, updateObject, objectVersion;
+    Statement readMeta, writeMeta;
+    Statement readRoot, readRoots, insertRoot, updateRoot, deleteRoot, rootVersion;
+    Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
+    std::vector<uint8_t> namedScratch, indexedScratch;
+    Statement begin, beginImmediate, commit, rollback;
+    // A second handle on the file for reserving slots during a snapshot, opened on first use:
+    // the snapshot holds this connection's read transaction, inside which none can write.
+    FileHandle reserver;
+
+    sqlite3* db() const { return connection.db; }
+};
+
+// SQLite's failure rc in file as an error of the catalogue; otherwise the error given.
+Status failed(const FileState& file, int rc, ErrorCode otherwise);
+// The file's path and SQLite's reason, the detail of every error.
+std::string described(const FileState& file, int rc);
+// kFileGone when the file at the path is no longer the one open.
+Status checkStillThere(FileState& file);
+
+// Runs a statement that answers no rows: SQLite's result (SQLITE_DONE on success).
+int runOnce(FileState& file, Statement& statement, const char* sql);
+// Reads one integer from meta (sequence, next_slot, first_slot).
+int readMeta(FileState& file, const char* key, int64_t& value);
+int writeMeta(FileState& file, const char* key, int64_t value);
+
+// Slots of named and indexed parts, as little-endian 32-bit words; scratch holds them laid out
+// until the statement has run, where the host's words are not already so.
+void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch);
+std::vector<OopType> decodeSlots(const void* data, int size);
+
+// The log of commits, by which changesSince finds what changed without a scan: a commit's
+// objects, one row per commit. Every kLogPruneEvery commits, rows more than kLogKept commits old
+// go; a change older than the log reaches is found by a scan of every object.
+constexpr int64_t kLogPruneEvery = 1024;
+constexpr int64_t kLogKept = 4096;
+
+// Runs work, answering kInternalError for any exception (memory ran out).
+template <typename Work>
+Status guarded(const char* operation, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        try {
+            return Status::failure(ErrorCode::kInternalError, std::string(operation) + ": out of memory");
+        } catch (...) {
+            return Status{ErrorCode::kInternalError, {}};
+        }
+    }
+}
+
+}  // namespace zafdb::storage
+
+#endif  // ZAFCLIENT_STORAGE_FILE_STATE_H

@@ -1,0 +1,169 @@
+// Opening a database file: making it when missing, refusing one of another kind or a newer
+// format without changing it, and the settings every connection runs with.
+#include <cstdio>
+
+#include "file_state.h"
+
+namespace zafdb::storage {
+
+namespace {
+
+// Written once, by the process that makes the file, in one transaction with the header's ids.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE objects(ref INTEGER PRIMARY KEY, version INTEGER NOT NULL, class INTEGER NOT NULL,
+                     format INTEGER NOT NULL, named BLOB, indexed BLOB, bytes BLOB);
+CREATE TABLE commits(sequence INTEGER PRIMARY KEY, objects BLOB NOT NULL);
+CREATE TABLE roots(name TEXT PRIMARY KEY, value INTEGER NOT NULL, version INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX roots_by_version ON roots(version);
+)sql";
+
+int readPragma(FileState& file, const char* sql, int64_t& value) {
+    Statement statement;
+    int rc = statement.prepare(file.db(), sql);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) return rc;
+    value = sqlite3_column_int64(statement.get(), 0);
+    return SQLITE_OK;
+}
+
+int exec(FileState& file, const std::string& sql) {
+    return sqlite3_exec(file.db(), sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Runs sql until it is not refused as busy, for as long as the busy timeout: SQLite refuses a
+// switch of the journal while others read the file at once, without waiting.
+int execWaiting(FileState& file, const char* sql) {
+    const int pause = 5;
+    int rc = exec(file, sql);
+    for (int waited = 0; (rc & 0xFF) == SQLITE_BUSY && waited < file.busyTimeoutMs; waited += pause) {
+        sqlite3_sleep(pause);
+        rc = exec(file, sql);
+    }
+    return rc;
+}
+
+// Makes the schema when the file holds nothing yet; another process may be making it at once.
+// Its maker then switches it to WAL, which it keeps.
+Status makeWhenEmpty(FileState& file) {
+    int rc = exec(file, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotOpen);
+    int64_t tables = 0, application = 0;
+    rc = readPragma(file, "SELECT count(*) FROM sqlite_schema", tables);
+    if (rc == SQLITE_OK) rc = readPragma(file, "PRAGMA application_id", application);
+    const bool making = rc == SQLITE_OK && tables == 0 && application == 0;
+    if (making) {
+        const std::string first = std::to_string(file.firstSlot);
+        rc = exec(file, std::string(kSchema) +
+                            "INSERT INTO meta VALUES ('sequence', 0), ('log_from', 1), ('next_slot', " + first +
+                            "), ('first_slot', " + first + ");" +
+                            "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                            "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";");
+    }
+    if (rc == SQLITE_OK) rc = exec(file, "COMMIT");
+    if (rc != SQLITE_OK) {
+        exec(file, "ROLLBACK");
+        return failed(file, rc, ErrorCode::kFileCannotWrite);
+    }
+    rc = making ? execWaiting(file, "PRAGMA journal_mode = WAL") : SQLITE_OK;
+    return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotWrite);
+}
+
+// What the header says, read in one statement: opening reads little.
+struct Header {
+    int64_t application = 0, format = 0, tables = 0;
+};
+
+int readHeader(FileState& file, Header& header) {
+    Statement statement;
+    int rc = statement.prepare(file.db(),
+                               "SELECT a.application_id, u.user_version, (SELECT count(*) FROM sqlite_schema) "
+                               "FROM pragma_application_id a, pragma_user_version u");
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) return rc;
+    header.application = sqlite3_column_int64(statement.get(), 0);
+    header.format = sqlite3_column_int64(statement.get(), 1);
+    header.tables = sqlite3_column_int64(statement.get(), 2);
+    return SQLITE_OK;
+}
+
+// Refuses a file this library did not make, or made in a format it does not know.
+Status checkKind(FileState& file, Header& header) {
+    int rc = readHeader(file, header);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
+    if (header.application == 0 && header.tables == 0) return makeWhenEmpty(file);
+    if (header.application != kApplicationId)
+        return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": a SQLite database of another application");
+    if (header.format > kFormatVersion)
+        return Status::failure(ErrorCode::kFileNewerFormat, file.path + ": format " + std::to_string(header.format) +
+                                                                ", this library reads format " +
+                                                                std::to_string(kFormatVersion) + " and older");
+    return Status::success();
+}
+
+// The fixed objects end where this library's do: the references of one file mean one object.
+Status checkFirstSlot(FileState& file) {
+    int64_t first = 0;
+    int rc = readMeta(file, "first_slot", first);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
+    if (first != file.firstSlot)
+        return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": its fixed objects end at slot " +
+                                                                 std::to_string(first) + ", this library's at " +
+                                                                 std::to_string(file.firstSlot));
+    return Status::success();
+}
+
+// The file keeps WAL (readers and one writer share it) from its making: asking for it costs
+// more than the rest of opening. Every commit is synced before it answers. The log and its index
+// stay beside the file after the last close, so that a file that can no longer be written (a
+// read-only mount, its permissions) can still be read; the log is emptied at the last close (any
+// size limit does so), so that the next open has none to replay.
+Status configure(FileState& file) {
+    int persist = 1;
+    sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    int rc = exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304");
+    return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);
+}
+
+bool exists(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file) std::fclose(file);
+    return file != nullptr;
+}
+
+}  // namespace
+
+void FileStateCloser::operator()(FileState* state) const noexcept {
+    delete state;
+}
+
+Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out) {
+    return guarded("openFile", [&]() -> Status {
+        out.reset();
+        FileHandle file(new FileState);
+        file->path = path;
+        file->busyTimeoutMs = options.busyTimeoutMs;
+        file->firstSlot = options.firstSlot;
+        if (path.empty()) return Status::failure(ErrorCode::kFileCannotOpen, "no path given");
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+        int rc = sqlite3_open_v2(path.c_str(), &file->connection.db, flags, nullptr);
+        if (rc != SQLITE_OK) return Status::failure(ErrorCode::kFileCannotOpen, described(*file, rc));
+        sqlite3_extended_result_codes(file->db(), 1);
+        // Until the file is known to be one of ours, its log is left as it was found: kept when
+        // it was there, removed again when this open made it.
+        int persist = exists(path + "-wal") ? 1 : 0;
+        sqlite3_file_control(file->db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        sqlite3_busy_timeout(file->db(), options.busyTimeoutMs);
+        Header header;
+        Status status = checkKind(*file, header);
+        if (status.ok()) status = checkFirstSlot(*file);
+        if (status.ok()) status = configure(*file);
+        if (!status.ok()) return status;
+        out = std::move(file);
+        return Status::success();
+    });
+}
+
+}  // namespace zafdb::storage

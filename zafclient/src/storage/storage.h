@@ -1,0 +1,139 @@
+// The committed side of the object database, kept in a SQLite file that every process opening it
+// shares: object images by reference, the named roots, the references handed out, and a sequence
+// number that every commit advances. SQLite does the locking, the journal and the recovery after
+// a crash; this module only maps images to rows. Every call answers a Status and no exception
+// leaves it. A handle is one SQLite connection: one thread at a time, and never across fork().
+#ifndef ZAFCLIENT_STORAGE_STORAGE_H
+#define ZAFCLIENT_STORAGE_STORAGE_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../errors.h"
+#include "zafrtl.h"
+
+namespace zafdb::storage {
+
+// An answer: success, or an error of the catalogue with its detail (the file's path first).
+struct Status {
+    std::optional<ErrorCode> code;  // empty on success
+    std::string detail;
+
+    bool ok() const { return !code.has_value(); }
+    static Status success() { return {}; }
+    static Status failure(ErrorCode error, std::string text) { return {error, std::move(text)}; }
+};
+
+// The format a file of this library has; a file of a higher one is refused.
+constexpr int32_t kFormatVersion = 1;
+// SQLite's application_id of these files ("ZAFD").
+constexpr int32_t kApplicationId = 0x5A414644;
+// The version of an object, a root or a file that no commit has written yet.
+constexpr uint64_t kNeverCommitted = 0;
+
+// An object as the file holds it: what the store's Object holds, by value.
+struct ObjectImage {
+    OopType oop = 0;
+    OopType cls = 0;
+    uint8_t format = 0;
+    std::vector<OopType> named;
+    std::vector<OopType> indexed;  // the indexed part of pointer formats
+    std::vector<uint8_t> bytes;    // the indexed part of the byte format
+    bool operator==(const ObjectImage&) const = default;
+};
+
+// A committed object and the sequence of the commit that last wrote it.
+struct StoredObject {
+    ObjectImage image;
+    uint64_t version = kNeverCommitted;
+};
+
+// A named root and the sequence of the commit that last set it.
+struct StoredRoot {
+    std::string name;
+    OopType value = 0;
+    uint64_t version = kNeverCommitted;
+    bool operator==(const StoredRoot&) const = default;
+};
+
+// One object a commit writes, with the version its change started from (kNeverCommitted for
+// an object new to the file). Any other version in the file is a write-write conflict.
+struct ObjectWrite {
+    ObjectImage image;
+    uint64_t basedOn = kNeverCommitted;
+};
+
+// One root a commit sets (value 0 removes the name), with the version it started from.
+struct RootWrite {
+    std::string name;
+    OopType value = 0;
+    uint64_t basedOn = kNeverCommitted;
+};
+
+struct CommitRequest {
+    std::vector<ObjectWrite> objects;
+    std::vector<RootWrite> roots;
+};
+
+// What a commit answers: the new sequence (the version of everything it wrote), or, with
+// kFileConflict, every object and root another commit changed first; then nothing was written.
+struct CommitResult {
+    uint64_t sequence = kNeverCommitted;
+    std::vector<OopType> conflicts;
+    std::vector<std::string> rootConflicts;
+};
+
+struct OpenOptions {
+    // The first slot of clients' objects. The fixed objects (nil, true, false, the classes ...)
+    // lie below it, are made alike by every process and are never in the file; a file made with
+    // another first slot is refused.
+    uint32_t firstSlot = 0;
+    int busyTimeoutMs = 5000;  // how long a call waits for another process's lock
+};
+
+// The state of one open file; defined by the implementation.
+struct FileState;
+struct FileStateCloser {
+    void operator()(FileState* state) const noexcept;
+};
+// An open file; closing it (destroying it) keeps everything committed.
+using FileHandle = std::unique_ptr<FileState, FileStateCloser>;
+
+// Opens the file at path, making it when it does not exist (or is empty). A file that is not a
+// database of this library, or of a newer format, is refused with its path named and not changed.
+Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out);
+
+// The committed object at oop, read now (nothing is read at open); empty when the file holds
+// none, as for the fixed objects and references never committed.
+Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out);
+
+// The committed root of that name; empty when none is set.
+Status readRoot(FileState& file, const std::string& name, std::optional<StoredRoot>& out);
+Status readRoots(FileState& file, std::vector<StoredRoot>& out);  // by name
+
+// Reserves count slots no other process or handle will be given: first .. first + count - 1.
+Status reserveSlots(FileState& file, uint32_t count, uint32_t& first);
+
+// Writes every object and root of the request in one SQLite transaction, or nothing.
+Status commit(FileState& file, const CommitRequest& request, CommitResult& out);
+
+// The sequence of the last commit, and the objects and roots committed after a given one
+// (by any process, this one included), for handing out others' changes.
+struct Changes {
+    uint64_t sequence = kNeverCommitted;  // the last commit's
+    std::vector<OopType> objects;         // in reference order
+    std::vector<std::string> roots;       // by name
+};
+Status changesSince(FileState& file, uint64_t sequence, Changes& out);
+
+// A snapshot: until it ends, reads see the file as of its start, whatever other processes
+// commit (a session's view). A commit ends it first; sequence answers the snapshot's.
+Status beginSnapshot(FileState& file, uint64_t& sequence);
+Status endSnapshot(FileState& file);
+
+}  // namespace zafdb::storage
+
+#endif  // ZAFCLIENT_STORAGE_STORAGE_H

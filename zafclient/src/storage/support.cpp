@@ -1,0 +1,106 @@
+// The helpers every part of the storage uses.
+#include <cstring>
+
+#include "file_state.h"
+
+namespace zafdb::storage {
+
+int Statement::prepare(sqlite3* db, const char* sql) {
+    if (statement_) return SQLITE_OK;
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
+}
+
+std::string described(const FileState& file, int rc) {
+    return file.path + ": " + sqlite3_errstr(rc);
+}
+
+Status failed(const FileState& file, int rc, ErrorCode otherwise) {
+    switch (rc & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Status::failure(ErrorCode::kFileBusy, file.path + ": another process held it for more than " +
+                                                             std::to_string(file.busyTimeoutMs) + " ms");
+        case SQLITE_READONLY:
+            if (rc == SQLITE_READONLY_DBMOVED) return Status::failure(ErrorCode::kFileGone, file.path);
+            return Status::failure(ErrorCode::kFileCannotWrite, described(file, rc));
+        case SQLITE_NOTADB:
+            return Status::failure(ErrorCode::kFileNotADatabase, described(file, rc));
+        case SQLITE_CORRUPT:
+            return Status::failure(ErrorCode::kFileCannotRead, described(file, rc));
+        case SQLITE_CANTOPEN:
+            return Status::failure(ErrorCode::kFileCannotOpen, described(file, rc));
+        case SQLITE_NOMEM:
+            return Status::failure(ErrorCode::kInternalError, described(file, rc));
+        default:
+            return Status::failure(otherwise, described(file, rc));
+    }
+}
+
+Status checkStillThere(FileState& file) {
+    int moved = 0;
+    // A file system whose layer cannot tell answers no error here; SQLite still refuses a write
+    // into a moved file (SQLITE_READONLY_DBMOVED).
+    if (sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return Status::success();
+    // Commits still in the write-ahead log go into the moved file now, while this connection
+    // holds both: the log keeps the old name, where a file made at the path would find it.
+    sqlite3_wal_checkpoint_v2(file.db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return Status::failure(ErrorCode::kFileGone, file.path);
+}
+
+int runOnce(FileState& file, Statement& statement, const char* sql) {
+    int rc = statement.prepare(file.db(), sql);
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(statement);
+    return sqlite3_step(use.get());
+}
+
+int readMeta(FileState& file, const char* key, int64_t& value) {
+    int rc = file.readMeta.prepare(file.db(), "SELECT value FROM meta WHERE key = ?1");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.readMeta);
+    sqlite3_bind_text(use.get(), 1, key, -1, SQLITE_STATIC);
+    rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    value = sqlite3_column_int64(use.get(), 0);
+    return SQLITE_OK;
+}
+
+int writeMeta(FileState& file, const char* key, int64_t value) {
+    int rc = file.writeMeta.prepare(file.db(), "UPDATE meta SET value = ?2 WHERE key = ?1");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.writeMeta);
+    sqlite3_bind_text(use.get(), 1, key, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(use.get(), 2, value);
+    rc = sqlite3_step(use.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Little-endian hosts hand SQLite the words as they lie in memory; others lay them out first.
+constexpr bool kWordsAsStored = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch) {
+    static const uint8_t kNothing = 0;
+    const void* data = slots.empty() ? &kNothing : static_cast<const void*>(slots.data());
+    if (!kWordsAsStored && !slots.empty()) {
+        scratch.resize(slots.size() * 4);
+        for (size_t i = 0; i < slots.size(); ++i)
+            for (int b = 0; b < 4; ++b) scratch[i * 4 + b] = static_cast<uint8_t>(slots[i] >> (8 * b));
+        data = scratch.data();
+    }
+    sqlite3_bind_blob(statement, index, data, static_cast<int>(slots.size() * 4), SQLITE_STATIC);
+}
+
+std::vector<OopType> decodeSlots(const void* data, int size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<OopType> slots(bytes ? static_cast<size_t>(size) / 4 : 0);
+    if (kWordsAsStored) {
+        if (!slots.empty()) std::memcpy(slots.data(), bytes, slots.size() * 4);
+        return slots;
+    }
+    for (size_t i = 0; i < slots.size(); ++i)
+        for (int b = 0; b < 4; ++b) slots[i] |= static_cast<OopType>(bytes[i * 4 + b]) << (8 * b);
+    return slots;
+}
+
+}  // namespace zafdb::storage

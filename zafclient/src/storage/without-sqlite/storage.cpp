@@ -1,0 +1,62 @@
+// The storage of a build without SQLite: no file can be opened, with an error that says why.
+#include "../storage.h"
+
+namespace zafdb::storage {
+
+struct FileState {};
+
+void FileStateCloser::operator()(FileState* state) const noexcept {
+    delete state;
+}
+
+namespace {
+
+Status unavailable() {
+    return Status::failure(ErrorCode::kFilesUnavailable, "this client library was built without SQLite");
+}
+
+}  // namespace
+
+Status openFile(const std::string& path, const OpenOptions&, FileHandle& out) {
+    out.reset();
+    return Status::failure(ErrorCode::kFilesUnavailable, path + ": this client library was built without SQLite");
+}
+
+Status readObject(FileState&, OopType, std::optional<StoredObject>& out) {
+    out.reset();
+    return unavailable();
+}
+
+Status readRoot(FileState&, const std::string&, std::optional<StoredRoot>& out) {
+    out.reset();
+    return unavailable();
+}
+
+Status readRoots(FileState&, std::vector<StoredRoot>& out) {
+    out.clear();
+    return unavailable();
+}
+
+Status reserveSlots(FileState&, uint32_t, uint32_t&) {
+    return unavailable();
+}
+
+Status commit(FileState&, const CommitRequest&, CommitResult& out) {
+    out = CommitResult{};
+    return unavailable();
+}
+
+Status changesSince(FileState&, uint64_t, Changes& out) {
+    out = Changes{};
+    return unavailable();
+}
+
+Status beginSnapshot(FileState&, uint64_t&) {
+    return unavailable();
+}
+
+Status endSnapshot(FileState&) {
+    return unavailable();
+}
+
+}  // namespace zafdb::storage

@@ -219,7 +219,7 @@ const CountRefusal kCountRefusals[] = {
     {"AboveCapacity", kBufSize / 4 + 1, kBufSize / 4 + 1, "releaseOops(): buffer size exceeded",
      "removeFromExportSet(): buffer size exceeded"},
     {"Negative", -1, 2, "releaseOops(): count < 0", "removeFromExportSet(): count < 0"},
-    {"NoArray", 0, -1, "releaseOops(): oops is null", "removeFromExportSet(): reports is null"},
+    {"NoArray", 1, -1, "releaseOops(): oops is null", "removeFromExportSet(): reports is null"},
     {"AboveArray", 3, 2, "releaseOops(): count exceeds length of oops",
      "removeFromExportSet(): count exceeds length of reports"},
 };
@@ -260,5 +260,24 @@ TEST_P(ReleaseRefusals, ReportsReleaseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lifetime, ReleaseRefusals, testing::ValuesIn(kCountRefusals), CaseName());
+
+// A count of 0 reaches no element, so the reports may be missing: nothing is read, and the
+// client library is asked to release nothing. The raw values go in one region copy, which
+// needs its array whatever the count.
+TEST(RemoveFromExportSet, CountZeroNeedsNoArray) {
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    OopType held = exportedArray();
+    jobject exc = newException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(removeFromExportSet(nullptr, 0, exc), 0);
+    EXPECT_EQ(releaseOops(nullptr, 0, exc), -1);
+    EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafReleaseOops([], 0)", kNoError}, entryCalls()}));
+    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC] removeFromExportSet completed.",
+                                      "[DEBUGC]     Returning: 0"},
+                                     refusalLines("ReleaseOops", "releaseOops(): oops is null")}));
+    EXPECT_EQ(readException(exc), genericError("releaseOops(): oops is null"));
+    EXPECT_EQ(exported(), std::set<OopType>({held}));
+}
 
 }  // namespace

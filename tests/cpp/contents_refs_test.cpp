@@ -420,23 +420,39 @@ TEST_P(References, ReportsShorterThanTheReadFillWhatTheyHold) {
     EXPECT_EQ(oopFields(reports), std::vector<jlong>({7, 11}));
 }
 
-// What counts is what the client library delivers: two references fit three reports, though
-// five were asked for.
+// The same reports in a plain Object[], whose elements the natives look at one by one.
+jobjectArray asObjects(jobjectArray reports) {
+    const jsize length = jni()->GetArrayLength(reports);
+    jobjectArray objects = newObjects(length);
+    for (jsize i = 0; i < length; ++i) jni()->SetObjectArrayElement(objects, i, reportAt(reports, i));
+    return objects;
+}
+
+// What counts is what the client library delivers: two references fit two or three reports,
+// though five were asked for; in a plain Object[] too, whose elements past the end are not
+// looked at (else the VM's index exception would follow a success).
 TEST_P(References, ADeliveredCountThatFitsTheReportsSucceeds) {
     const Twin& twin = GetParam();
     ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
     OopType target = fourReferences(twin, {7, 11, 15, 19});
-    jobjectArray reports = untouchedReports(3);
-    jobject targetReport = referenceReport(target);
-    TraceCapture trace;
-    CallLog log;
-    EXPECT_EQ(twin.get(kSession, targetReport, 3, 5, reports, newException()), 2);
-    EXPECT_EQ(lastThrown, "");
-    EXPECT_EQ(trace.lines(), getLines(twin, 3, 5, 2));
-    EXPECT_EQ(log.lines(), concat({entryCalls(),
-                                   {readName(twin) + "(" + std::to_string(target) + ", 3, 5) = 2 -> [15 19]", kNoError,
-                                    kNoError, kNoError}}));
-    EXPECT_EQ(oopFields(reports), std::vector<jlong>({15, 19, kUntouched}));
+    for (const jsize length : {3, 2}) {
+        for (const bool typed : {true, false}) {
+            jobjectArray reports = untouchedReports(length);
+            jobjectArray passed = typed ? reports : asObjects(reports);
+            jobject targetReport = referenceReport(target);
+            TraceCapture trace;
+            CallLog log;
+            EXPECT_EQ(twin.get(kSession, targetReport, 3, 5, passed, newException()), 2);
+            EXPECT_EQ(lastThrown, "");
+            EXPECT_EQ(trace.lines(), getLines(twin, 3, 5, 2));
+            EXPECT_EQ(log.lines(), concat({entryCalls(),
+                                           {readName(twin) + "(" + std::to_string(target) + ", 3, 5) = 2 -> [15 19]",
+                                            kNoError, kNoError, kNoError}}));
+            std::vector<jlong> expected = {15, 19};
+            if (length == 3) expected.push_back(kUntouched);
+            EXPECT_EQ(oopFields(reports), expected) << length << (typed ? " typed" : " plain");
+        }
+    }
 }
 
 // A write from reports shorter than its count converts those the array holds (a value report

@@ -119,8 +119,8 @@ ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc) {
     return valueToOop(session, report, e->GetByteField(report, reportField(RF_VALUE_TYPE)), oop, exc);
 }
 
-ReturnCode referenceOf(int32_t session, jobject report, OopType* oop, jobject exc, const char* noReferenceText,
-                       const char* nullReportText) {
+ReturnCode referenceOfReport(int32_t session, jobject report, OopType* oop, jobject exc, const char* noReferenceText,
+                             const char* nullReportText) {
     *oop = 0;
     if (!report) return failGeneric(exc, nullReportText ? nullReportText : noReferenceText);
     if (ReturnCode code = getOop(session, report, oop, exc); code != RC_OK) return code;

@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Contents, ReferenceCapacity,
                                                           CapacityCase{"Negative", -4, 0})),
                          twinCaseName);
 
-enum class Failure { NoReference, NullElement, ClientErrorInConversion };
+enum class Failure { NoReference, ReferenceZero, NullElement, ClientErrorInConversion };
 
 struct PutFailure {
     const char* name;
@@ -282,6 +282,11 @@ TEST_P(ReferencePutFailures, StoreNothing) {
     switch (c.failure) {
         case Failure::NoReference:
             third = valueReport({VT_NONE});
+            text = std::string(twin.putEntry) + "(): report has no reference";
+            expected = genericError(text);
+            break;
+        case Failure::ReferenceZero:  // a reference report naming 0, which names nothing
+            third = referenceReport(0);
             text = std::string(twin.putEntry) + "(): report has no reference";
             expected = genericError(text);
             break;
@@ -312,6 +317,7 @@ std::string failureName(const testing::TestParamInfo<std::tuple<Twin, PutFailure
 INSTANTIATE_TEST_SUITE_P(Contents, ReferencePutFailures,
                          testing::Combine(testing::ValuesIn(kTwins),
                                           testing::Values(PutFailure{"NoReference", Failure::NoReference},
+                                                          PutFailure{"ReferenceZero", Failure::ReferenceZero},
                                                           PutFailure{"NullElement", Failure::NullElement},
                                                           PutFailure{"ClientErrorInConversion",
                                                                      Failure::ClientErrorInConversion})),

@@ -177,13 +177,16 @@ struct ThirdFailure {
     const char* name;
     jbyte valueType;  // of the third report
     ExceptionRecord expected;
+    std::vector<std::string> traceAfterThird;  // after the third element's line
+    std::vector<std::string> callsAfterEntry;
 };
 
 class RemoveFailures : public testing::TestWithParam<ThirdFailure> {};
 
-// The third report failing: its code is the result, and the first two stay held.
+// The third report failing: its code is the result, and the first two stay held. The trace
+// shows the third element's line before the conversion's failure, and no line of its own.
 TEST_P(RemoveFailures, ReleaseNothing) {
-    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
     watchReleases();
     table().ZafNewObject = [](OopType) -> OopType {
         zafStandInRaise(4713, "no new objects", 0, nullptr);
@@ -194,7 +197,15 @@ TEST_P(RemoveFailures, ReleaseNothing) {
     jobjectArray reports =
         reportArray({referenceReport(first), referenceReport(second),
                      valueReport(textValue(GetParam().valueType, u"refused")), referenceReport(first)});
+    TraceCapture trace;
+    CallLog log;
     EXPECT_EQ(removeFromExportSet(reports, 4, exc), -1);
+    EXPECT_EQ(maskElementValues(trace.lines()),
+              concat({{"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC]      jobj[0] = <ref>",
+                       "[DEBUGC]      oop[0] = " + std::to_string(first), "[DEBUGC]      jobj[1] = <ref>",
+                       "[DEBUGC]      oop[1] = " + std::to_string(second), "[DEBUGC]      jobj[2] = <ref>"},
+                      GetParam().traceAfterThird}));
+    EXPECT_EQ(log.lines(), concat({entryCalls(), GetParam().callsAfterEntry}));
     EXPECT_EQ(readException(exc), GetParam().expected);
     EXPECT_TRUE(gReleased.empty());
     EXPECT_EQ(exported(), std::set<OopType>({first, second}));
@@ -202,9 +213,20 @@ TEST_P(RemoveFailures, ReleaseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lifetime, RemoveFailures,
-    testing::Values(ThirdFailure{"NoReference", VT_NONE,
-                                 genericError("removeFromExportSet(): report has no reference")},
-                    ThirdFailure{"ConversionFails", VT_STRING, {4713, "no new objects", 3613, 10, false, 0, {}}}),
+    testing::Values(ThirdFailure{"NoReference",
+                                 VT_NONE,
+                                 genericError("removeFromExportSet(): report has no reference"),
+                                 concat({genericErrorLines("removeFromExportSet(): report has no reference"),
+                                         debug({"    Generic Error return: removeFromExportSet(): report has no "
+                                                "reference",
+                                                "    Returning: -1"})}),
+                                 {}},
+                    ThirdFailure{"ConversionFails",
+                                 VT_STRING,
+                                 {4713, "no new objects", 3613, 10, false, 0, {}},
+                                 concat({errorBlockLines(4713, "no new objects", 3613, 10, 0, {}),
+                                         debug({"    Session: 1", "    Returning: -1"})}),
+                                 {"ZafNewObject(1169) = 0", "ZafPollError() = 1 -> 4713"}}),
     CaseName());
 
 struct CountRefusal {

@@ -210,12 +210,28 @@ inline bool pollPendingError(jobject exc) {
 [[nodiscard]] ReturnCode fillReport(int32_t session, OopType oop, jobject report, jobject exc, bool fetchInfo);
 // getOop's refusal of a null report.
 constexpr const char* kNullReportText = "getOop(): report is null";
+// The objType of a report that carries a plain value (report_fields.h names the others).
+constexpr jbyte OBJ_NO_OOP = -1;
+// referenceOf's way for every report (reports/get_oop.cpp).
+[[nodiscard]] ReturnCode referenceOfReport(int32_t session, jobject report, OopType* oop, jobject exc,
+                                           const char* noReferenceText, const char* nullReportText);
 // The reference that `report` names, for a call that must go on with one: a null report is
 // refused with `nullReportText` (when null, with `noReferenceText`), and a report that yields
 // none (no value, or a value the conversion does not take) with `noReferenceText`. Reference
-// 0 names nothing and counts as none.
-[[nodiscard]] ReturnCode referenceOf(int32_t session, jobject report, OopType* oop, jobject exc,
-                                     const char* noReferenceText, const char* nullReportText = nullptr);
+// 0 names nothing and counts as none. Inline: the range natives ask once per element, and a
+// report that names its reference, the usual element, then costs its two field reads and no
+// call of the library's own; every other report takes referenceOfReport.
+[[nodiscard]] inline ReturnCode referenceOf(int32_t session, jobject report, OopType* oop, jobject exc,
+                                            const char* noReferenceText, const char* nullReportText = nullptr) {
+    if (report) {
+        JNIEnv* e = env();
+        if (e->GetByteField(report, bridgeState.fieldIds.report[RF_OBJ_TYPE]) != OBJ_NO_OOP) {
+            *oop = low32(e->GetLongField(report, bridgeState.fieldIds.report[RF_OOP]));
+            if (*oop != 0) return RC_OK;
+        }
+    }
+    return referenceOfReport(session, report, oop, exc, noReferenceText, nullReportText);
+}
 // A new database string (a two-byte one with doubleByte) holding `length` bytes of `chars`,
 // a pinned text, in *string. Failures are decided by the client library's error poll; a
 // string that was not made although no error is pending is refused with `notMadeText`, or,

@@ -1,4 +1,5 @@
 // Elements of Object[] arguments that must be reports.
+#include <algorithm>
 #include <cstdio>
 
 #include "frame.h"
@@ -6,7 +7,9 @@
 
 jint firstForeignElementOf(jobjectArray array, jint count) {
     JNIEnv* e = env();
-    for (jint i = 0; i < count; ++i) {
+    // Elements past the end are no one's: the native that reaches one fails there.
+    const jint present = std::min(count, e->GetArrayLength(array));
+    for (jint i = 0; i < present; ++i) {
         jobject read = e->GetObjectArrayElement(array, i);
         if (holdPendingException()) return -1;
         LocalRef element(read);

@@ -83,6 +83,12 @@ bool writeException(JNIEnv* e, const ExceptionFieldIds& f, const ZafErrorRecord&
     return true;
 }
 
+// True when `at` begins the modified UTF-8 form of a surrogate half: ED, then `second` to
+// `second` + 0x0F.
+bool surrogateHalfAt(const char* at, unsigned second) {
+    return static_cast<unsigned char>(at[0]) == 0xEDu && (static_cast<unsigned char>(at[1]) & 0xF0u) == second;
+}
+
 }  // namespace
 
 ReturnCode copyErrorToException(jobject exc) {
@@ -115,6 +121,11 @@ void storeErrorMessage(ZafErrorRecord& error, const char* text) {
         length = kMessageRoom;
         // Never inside a character: a continuation byte of modified UTF-8 is 10xxxxxx.
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
+        // Nor between the halves of a surrogate pair, each a character of three bytes (high ED
+        // A0-AF .., low ED B0-BF ..): the high half kept alone would reach Java as half a
+        // character.
+        if (length >= 3 && surrogateHalfAt(text + length - 3, 0xA0u) && surrogateHalfAt(text + length, 0xB0u))
+            length -= 3;
     }
     std::memcpy(error.message, text, length);
     error.message[length] = '\0';

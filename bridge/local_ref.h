@@ -31,7 +31,8 @@ inline jobject arrayElement(jobjectArray array, jint index) {
 // The index of the first of an array's `count` elements that is neither null nor a
 // ToviZafReport, or -1 when there is none: field IDs of a report used on anything else bring
 // the VM down. A ToviZafReport[] holds nothing else, so only another array's elements are
-// read (elements.cpp). An element that cannot be read ends the search; its exception is held.
+// read (elements.cpp), as many as it holds of the `count`. An element that cannot be read
+// ends the search; its exception is held.
 jint firstForeignElementOf(jobjectArray array, jint count);
 inline jint firstForeignElement(jobjectArray array, jint count) {
     if (count <= 0 || env()->IsInstanceOf(array, bridgeState.reportArrayClass)) return -1;

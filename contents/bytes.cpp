@@ -10,9 +10,9 @@
 namespace {
 
 constexpr RangeNames kGetBytes = {
-    {"getBytes", "numBytes", "bytes", false}, "getBytes", "getBytes(): target has no reference"};
+    {"getBytes", "numBytes", "bytes", false, ArrayUse::Region}, "getBytes", "getBytes(): target has no reference"};
 constexpr RangeNames kPutBytes = {
-    {"putBytes", "numBytes", "bytes", false}, "putBytes", "putBytes(): target has no reference"};
+    {"putBytes", "numBytes", "bytes", false, ArrayUse::Region}, "putBytes", "putBytes(): target has no reference"};
 
 // Copies the first `count` elements of the array into byteBuffer (the count was checked
 // against bufferSize and the array's length). False: the VM refused, its exception held.
@@ -41,8 +41,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1getBytes(JNIEn
     NativeCall call(callEnv, exc);
     if (call.refused()) return RC_FAILED;
     OopType oop;
-    ReturnCode code =
-        enterRange(kGetBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes, &oop, exc);
+    ReturnCode code = checkRange(kGetBytes, session, startIndex, numBytes, bridgeState.bufferSize, bytes, exc);
+    if (code == RC_OK) code = targetOf(kGetBytes, session, target, &oop, exc);
     if (code != RC_OK) return code;
 
     const int32_t fetched = zaf().ZafReadBytes(oop, static_cast<int32_t>(startIndex), bridgeState.byteBuffer, numBytes);
@@ -62,8 +62,8 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1putBytes(JNIEn
     NativeCall call(callEnv, exc);
     if (call.refused()) return RC_FAILED;
     OopType oop;
-    ReturnCode code =
-        enterRange(kPutBytes, session, target, startIndex, numBytes, bridgeState.bufferSize, bytes, &oop, exc);
+    ReturnCode code = checkRange(kPutBytes, session, startIndex, numBytes, bridgeState.bufferSize, bytes, exc);
+    if (code == RC_OK) code = targetOf(kPutBytes, session, target, &oop, exc);
     if (code != RC_OK) return code;
 
     if (!takeBytes(bytes, numBytes)) return failAllocation();

@@ -20,19 +20,25 @@ struct RangeNames {
 // accepted call holds no text.
 [[nodiscard]] ReturnCode refuseStartIndex(const RangeNames& names, const char* rule, jobject exc);
 
-// Everything a range native does after its NativeCall and before its work: the entry line,
-// enterSession, the range checks, then the target's reference in *oop.
-[[nodiscard]] inline ReturnCode enterRange(const RangeNames& names, jint session, jobject target, jlong startIndex,
-                                           jint count, int32_t capacity, jarray array, OopType* oop, jobject exc) {
+// What a range native does after its NativeCall and before its own checks: the entry line,
+// enterSession and the range's checks. RC_OK when the call may go on.
+[[nodiscard]] inline ReturnCode checkRange(const RangeNames& names, jint session, jlong startIndex, jint count,
+                                           int32_t capacity, jarray array, jobject exc) {
     debugTrace("%d: %s start %lld num %d\n", static_cast<int>(session), names.entryName,
                static_cast<long long>(startIndex), static_cast<int>(count));
     if (!enterSession(session, exc)) return RC_FAILED;
     // startIndex below 1 first, then the count, then a startIndex beyond the 32 bits the client
     // library takes.
     if (startIndex < 1) return refuseStartIndex(names, "< 1", exc);
-    if (const CountFault fault = countFault(count, capacity, array); fault != CountFault::None)
+    if (const CountFault fault = countFault(count, capacity, array, names.count.use); fault != CountFault::None)
         return refuseCount(names.count, fault, exc);
     if (startIndex > std::numeric_limits<int32_t>::max()) return refuseStartIndex(names, "> 2147483647", exc);
+    return RC_OK;
+}
+
+// The target's reference in *oop, once every check has passed.
+[[nodiscard]] inline ReturnCode targetOf(const RangeNames& names, jint session, jobject target, OopType* oop,
+                                         jobject exc) {
     return referenceOf(session, target, oop, exc, names.targetWithoutReference);
 }
 

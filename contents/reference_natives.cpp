@@ -5,31 +5,35 @@
 
 namespace {
 
-constexpr ReferenceRead kGetObjs = {
-    {{"getObjs", "numObjs", "reports", false}, "GetObjs", "getObjs(): target has no reference"},
-    "Problem with GetObjectArrayElement in getObjs()",
-    true,
-    &ZafRtlFuncs::ZafReadOops};
+constexpr ReferenceRead kGetObjs = {{{"getObjs", "numObjs", "reports", false, ArrayUse::ElementsToTheEnd},
+                                     "GetObjs",
+                                     "getObjs(): target has no reference"},
+                                    "Problem with GetObjectArrayElement in getObjs()",
+                                    true,
+                                    &ZafRtlFuncs::ZafReadOops};
 
 // The element text keeps its established spelling "pubObjs()": callers match on it.
-constexpr ReferenceWrite kPutObjs = {
-    {{"putObjs", "numObjs", "reports", false}, "putObjs", "putObjs(): target has no reference"},
-    "Problem with GetObjectArrayElement in pubObjs()",
-    "putObjs(): report has no reference",
-    &ZafRtlFuncs::ZafWriteOops};
+constexpr ReferenceWrite kPutObjs = {{{"putObjs", "numObjs", "reports", false, ArrayUse::ElementsToTheEnd},
+                                      "putObjs",
+                                      "putObjs(): target has no reference"},
+                                     "Problem with GetObjectArrayElement in pubObjs()",
+                                     "putObjs(): report has no reference",
+                                     &ZafRtlFuncs::ZafWriteOops};
 
 // The named read words its capacity refusal shorter than its twins do.
-constexpr ReferenceRead kGetNamedObjs = {
-    {{"getNamedObjs", "numObjs", "reports", true}, "getNamedObjs", "getNamedObjs(): target has no reference"},
-    "Problem with GetObjectArrayElement in getNamedObjs()",
-    false,
-    &ZafRtlFuncs::ZafReadNamedOops};
+constexpr ReferenceRead kGetNamedObjs = {{{"getNamedObjs", "numObjs", "reports", true, ArrayUse::ElementsToTheEnd},
+                                          "getNamedObjs",
+                                          "getNamedObjs(): target has no reference"},
+                                         "Problem with GetObjectArrayElement in getNamedObjs()",
+                                         false,
+                                         &ZafRtlFuncs::ZafReadNamedOops};
 
-constexpr ReferenceWrite kPutNamedObjs = {
-    {{"putNamedObjs", "numObjs", "reports", false}, "putNamedObjs", "putNamedObjs(): target has no reference"},
-    "Problem with GetObjectArrayElement in putNamedObjs()",
-    "putNamedObjs(): report has no reference",
-    &ZafRtlFuncs::ZafWriteNamedOops};
+constexpr ReferenceWrite kPutNamedObjs = {{{"putNamedObjs", "numObjs", "reports", false, ArrayUse::ElementsToTheEnd},
+                                           "putNamedObjs",
+                                           "putNamedObjs(): target has no reference"},
+                                          "Problem with GetObjectArrayElement in putNamedObjs()",
+                                          "putNamedObjs(): report has no reference",
+                                          &ZafRtlFuncs::ZafWriteNamedOops};
 
 }  // namespace
 

@@ -6,15 +6,15 @@
 
 namespace {
 
-// After the range's entry: the reports array holds nothing a report's field IDs would be
-// used on wrongly.
+// The range's checks, the reports array's (nothing in it that a report's field IDs would be
+// used on wrongly), then the target: a refused call has converted and written nothing.
 ReturnCode enterReferenceRange(const RangeNames& names, jint session, jobject target, jlong startIndex, jint count,
                                jobjectArray reports, OopType* oop, jobject exc) {
-    ReturnCode code = enterRange(names, session, target, startIndex, count, bridgeState.bufferOops, reports, oop, exc);
+    ReturnCode code = checkRange(names, session, startIndex, count, bridgeState.bufferOops, reports, exc);
     if (code != RC_OK) return code;
     const jint foreign = firstForeignElement(reports, count);
     if (foreign >= 0) return failForeignElement(exc, names.count.native, "reports", foreign);
-    return RC_OK;
+    return targetOf(names, session, target, oop, exc);
 }
 
 }  // namespace

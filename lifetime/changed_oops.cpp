@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr CountNames kChangedCounts = {"changedOops", "count", "oops", true};
+constexpr CountNames kChangedCounts = {"changedOops", "count", "oops", true, ArrayUse::Region};
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr CountNames kReleaseCounts = {"releaseOops", "count", "oops", true};
-constexpr CountNames kRemoveCounts = {"removeFromExportSet", "count", "reports", true};
+constexpr CountNames kReleaseCounts = {"releaseOops", "count", "oops", true, ArrayUse::Region};
+constexpr CountNames kRemoveCounts = {"removeFromExportSet", "count", "reports", true, ArrayUse::Elements};
 
 constexpr const char* kRemoveWithoutReference = "removeFromExportSet(): report has no reference";
 

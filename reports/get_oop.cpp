@@ -1,5 +1,7 @@
 // Report to reference: a report names a reference already, or carries a plain value that
 // becomes one (encoded here, encoded by the client library, or made as a new object).
+#include <limits>
+
 #include "frame.h"
 #include "report_fields.h"
 
@@ -35,15 +37,15 @@ ReturnCode newString(int32_t session, jobject report, bool doubleByte, OopType* 
     JNIEnv* e = env();
     auto text = static_cast<jstring>(e->GetObjectField(report, reportField(RF_VALUE_STRING)));
     if (!text) return failGeneric(exc, "getOop(): valueString is null");
-    int64_t length;
-    const void* chars;
-    if (doubleByte) {
-        length = static_cast<int64_t>(e->GetStringLength(text)) * 2;
-        chars = pinStringUtf16(text);
-    } else {
-        length = e->GetStringUTFLength(text);
-        chars = pinStringUtf8(text);
+    // The byte count the client library takes is 32 bits: two bytes a unit overflow it past
+    // 2^30 units. Measured before pinning, so that nothing is copied for a refused string.
+    const int64_t length = doubleByte ? static_cast<int64_t>(e->GetStringLength(text)) * 2
+                                      : static_cast<int64_t>(e->GetStringUTFLength(text));
+    if (length < 0 || length > std::numeric_limits<int32_t>::max()) {
+        e->DeleteLocalRef(text);
+        return failGeneric(exc, "getOop(): valueString is longer than 2147483647 bytes");
     }
+    const void* chars = doubleByte ? static_cast<const void*>(pinStringUtf16(text)) : pinStringUtf8(text);
     if (!chars) {
         e->DeleteLocalRef(text);
         return failAllocation();
@@ -117,8 +119,8 @@ ReturnCode getOop(int32_t session, jobject report, OopType* oop, jobject exc) {
     return valueToOop(session, report, e->GetByteField(report, reportField(RF_VALUE_TYPE)), oop, exc);
 }
 
-ReturnCode referenceOf(int32_t session, jobject report, OopType* oop, jobject exc, const char* noReferenceText,
-                       const char* nullReportText) {
+ReturnCode referenceOfReport(int32_t session, jobject report, OopType* oop, jobject exc, const char* noReferenceText,
+                             const char* nullReportText) {
     *oop = 0;
     if (!report) return failGeneric(exc, nullReportText ? nullReportText : noReferenceText);
     if (ReturnCode code = getOop(session, report, oop, exc); code != RC_OK) return code;

@@ -15,7 +15,7 @@ constexpr OopType DBSTRING_CLASS_OOP = 1553;
 constexpr OopType CALENDAR_CLASS_OOP = 1857;
 
 // ToviZafReport.objType
-constexpr jbyte OBJ_NO_OOP = -1;  // from Java: the value fields carry the value
+// OBJ_NO_OOP (-1, bridge.h): from Java, the value fields carry the value
 constexpr jbyte OBJ_POINTERS = 0;
 constexpr jbyte OBJ_BYTES = 1;
 constexpr jbyte OBJ_FORMAT2 = 2;

@@ -1,4 +1,6 @@
 // _login, _logout and _zafVersion.
+#include <cstdio>
+
 #include "com_tesmar_tovizaf_ToviZafInterface.h"
 #include "frame.h"
 
@@ -15,6 +17,13 @@ PinResult pinOptional(jstring javaString, const char** chars) {
     if (!javaString) return PinResult::Missing;
     *chars = pinStringUtf8(javaString);
     return *chars ? PinResult::Pinned : PinResult::NoMemory;
+}
+
+// Out of line, so that a login holds no text.
+ReturnCode refuseNegativeSession(int session, jobject exc) {
+    char text[kTextRoom];
+    std::snprintf(text, sizeof text, "Login: the client library answered session %d, which is negative", session);
+    return failGeneric(exc, text);
 }
 
 }  // namespace
@@ -86,6 +95,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1login(JNIEnv* 
     debugTrace("     Zaf_Login OK!\n");
     const int session = zaf().ZafCurrentSession();
     if (pollPendingError(exc)) return failReported(session);
+    // A negative number would read as a failure with nothing reported; the session stays open,
+    // as after any failure once the login itself succeeded.
+    if (session < 0) return refuseNegativeSession(session, exc);
 
     debugTrace("     Setting up dirty object tracking..\n");
     zaf().ZafStartDirtyTracking();
@@ -103,7 +115,9 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1logout(JNIEnv*
     if (!enterSession(session, exc)) return RC_FAILED;
     zaf().ZafEndSession();
     if (pollPendingError(exc)) return failReported(session);
-    debugTrace("    After Logout: Session ID = %d\n", zaf().ZafCurrentSession());
+    // Asked at every trace level: which client calls are made must not depend on the trace.
+    const int current = zaf().ZafCurrentSession();
+    debugTrace("    After Logout: Session ID = %d\n", current);
     debugTrace("    Logout completed.\n");
     return returnWith(RC_OK);
 }

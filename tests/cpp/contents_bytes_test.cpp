@@ -3,6 +3,8 @@
 // the client library's errors.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "contents_support.h"
 
 using namespace harness;
@@ -116,6 +118,53 @@ TEST(Bytes, AReadPastTheEndKeepsWhatWasDelivered) {
                 {"[DEBUGC]     Generic Error return: " + std::string(kShortRead), "[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), genericError(kShortRead));
     EXPECT_EQ(textOf(bytes), "fghzz");
+}
+
+// An answer the embedded library never gives: more bytes than asked for. Only those asked for
+// reach the array, and the count that does not match is refused.
+int32_t answerMoreBytes(OopType, int32_t, void* dest, int32_t count) {
+    std::memset(dest, 'm', static_cast<size_t>(count));
+    return count + 100;
+}
+
+TEST(Bytes, AReadAnsweringMoreThanAskedDeliversOnlyWhatWasAsked) {
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    table().ZafReadBytes = answerMoreBytes;
+    OopType object = newString("abcdefgh");
+    jbyteArray bytes = byteArray("zzzzzzzz");
+    jobject exc = newException();
+    jobject target = referenceReport(object);
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(getBytes(target, 1, 5, bytes, exc), -1);
+    EXPECT_EQ(log.lines(), concat({entryCalls(),
+                                   {"ZafReadBytes(" + std::to_string(object) + ", 1, 5) = 105 -> 'mmmmm'", kNoError}}));
+    EXPECT_EQ(
+        trace.lines(),
+        concat({{entry("getBytes", 1, 5), "[DEBUGC]      fetchedBytes = 105"},
+                genericErrorLines(kShortRead),
+                {"[DEBUGC]     Generic Error return: " + std::string(kShortRead), "[DEBUGC]     Returning: -1"}}));
+    EXPECT_EQ(readException(exc), genericError(kShortRead));
+    EXPECT_EQ(textOf(bytes), "mmmmmzzz");
+}
+
+// The largest startIndex the client library can take reaches it as it is.
+TEST(Bytes, TheLargestStartIndexIsAccepted) {
+    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    OopType object = newString("abc");
+    jbyteArray bytes = byteArray("zz");
+    jobject getTarget = referenceReport(object), putTarget = referenceReport(object);
+    jobject exc = newException();
+    CallLog log;
+    EXPECT_EQ(getBytes(getTarget, 2147483647, 0, bytes, newException()), 0);
+    EXPECT_EQ(putBytes(putTarget, 2147483647, 0, bytes, exc), -1);
+    const std::string o = std::to_string(object);
+    EXPECT_EQ(log.lines(), concat({entryCalls(),
+                                   {"ZafReadBytes(" + o + ", 2147483647, 0) = 0 -> ''", kNoError},
+                                   entryCalls(),
+                                   {"ZafWriteBytes(10, " + o + ", 2147483647, '', 0)", "ZafPollError() = 1 -> 4023"}}));
+    EXPECT_EQ(readException(exc).number, 4023);
+    EXPECT_EQ(bytesOf(object), "abc");
 }
 
 TEST(Bytes, CountsZeroMoveNothing) {

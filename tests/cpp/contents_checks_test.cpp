@@ -26,7 +26,8 @@ struct RangeNative {
     const char* aboveArray;
 };
 
-const RangeNative kNatives[] = {
+// The byte natives copy a region: the count must fit the array.
+const RangeNative kByteNatives[] = {
     {"getBytes", true, TOVIZAF_RANGE_CALL(getBytes, jbyteArray), "getBytes", "getBytes(): startIndex < 1",
      "getBytes(): numBytes requested exceeds buffer size", "getBytes(): numBytes < 0",
      "getBytes(): startIndex > 2147483647", "getBytes(): bytes is null",
@@ -35,20 +36,24 @@ const RangeNative kNatives[] = {
      "putBytes(): numBytes requested exceeds buffer size", "putBytes(): numBytes < 0",
      "putBytes(): startIndex > 2147483647", "putBytes(): bytes is null",
      "putBytes(): numBytes exceeds length of bytes"},
+};
+
+// The reference natives reach their reports one by one: a count beyond the array's length is
+// no refusal here (contents_refs_test shows where it fails).
+const RangeNative kReferenceNatives[] = {
     {"getObjs", false, TOVIZAF_RANGE_CALL(getObjs, jobjectArray), "GetObjs", "getObjs(): startIndex < 1",
      "getObjs(): numObjs requested exceeds buffer size", "getObjs(): numObjs < 0", "getObjs(): startIndex > 2147483647",
-     "getObjs(): reports is null", "getObjs(): numObjs exceeds length of reports"},
+     "getObjs(): reports is null", nullptr},
     {"putObjs", false, TOVIZAF_RANGE_CALL(putObjs, jobjectArray), "putObjs", "putObjs(): startIndex < 1",
      "putObjs(): numObjs requested exceeds buffer size", "putObjs(): numObjs < 0", "putObjs(): startIndex > 2147483647",
-     "putObjs(): reports is null", "putObjs(): numObjs exceeds length of reports"},
+     "putObjs(): reports is null", nullptr},
     {"getNamedObjs", false, TOVIZAF_RANGE_CALL(getNamedObjs, jobjectArray), "getNamedObjs",
      "getNamedObjs(): startIndex < 1", "getNamedObjs(): buffer size exceeded", "getNamedObjs(): numObjs < 0",
-     "getNamedObjs(): startIndex > 2147483647", "getNamedObjs(): reports is null",
-     "getNamedObjs(): numObjs exceeds length of reports"},
+     "getNamedObjs(): startIndex > 2147483647", "getNamedObjs(): reports is null", nullptr},
     {"putNamedObjs", false, TOVIZAF_RANGE_CALL(putNamedObjs, jobjectArray), "putNamedObjs",
      "putNamedObjs(): startIndex < 1", "putNamedObjs(): numObjs requested exceeds buffer size",
      "putNamedObjs(): numObjs < 0", "putNamedObjs(): startIndex > 2147483647", "putNamedObjs(): reports is null",
-     "putNamedObjs(): numObjs exceeds length of reports"},
+     nullptr},
 };
 
 enum class Refusal { StartBelowOne, AboveBuffer, Negative, StartTooLarge, ArrayMissing, AboveArray };
@@ -64,6 +69,7 @@ struct RefusalCase {
     Refusal refusal;
 };
 
+// Every native's refusals; a count of 0 needs no array, 1 does.
 const RefusalCase kRefusals[] = {
     {"StartZero", 0, 1, 4, Refusal::StartBelowOne},
     {"StartNegative", -5, 1, 4, Refusal::StartBelowOne},
@@ -71,7 +77,13 @@ const RefusalCase kRefusals[] = {
     {"CountAboveCapacity", 1, kCapacityPlusOne, 100, Refusal::AboveBuffer},
     {"CountNegative", 1, -1, 4, Refusal::Negative},
     {"StartBeyond32Bits", 2147483648LL, 1, 4, Refusal::StartTooLarge},
-    {"NoArray", 1, 0, kNoArray, Refusal::ArrayMissing},
+    {"StartFarBeyond32Bits", INT64_MAX, 1, 4, Refusal::StartTooLarge},
+    {"NoArray", 1, 1, kNoArray, Refusal::ArrayMissing},
+};
+
+// The byte natives' own: a count of 0 still needs its array, and a count must fit it.
+const RefusalCase kByteRefusals[] = {
+    {"NoArrayForNothing", 1, 0, kNoArray, Refusal::ArrayMissing},
     {"CountAboveArray", 1, 5, 4, Refusal::AboveArray},
 };
 
@@ -154,7 +166,12 @@ std::string caseName(const testing::TestParamInfo<std::tuple<RangeNative, Refusa
     return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, RangeRefusals,
-                         testing::Combine(testing::ValuesIn(kNatives), testing::ValuesIn(kRefusals)), caseName);
+INSTANTIATE_TEST_SUITE_P(Bytes, RangeRefusals,
+                         testing::Combine(testing::ValuesIn(kByteNatives), testing::ValuesIn(kRefusals)), caseName);
+INSTANTIATE_TEST_SUITE_P(BytesOwn, RangeRefusals,
+                         testing::Combine(testing::ValuesIn(kByteNatives), testing::ValuesIn(kByteRefusals)), caseName);
+INSTANTIATE_TEST_SUITE_P(References, RangeRefusals,
+                         testing::Combine(testing::ValuesIn(kReferenceNatives), testing::ValuesIn(kRefusals)),
+                         caseName);
 
 }  // namespace

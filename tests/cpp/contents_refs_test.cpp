@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Contents, ReferenceCapacity,
                                                           CapacityCase{"Negative", -4, 0})),
                          twinCaseName);
 
-enum class Failure { NoReference, NullElement, ClientErrorInConversion };
+enum class Failure { NoReference, ReferenceZero, NullElement, ClientErrorInConversion };
 
 struct PutFailure {
     const char* name;
@@ -282,6 +282,11 @@ TEST_P(ReferencePutFailures, StoreNothing) {
     switch (c.failure) {
         case Failure::NoReference:
             third = valueReport({VT_NONE});
+            text = std::string(twin.putEntry) + "(): report has no reference";
+            expected = genericError(text);
+            break;
+        case Failure::ReferenceZero:  // a reference report naming 0, which names nothing
+            third = referenceReport(0);
             text = std::string(twin.putEntry) + "(): report has no reference";
             expected = genericError(text);
             break;
@@ -312,6 +317,7 @@ std::string failureName(const testing::TestParamInfo<std::tuple<Twin, PutFailure
 INSTANTIATE_TEST_SUITE_P(Contents, ReferencePutFailures,
                          testing::Combine(testing::ValuesIn(kTwins),
                                           testing::Values(PutFailure{"NoReference", Failure::NoReference},
+                                                          PutFailure{"ReferenceZero", Failure::ReferenceZero},
                                                           PutFailure{"NullElement", Failure::NullElement},
                                                           PutFailure{"ClientErrorInConversion",
                                                                      Failure::ClientErrorInConversion})),
@@ -395,6 +401,135 @@ TEST_P(References, AFullPinnedStringTableStoresNothing) {
     EXPECT_EQ(part(twin, target), before);
     EXPECT_NE(longField(strings[99], "oop"), 0);
     EXPECT_EQ(longField(strings[100], "oop"), 0);
+}
+
+// Reports shorter than the read: those the array holds are filled, and the first element past
+// its end fails the read, the VM's index exception reaching the caller too.
+TEST_P(References, ReportsShorterThanTheReadFillWhatTheyHold) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobjectArray reports = untouchedReports(2);
+    jobject targetReport = referenceReport(target);
+    jobject exc = newException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(twin.get(kSession, targetReport, 1, 4, reports, exc), -1);
+    EXPECT_EQ(lastThrown, "java.lang.ArrayIndexOutOfBoundsException");
+    std::vector<std::string> start = {entry(twin.getEntry, 1, 4)};
+    if (twin.fetchedLine) start.push_back("[DEBUGC] 1:  GetObjs oopsFetched: 4");
+    EXPECT_EQ(trace.lines(), failureLines(start, twin.getMissing));
+    EXPECT_EQ(log.lines(), concat({entryCalls(),
+                                   {readName(twin) + "(" + std::to_string(target) + ", 1, 4) = 4 -> [7 11 15 19]",
+                                    kNoError, kNoError, kNoError}}));
+    EXPECT_EQ(readException(exc), genericError(twin.getMissing));
+    EXPECT_EQ(oopFields(reports), std::vector<jlong>({7, 11}));
+}
+
+// The same reports in a plain Object[], whose elements the natives look at one by one.
+jobjectArray asObjects(jobjectArray reports) {
+    const jsize length = jni()->GetArrayLength(reports);
+    jobjectArray objects = newObjects(length);
+    for (jsize i = 0; i < length; ++i) jni()->SetObjectArrayElement(objects, i, reportAt(reports, i));
+    return objects;
+}
+
+// What counts is what the client library delivers: two references fit two or three reports,
+// though five were asked for; in a plain Object[] too, whose elements past the end are not
+// looked at (else the VM's index exception would follow a success).
+TEST_P(References, ADeliveredCountThatFitsTheReportsSucceeds) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    for (const jsize length : {3, 2}) {
+        for (const bool typed : {true, false}) {
+            jobjectArray reports = untouchedReports(length);
+            jobjectArray passed = typed ? reports : asObjects(reports);
+            jobject targetReport = referenceReport(target);
+            TraceCapture trace;
+            CallLog log;
+            EXPECT_EQ(twin.get(kSession, targetReport, 3, 5, passed, newException()), 2);
+            EXPECT_EQ(lastThrown, "");
+            EXPECT_EQ(trace.lines(), getLines(twin, 3, 5, 2));
+            EXPECT_EQ(log.lines(), concat({entryCalls(),
+                                           {readName(twin) + "(" + std::to_string(target) + ", 3, 5) = 2 -> [15 19]",
+                                            kNoError, kNoError, kNoError}}));
+            std::vector<jlong> expected = {15, 19};
+            if (length == 3) expected.push_back(kUntouched);
+            EXPECT_EQ(oopFields(reports), expected) << length << (typed ? " typed" : " plain");
+        }
+    }
+}
+
+// A write from reports shorter than its count converts those the array holds (a value report
+// makes its object) and fails at the first element past the end, storing nothing.
+TEST_P(References, AWriteFromReportsShorterThanItsCountStoresNothing) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobject made = valueReport(textValue(VT_STRING, u"made"));
+    jobjectArray reports = reportArray({made, valueReport({VT_NIL})});
+    jobject targetReport = referenceReport(target);
+    watchWrites(twin);
+    jobject exc = newException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(twin.put(kSession, targetReport, 1, 3, reports, exc), -1);
+    EXPECT_EQ(lastThrown, "java.lang.ArrayIndexOutOfBoundsException");
+    EXPECT_EQ(trace.lines(), failureLines({entry(twin.putEntry, 1, 3)}, twin.putMissing));
+    const std::string m = std::to_string(longField(made, "oop"));
+    EXPECT_EQ(
+        log.lines(),
+        concat({entryCalls(),
+                {"ZafNewObject(1169) = " + m, kNoError, "ZafWriteBytes(10, " + m + ", 1, 'made', 4)", kNoError}}));
+    EXPECT_EQ(readException(exc), genericError(twin.putMissing));
+    EXPECT_EQ(bytesOf(static_cast<OopType>(longField(made, "oop"))), "made");
+    EXPECT_TRUE(gWriteCounts.empty());
+    EXPECT_EQ(part(twin, target), std::vector<OopType>({7, 11, 15, 19}));
+}
+
+// A count of 0 reaches no report: no array is needed, and the client library is still asked.
+TEST_P(References, CountZeroNeedsNoArray) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobject getTarget = referenceReport(target), putTarget = referenceReport(target);
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(twin.get(kSession, getTarget, 1, 0, nullptr, newException()), 0);
+    EXPECT_EQ(twin.put(kSession, putTarget, 1, 0, nullptr, newException()), 0);
+    EXPECT_EQ(trace.lines(),
+              concat({getLines(twin, 1, 0, 0),
+                      {entry(twin.putEntry, 1, 0), "[DEBUGC] " + completedName(twin.putEntry) + " completed.",
+                       "[DEBUGC]     Returning: 0"}}));
+    const std::string t = std::to_string(target);
+    EXPECT_EQ(log.lines(), concat({entryCalls(),
+                                   {readName(twin) + "(" + t + ", 1, 0) = 0 -> []", kNoError},
+                                   entryCalls(),
+                                   {writeName(twin) + "(" + t + ", 1, [], 0)", kNoError}}));
+    EXPECT_EQ(part(twin, target), std::vector<OopType>({7, 11, 15, 19}));
+}
+
+// The largest startIndex the client library can take reaches it as it is: the read delivers
+// nothing there, and the write is the client library's to refuse (a gap, 4023).
+TEST_P(References, TheLargestStartIndexIsAccepted) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobject getTarget = referenceReport(target), putTarget = referenceReport(target);
+    jobjectArray reports = untouchedReports(1);
+    jobject exc = newException();
+    CallLog log;
+    EXPECT_EQ(twin.get(kSession, getTarget, 2147483647, 1, reports, newException()), 0);
+    EXPECT_EQ(twin.put(kSession, putTarget, 2147483647, 0, reports, exc), -1);
+    const std::string t = std::to_string(target);
+    EXPECT_EQ(log.lines(),
+              concat({entryCalls(),
+                      {readName(twin) + "(" + t + ", 2147483647, 1) = 0 -> []", kNoError},
+                      entryCalls(),
+                      {writeName(twin) + "(" + t + ", 2147483647, [], 0)", "ZafPollError() = 1 -> 4023"}}));
+    EXPECT_EQ(readException(exc).number, 4023);
+    EXPECT_EQ(oopFields(reports), std::vector<jlong>({kUntouched}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, References, testing::ValuesIn(kTwins), CaseName());

@@ -191,6 +191,38 @@ TEST(ExecContinue, ErrorModeCutsALongMessageOnACharacterBoundary) {
     EXPECT_EQ(printed(static_cast<OopType>(longsField(exc, "args")[1])), "'" + message + "'");
 }
 
+// A character of four bytes comes from Java as a surrogate pair, two characters of three
+// bytes each: the record's 403 bytes end before the pair unless both halves fit.
+struct MessageCut {
+    const char* name;
+    std::string message;
+    std::string expected;  // what Java receives, as modified UTF-8
+};
+
+class ErrorModeCuts : public testing::TestWithParam<MessageCut> {};
+
+TEST_P(ErrorModeCuts, NeverSplitASurrogatePair) {
+    jint session = startSession({});
+    OopType process = quietlyFailedProcess(session, "1/0");
+    jobject exc = newException();
+    EXPECT_EQ(continueCall(session, referenceReport(process), true, nullptr, newReport(),
+                           jstr(GetParam().message.c_str()), jstr("stack"), exc),
+              -1);
+    EXPECT_EQ(readException(exc).message, GetParam().expected);
+}
+
+const std::string kPair = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600 as Java writes it
+
+INSTANTIATE_TEST_SUITE_P(
+    ExecContinue, ErrorModeCuts,
+    testing::Values(MessageCut{"BetweenTheHalves", std::string(400, 'a') + kPair, std::string(400, 'a')},
+                    MessageCut{"InsideTheHighHalf", std::string(401, 'a') + kPair, std::string(401, 'a')},
+                    MessageCut{"InsideTheLowHalf", std::string(398, 'a') + kPair, std::string(398, 'a')},
+                    MessageCut{"BothHalvesFit", std::string(397, 'a') + kPair + "b", std::string(397, 'a') + kPair},
+                    MessageCut{"ALoneHighHalfBeforeTheCutStays", std::string(400, 'a') + "\xED\xA0\xBD" + "bc",
+                               std::string(400, 'a') + "\xED\xA0\xBD"}),
+    [](const testing::TestParamInfo<MessageCut>& param) { return std::string(param.param.name); });
+
 TEST(ExecContinue, ErrorModeRefusesMissingTextsBeforeMakingAnything) {
     jint session = startSession({.debugLevel = 2});
     OopType process = quietlyFailedProcess(session, "1/0");

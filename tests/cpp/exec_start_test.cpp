@@ -377,3 +377,55 @@ TEST(ExecStart, AFailedDescriptionIsReturnedAfterTheReturningLine) {
                                      {"[DEBUGC]     Returning: -1"}}));
     EXPECT_EQ(readException(exc), genericError("Failure in ZafFetchObjInfo() call"));
 }
+
+namespace {
+
+// Answers of the poll that the embedded client library never gives.
+int gPollAnswer = 0;
+int answerPoll(OopType** result) {
+    *result = nullptr;
+    return gPollAnswer;
+}
+
+class PollAnswers : public testing::TestWithParam<int> {};
+
+// Every answer but 2 means not ready: traced with its number, and nothing is written.
+TEST_P(PollAnswers, OtherThanReadyChangeNothing) {
+    jint session = startSession({.debugLevel = 2});
+    gPollAnswer = GetParam();
+    table().ZafPollResult = answerPoll;
+    jobject result = markedReport();
+    jobject exc = markedException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(nbEnd(session, result, exc), 1);
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>({"[DEBUGC] NbEnd: 1 / not ready: " + std::to_string(GetParam()) + "."}));
+    EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafPollResult() = " + std::to_string(GetParam())}}));
+    EXPECT_EQ(longField(result, "oop"), 12345);
+    EXPECT_EQ(intField(exc, "number"), 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExecStart, PollAnswers, testing::Values(0, 3, -1, -2, INT32_MIN, INT32_MAX),
+                         [](const testing::TestParamInfo<int>& param) { return std::to_string(param.index); });
+
+// Ready, but no result reference handed over: refused with its text, the result untouched.
+TEST(ExecStart, AReadyAnswerWithoutAResultIsRefused) {
+    jint session = startSession({.debugLevel = 2});
+    gPollAnswer = ZAF_RESULT_READY;
+    table().ZafPollResult = answerPoll;
+    jobject result = markedReport();
+    jobject exc = newException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(nbEnd(session, result, exc), -1);
+    const std::string text = "nbEnd(): no result reference";
+    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] NbEnd: 1 "},
+                                     genericErrorLines(text),
+                                     debug({"    Generic Error return: " + text, "    Returning: -1"})}));
+    EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafPollResult() = 2 -> null", kNoError}}));
+    EXPECT_EQ(readException(exc), genericError(text));
+    EXPECT_EQ(longField(result, "oop"), 12345);
+}
+
+}  // namespace

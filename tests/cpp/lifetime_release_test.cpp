@@ -177,13 +177,16 @@ struct ThirdFailure {
     const char* name;
     jbyte valueType;  // of the third report
     ExceptionRecord expected;
+    std::vector<std::string> traceAfterThird;  // after the third element's line
+    std::vector<std::string> callsAfterEntry;
 };
 
 class RemoveFailures : public testing::TestWithParam<ThirdFailure> {};
 
-// The third report failing: its code is the result, and the first two stay held.
+// The third report failing: its code is the result, and the first two stay held. The trace
+// shows the third element's line before the conversion's failure, and no line of its own.
 TEST_P(RemoveFailures, ReleaseNothing) {
-    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
     watchReleases();
     table().ZafNewObject = [](OopType) -> OopType {
         zafStandInRaise(4713, "no new objects", 0, nullptr);
@@ -194,7 +197,15 @@ TEST_P(RemoveFailures, ReleaseNothing) {
     jobjectArray reports =
         reportArray({referenceReport(first), referenceReport(second),
                      valueReport(textValue(GetParam().valueType, u"refused")), referenceReport(first)});
+    TraceCapture trace;
+    CallLog log;
     EXPECT_EQ(removeFromExportSet(reports, 4, exc), -1);
+    EXPECT_EQ(maskElementValues(trace.lines()),
+              concat({{"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC]      jobj[0] = <ref>",
+                       "[DEBUGC]      oop[0] = " + std::to_string(first), "[DEBUGC]      jobj[1] = <ref>",
+                       "[DEBUGC]      oop[1] = " + std::to_string(second), "[DEBUGC]      jobj[2] = <ref>"},
+                      GetParam().traceAfterThird}));
+    EXPECT_EQ(log.lines(), concat({entryCalls(), GetParam().callsAfterEntry}));
     EXPECT_EQ(readException(exc), GetParam().expected);
     EXPECT_TRUE(gReleased.empty());
     EXPECT_EQ(exported(), std::set<OopType>({first, second}));
@@ -202,9 +213,20 @@ TEST_P(RemoveFailures, ReleaseNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lifetime, RemoveFailures,
-    testing::Values(ThirdFailure{"NoReference", VT_NONE,
-                                 genericError("removeFromExportSet(): report has no reference")},
-                    ThirdFailure{"ConversionFails", VT_STRING, {4713, "no new objects", 3613, 10, false, 0, {}}}),
+    testing::Values(ThirdFailure{"NoReference",
+                                 VT_NONE,
+                                 genericError("removeFromExportSet(): report has no reference"),
+                                 concat({genericErrorLines("removeFromExportSet(): report has no reference"),
+                                         debug({"    Generic Error return: removeFromExportSet(): report has no "
+                                                "reference",
+                                                "    Returning: -1"})}),
+                                 {}},
+                    ThirdFailure{"ConversionFails",
+                                 VT_STRING,
+                                 {4713, "no new objects", 3613, 10, false, 0, {}},
+                                 concat({errorBlockLines(4713, "no new objects", 3613, 10, 0, {}),
+                                         debug({"    Session: 1", "    Returning: -1"})}),
+                                 {"ZafNewObject(1169) = 0", "ZafPollError() = 1 -> 4713"}}),
     CaseName());
 
 struct CountRefusal {
@@ -219,7 +241,7 @@ const CountRefusal kCountRefusals[] = {
     {"AboveCapacity", kBufSize / 4 + 1, kBufSize / 4 + 1, "releaseOops(): buffer size exceeded",
      "removeFromExportSet(): buffer size exceeded"},
     {"Negative", -1, 2, "releaseOops(): count < 0", "removeFromExportSet(): count < 0"},
-    {"NoArray", 0, -1, "releaseOops(): oops is null", "removeFromExportSet(): reports is null"},
+    {"NoArray", 1, -1, "releaseOops(): oops is null", "removeFromExportSet(): reports is null"},
     {"AboveArray", 3, 2, "releaseOops(): count exceeds length of oops",
      "removeFromExportSet(): count exceeds length of reports"},
 };
@@ -260,5 +282,24 @@ TEST_P(ReleaseRefusals, ReportsReleaseNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lifetime, ReleaseRefusals, testing::ValuesIn(kCountRefusals), CaseName());
+
+// A count of 0 reaches no element, so the reports may be missing: nothing is read, and the
+// client library is asked to release nothing. The raw values go in one region copy, which
+// needs its array whatever the count.
+TEST(RemoveFromExportSet, CountZeroNeedsNoArray) {
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    OopType held = exportedArray();
+    jobject exc = newException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(removeFromExportSet(nullptr, 0, exc), 0);
+    EXPECT_EQ(releaseOops(nullptr, 0, exc), -1);
+    EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafReleaseOops([], 0)", kNoError}, entryCalls()}));
+    EXPECT_EQ(trace.lines(), concat({{"[DEBUGC] RemoveFromExportSet: 1", "[DEBUGC] removeFromExportSet completed.",
+                                      "[DEBUGC]     Returning: 0"},
+                                     refusalLines("ReleaseOops", "releaseOops(): oops is null")}));
+    EXPECT_EQ(readException(exc), genericError("releaseOops(): oops is null"));
+    EXPECT_EQ(exported(), std::set<OopType>({held}));
+}
 
 }  // namespace

@@ -55,7 +55,7 @@ jint getBytes(JNIEnv* e, jint session, jobject target, jbyteArray bytes, jobject
 
 }  // namespace
 
-TEST(Overlap, ASecondCallIsRefusedAndTheFirstFinishesUntouched) {
+TEST(Overlap, LaterCallsAreRefusedAndTheFirstFinishesUntouched) {
     ASSERT_EQ(initialize(2), 32);
     const jint session = login();
     const OopType string = table().ZafNewObject(1169);
@@ -77,6 +77,9 @@ TEST(Overlap, ASecondCallIsRefusedAndTheFirstFinishesUntouched) {
     jobject secondExc = global(newException());
     auto secondBytes = static_cast<jbyteArray>(global(bytesOf("-----", 5)));
     jint secondResult = 0;
+    jobject thirdExc = global(newException());
+    auto thirdBytes = static_cast<jbyteArray>(global(bytesOf("=====", 5)));
+    jint thirdResult = 0;
     std::thread other([&] {
         JNIEnv* e = nullptr;
         if (vm()->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) std::abort();
@@ -85,6 +88,8 @@ TEST(Overlap, ASecondCallIsRefusedAndTheFirstFinishesUntouched) {
             gChanged.wait(lock, [] { return gInside; });
         }
         secondResult = getBytes(e, session, target, secondBytes, secondExc);
+        // A third while the first is still inside: the refusal gave back no claim.
+        thirdResult = getBytes(e, session, target, thirdBytes, thirdExc);
         {
             std::lock_guard<std::mutex> lock(gMutex);
             gSecondDone = true;
@@ -106,6 +111,9 @@ TEST(Overlap, ASecondCallIsRefusedAndTheFirstFinishesUntouched) {
     EXPECT_EQ(secondResult, -1);
     EXPECT_EQ(readException(secondExc), genericError(kOverlap));
     EXPECT_EQ(text(secondBytes), "-----");
+    EXPECT_EQ(thirdResult, -1);
+    EXPECT_EQ(readException(thirdExc), genericError(kOverlap));
+    EXPECT_EQ(text(thirdBytes), "=====");
 
     // The claim was given back: the other thread's next call is served.
     table().ZafReadBytes = original().ZafReadBytes;

@@ -3,6 +3,8 @@
 // library that could otherwise reach past a buffer.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "report_helpers.h"
 
 using namespace harness;
@@ -99,6 +101,29 @@ jint getOopNull(jobject exc) {
     return runGetOop(nullptr, &oop, exc);
 }
 
+// A two-byte string of `units` UTF-16 units, as GetStringLength answers while the call runs:
+// one that long would need gigabytes. Its bytes (two a unit) overflow the client library's
+// 32-bit count from 2^30 units on.
+jsize gUnits = 0;
+jint setupDoubleByteStringOf(jsize units, jobject exc) {
+    jobject report = valueReport(textValue(VT_DBSTRING, u"ab"));
+    JNIEnv* e = jni();
+    const JNINativeInterface_* saved = e->functions;
+    JNINativeInterface_ longStrings = *saved;
+    gUnits = units;
+    longStrings.GetStringLength = [](JNIEnv*, jstring) { return gUnits; };
+    e->functions = &longStrings;
+    const jint code = setup(report, exc);
+    e->functions = saved;
+    return code;
+}
+jint setupDoubleByteStringOf2To30Units(jobject exc) {
+    return setupDoubleByteStringOf(jsize{1} << 30, exc);
+}
+jint setupDoubleByteStringOfMostUnits(jobject exc) {
+    return setupDoubleByteStringOf(std::numeric_limits<jsize>::max(), exc);
+}
+
 class Refusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, AnswerAGenericErrorOfTheirOwn) {
@@ -125,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NullDoubleByteStringValue", setupNullDoubleByteString,
                     concat({{"getOop(): valueString is null"}, kReturnTwice})},
         RefusalCase{"NullReportToFillReport", fillNull, concat({{"fillReport(): report is null"}, kReturnOnce})},
-        RefusalCase{"NullReportToGetOop", getOopNull, concat({{"getOop(): report is null"}, kReturnOnce})}),
+        RefusalCase{"NullReportToGetOop", getOopNull, concat({{"getOop(): report is null"}, kReturnOnce})},
+        RefusalCase{"DoubleByteStringOf2To30Units", setupDoubleByteStringOf2To30Units,
+                    concat({{"getOop(): valueString is longer than 2147483647 bytes"}, kReturnTwice})},
+        RefusalCase{"DoubleByteStringOfMostUnits", setupDoubleByteStringOfMostUnits,
+                    concat({{"getOop(): valueString is longer than 2147483647 bytes"}, kReturnTwice})}),
     CaseName());
 
 // _setup of a reference that fails to be described: the trace of the failure, then _setup's

@@ -305,6 +305,24 @@ TEST(Setup, ReferencesAreWidenedWithAZeroHighWord) {
     EXPECT_TRUE(boolField(report, "isCollection"));
 }
 
+// A report described once and given again for another object is described afresh: every
+// field the description writes is written again, the collection flag false as well as true.
+TEST(Setup, AReusedReportIsDescribedAfresh) {
+    startSession(kReportStart);
+    jobject report = referenceReport(newArray({7, 11}));
+    ASSERT_EQ(setup(report, newException()), 0);
+    ASSERT_TRUE(boolField(report, "isCollection"));
+    const OopType plain = make({.named = {15}});
+    setLongField(report, "oop", plain);
+    ASSERT_EQ(setup(report, newException()), 0);
+    Description expected = heapDescription(plain);
+    EXPECT_FALSE(expected.isCollection);
+    expected.valueType = VT_OOPS;
+    expected.valueLongs = {15};
+    expected.nullLongs = false;
+    EXPECT_EQ(describe(report), expected);
+}
+
 TEST(Setup, AClassAlreadyHeldIsDescribedLikeAnyObject) {
     startSession(kReportStart);
     jobject report = referenceReport(1169);

@@ -199,3 +199,63 @@ TEST(Logout, AnErrorEndingTheSessionIsReported) {
     EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafEndSession()", "ZafPollError() = 1 -> 4602"}}));
     EXPECT_EQ(readException(exc), (ExceptionRecord{4602, "ended badly", 3613, 10, false, 0, {}}));
 }
+
+// Which client calls a logout makes does not depend on the trace: the session asked for after
+// the end is asked for at every level, and only the debug level writes it.
+class LogoutLevels : public testing::TestWithParam<jint> {};
+
+TEST_P(LogoutLevels, AskForTheSessionAfterTheEnd) {
+    ASSERT_EQ(initialize(GetParam()), 32);
+    jint session = login();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(logout(session, newException()), 0);
+    EXPECT_EQ(log.lines(), concat({entryCalls(), {"ZafEndSession()", kNoError, "ZafCurrentSession() = 0"}}));
+    const std::vector<std::string> debugLines =
+        debug({"Logout session: 1", "    After Logout: Session ID = 0", "    Logout completed.", "    Returning: 0"});
+    EXPECT_EQ(trace.lines(), GetParam() >= 2 ? debugLines : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Logout, LogoutLevels, testing::Values(0, 1, 2));
+
+// A session number the client library answers below 0 would read as a failure (-1, -2) with
+// nothing in exc: refused with a text of its own, the session left open as after any failure
+// that follows a successful login.
+int gSessionAnswer;
+int answerSession() {
+    return gSessionAnswer;
+}
+
+class LoginSessionNumbers : public testing::TestWithParam<int> {};
+
+TEST_P(LoginSessionNumbers, NegativeOnesAreRefused) {
+    ASSERT_EQ(initialize(2), 32);
+    gSessionAnswer = GetParam();
+    table().ZafCurrentSession = answerSession;
+    jobject exc = newException();
+    TraceCapture trace;
+    CallLog log;
+    const std::string text =
+        "Login: the client library answered session " + std::to_string(GetParam()) + ", which is negative";
+    EXPECT_EQ(loginWith("local", nullptr, "zafuser", "zafpass", exc), -1);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"ZafSetNet('local', null, null, null)", kNoError,
+                                                     "ZafLogin('zafuser', ****) = 1",
+                                                     "ZafCurrentSession() = " + std::to_string(GetParam()), kNoError}));
+    EXPECT_EQ(trace.lines(),
+              concat({debug({"Login.", "     Connect: server = local user = zafuser", "     Ready to ZafSetNet..",
+                             "     Ready to ZafLogin..", "     Zaf_Login OK!"}),
+                      genericErrorLines(text), debug({"    Generic Error return: " + text, "    Returning: -1"})}));
+    EXPECT_EQ(readException(exc), genericError(text));
+    EXPECT_EQ(original().ZafCurrentSession(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Login, LoginSessionNumbers, testing::Values(-1, -2, INT32_MIN));
+
+TEST(Login, ZeroAndLargeSessionNumbersPassUnchanged) {
+    ASSERT_EQ(initialize(), 32);
+    table().ZafCurrentSession = answerSession;
+    for (int answer : {0, INT32_MAX}) {
+        gSessionAnswer = answer;
+        EXPECT_EQ(loginWith("local", nullptr, "zafuser", "zafpass", newException()), answer);
+    }
+}

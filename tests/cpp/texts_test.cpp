@@ -62,6 +62,13 @@ const TextCase kTextCases[] = {
      "b",
      std::u16string(u"a\0b", 3)},
     {"SurrogatePairAsJavaWritesIt", "\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},
+    {"OverlongThreeByteForm", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+    {"OverlongFourByteForm", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"OverlongNulOtherThanModifiedUtf8s", "\xC0\x81", u"\uFFFD\uFFFD"},
+    {"LeadAboveTheLastCodePoint", "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"LastCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    // Each of the record's 403 bytes becomes three: the Java text is three times as long.
+    {"GrowsThreefold", std::string(403, '\xFF'), std::u16string(403, u'\uFFFD')},
 };
 
 class ClientTexts : public testing::TestWithParam<TextCase> {};

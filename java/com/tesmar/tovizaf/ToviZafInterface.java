@@ -360,14 +360,16 @@ public final class ToviZafInterface {
      * @param session the session
      * @param target a report naming the object, not null
      * @param startIndex the index of the first, 1 to 2<sup>31</sup> - 1
-     * @param numObjs the most to read, 0 to {@code bufSize / 4} and at most
-     *     {@code reports.length}
+     * @param numObjs the most to read, 0 to {@code bufSize / 4}
      * @param reports the reports to fill: a {@code ToviZafReport[]}, or an array whose first
-     *     {@code numObjs} elements are all {@link ToviZafReport}s; not null
+     *     {@code numObjs} elements are all {@link ToviZafReport}s; null only when
+     *     {@code numObjs} is 0
      * @param exc receives the failure, or null
      * @return how many were read; -1 for an index or count out of range, an element that is
-     *     no report (found before anything is read), an element that is null (found when it
-     *     is reached), or an error of the client library
+     *     no report (found before anything is read), an element that is null or past the end
+     *     of {@code reports} (found when it is reached, the reports before it filled; past the
+     *     end, an {@code ArrayIndexOutOfBoundsException} is thrown as well), or an error of the
+     *     client library
      */
     public static synchronized native int _getObjs(int session, ToviZafReport target, long startIndex, int numObjs, Object[] reports,
             ToviZafException exc);
@@ -380,12 +382,14 @@ public final class ToviZafInterface {
      * @param session the session
      * @param target a report naming the object, not null
      * @param startIndex the index of the first written, 1 to the object's size plus 1
-     * @param numObjs how many, 0 to {@code bufSize / 4} and at most {@code reports.length}
+     * @param numObjs how many, 0 to {@code bufSize / 4}
      * @param reports the values: the first {@code numObjs} elements, each a
-     *     {@link ToviZafReport}; not null
+     *     {@link ToviZafReport}; null only when {@code numObjs} is 0
      * @param exc receives the failure, or null
      * @return 0; -1 for an index or count out of range, an element that is null or no report,
-     *     a report that gives no reference, or an error of the client library
+     *     an element past the end of {@code reports} (an
+     *     {@code ArrayIndexOutOfBoundsException} is thrown as well), a report that gives no
+     *     reference, or an error of the client library
      */
     public static synchronized native int _putObjs(int session, ToviZafReport target, long startIndex, int numObjs, Object[] reports,
             ToviZafException exc);
@@ -397,9 +401,8 @@ public final class ToviZafInterface {
      * @param session the session
      * @param target a report naming the object, not null
      * @param startIndex the index of the first named slot, 1 to 2<sup>31</sup> - 1
-     * @param numObjs the most to read, 0 to {@code bufSize / 4} and at most
-     *     {@code reports.length}
-     * @param reports the reports to fill; not null
+     * @param numObjs the most to read, 0 to {@code bufSize / 4}
+     * @param reports the reports to fill; null only when {@code numObjs} is 0
      * @param exc receives the failure, or null
      * @return how many were read; -1 as for {@code _getObjs}
      */
@@ -413,8 +416,8 @@ public final class ToviZafInterface {
      * @param session the session
      * @param target a report naming the object, not null
      * @param startIndex the index of the first named slot written, from 1
-     * @param numObjs how many, 0 to {@code bufSize / 4} and at most {@code reports.length}
-     * @param reports the values; not null
+     * @param numObjs how many, 0 to {@code bufSize / 4}
+     * @param reports the values; null only when {@code numObjs} is 0
      * @param exc receives the failure, or null
      * @return 0; -1 as for {@code _putObjs}
      */
@@ -443,7 +446,7 @@ public final class ToviZafInterface {
      *
      * @param session the session
      * @param reports the reports: the first {@code count} elements, each a
-     *     {@link ToviZafReport}; not null
+     *     {@link ToviZafReport}; null only when {@code count} is 0
      * @param count how many, 0 to {@code bufSize / 4} and at most {@code reports.length}
      * @param exc receives the failure, or null
      * @return 0; -1 for a count out of range, an element that is null or no report, a report

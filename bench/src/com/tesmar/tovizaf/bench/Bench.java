@@ -25,9 +25,13 @@ import java.util.List;
  * with a verdict per case. Exits 1 when a case misses its bound (unless --no-verdict), 2 when
  * the benchmark itself fails.
  *
+ * Every case is measured in {@link #STARTS} fresh JVMs, one after another, each with this one's
+ * settings: where the JIT lays a loop out in one start moves the shortest cases' ratios by a
+ * few percent, so a verdict is the median of the starts' ratios, and the table shows each.
+ *
  * Options: --quick (few short rounds: a smoke run), --no-verdict, --trace-file PATH (where the
  * traced run's trace goes), --no-traced (skip the traced run), --only PREFIX (only the cases
- * whose names start so, for profiling; no verdict).
+ * whose names start so, for profiling; no verdict), --starts N (JVM starts, default 3).
  */
 public final class Bench {
     static final int BUFFER_SIZE = 65536;
@@ -41,6 +45,7 @@ public final class Bench {
     static final int FLAT_FROM = 10;
     static final int FLAT_TO = 1000;
     static final double BYTES_BOUND = 2.0;
+    static final int STARTS = 3;  // fresh JVMs per case, whose median ratio decides its verdict
 
     static final int WRONG_RESULT = -100;  // a case's own answer when a call succeeded with a wrong value
 
@@ -62,15 +67,21 @@ public final class Bench {
         final String name;
         final Timing.Stats bridge;
         final Timing.Stats floor;
-        final double ratio;  // the median of the paired rounds' ratios (Timing.measure)
+        final double ratio;  // the median of the paired rounds' ratios (Timing.measure), or of the starts'
         final double bound;
+        final double[] starts;  // each JVM start's ratio, when the row combines several; else empty
 
         Row(String name, Timing.Stats bridge, Timing.Stats floor, double ratio, double bound) {
+            this(name, bridge, floor, ratio, bound, new double[0]);
+        }
+
+        Row(String name, Timing.Stats bridge, Timing.Stats floor, double ratio, double bound, double[] starts) {
             this.name = name;
             this.bridge = bridge;
             this.floor = floor;
             this.ratio = ratio;
             this.bound = bound;
+            this.starts = starts;
         }
 
         double ratio() {
@@ -247,48 +258,137 @@ public final class Bench {
                 .redirectError(ProcessBuilder.Redirect.INHERIT).start();
         int status = child.waitFor();
         if (status != 0) throw new IllegalStateException("the traced run failed with status " + status);
-        List<Row> rows = new ArrayList<>();
-        for (String line : Files.readAllLines(results.toPath(), StandardCharsets.UTF_8)) {
-            String[] f = line.split("\t");
-            rows.add(new Row(f[0], new Timing.Stats(Double.parseDouble(f[1]), Double.parseDouble(f[2])),
-                    new Timing.Stats(Double.parseDouble(f[3]), Double.parseDouble(f[4])), Double.parseDouble(f[5]),
-                    0));
-        }
-        return rows;
+        return readRows(results);
     }
 
     static void tracedChild(String resultsPath, Timing.Plan plan) throws Exception {
         Bench bench = start(TraceLevel.DEBUG, plan);
-        StringBuilder out = new StringBuilder();
         List<Case> traced = new ArrayList<>();
         for (Case c : new NativeCases(bench).setup()) traced.add(c.renamed(c.name() + ", debug trace to a file", 0));
-        for (Row row : bench.measureAll(traced)) {
-            out.append(row.name).append('\t').append(row.bridge.median).append('\t').append(row.bridge.iqr)
-                    .append('\t').append(row.floor.median).append('\t').append(row.floor.iqr).append('\t')
-                    .append(row.ratio).append('\n');
+        writeRows(new File(resultsPath), bench.measureAll(traced));
+    }
+
+    /** One JVM start's measurement: the empty natives' two rows, then every case. */
+    static List<Row> measureStart(Timing.Plan plan) throws Exception {
+        Bench bench = start(TraceLevel.OFF, plan);
+        List<Row> rows = new ArrayList<>(bench.emptyNatives());
+        rows.addAll(bench.measureAll(new NativeCases(bench).all()));
+        rows.addAll(bench.measureAll(new ClientCases(bench).all()));
+        return rows;
+    }
+
+    /**
+     * Each start's rows, measured in fresh JVMs one after another, each with this JVM's
+     * settings (heap, library path, JNI checks) and options.
+     */
+    static List<List<Row>> measureStarts(int starts, boolean quick) throws Exception {
+        String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+        List<List<Row>> runs = new ArrayList<>();
+        for (int k = 0; k < starts; ++k) {
+            File results = File.createTempFile("tovizaf-bench", ".results");
+            results.deleteOnExit();
+            List<String> command = new ArrayList<>(List.of(java));
+            command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
+            command.addAll(List.of("-cp", System.getProperty("java.class.path"), Bench.class.getName(), "--start-child",
+                    results.getPath()));
+            if (quick) command.add("--quick");
+            if (only != null) command.addAll(List.of("--only", only));
+            Process child = new ProcessBuilder(command).inheritIO().start();
+            int status = child.waitFor();
+            if (status != 0) throw new IllegalStateException("start " + (k + 1) + " failed with status " + status);
+            runs.add(readRows(results));
         }
-        Files.writeString(new File(resultsPath).toPath(), out.toString(), StandardCharsets.UTF_8);
+        return runs;
+    }
+
+    /** Rows handed from a child JVM: one line each, tab-separated; a missing floor is NaN. */
+    static void writeRows(File file, List<Row> rows) throws Exception {
+        StringBuilder out = new StringBuilder();
+        for (Row row : rows) {
+            Timing.Stats floor = row.floor != null ? row.floor : new Timing.Stats(Double.NaN, Double.NaN);
+            out.append(row.name).append('\t').append(row.bridge.median).append('\t').append(row.bridge.iqr)
+                    .append('\t').append(floor.median).append('\t').append(floor.iqr).append('\t')
+                    .append(row.ratio).append('\t').append(row.bound).append('\n');
+        }
+        Files.writeString(file.toPath(), out.toString(), StandardCharsets.UTF_8);
+    }
+
+    static List<Row> readRows(File file) throws Exception {
+        List<Row> rows = new ArrayList<>();
+        for (String line : Files.readAllLines(file.toPath(), StandardCharsets.UTF_8)) {
+            String[] f = line.split("\t");
+            double floorMedian = Double.parseDouble(f[3]);
+            Timing.Stats floor =
+                    Double.isNaN(floorMedian) ? null : new Timing.Stats(floorMedian, Double.parseDouble(f[4]));
+            rows.add(new Row(f[0], new Timing.Stats(Double.parseDouble(f[1]), Double.parseDouble(f[2])), floor,
+                    Double.parseDouble(f[5]), Double.parseDouble(f[6])));
+        }
+        return rows;
+    }
+
+    /** The median; of an even count, the mean of the middle two. */
+    static double median(double[] values) {
+        double[] sorted = values.clone();
+        java.util.Arrays.sort(sorted);
+        int middle = sorted.length / 2;
+        return sorted.length % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+
+    /** The starts' rows as one: each figure the median of the starts', with every start's ratio. */
+    static List<Row> combine(List<List<Row>> runs) {
+        List<Row> combined = new ArrayList<>();
+        List<Row> first = runs.get(0);
+        for (int i = 0; i < first.size(); ++i) {
+            int n = runs.size();
+            double[] ratios = new double[n], bridgeMedian = new double[n], bridgeIqr = new double[n];
+            double[] floorMedian = new double[n], floorIqr = new double[n];
+            for (int k = 0; k < n; ++k) {
+                Row row = runs.get(k).get(i);
+                if (!row.name.equals(first.get(i).name))
+                    throw new IllegalStateException("start " + (k + 1) + " measured " + row.name);
+                ratios[k] = row.ratio;
+                bridgeMedian[k] = row.bridge.median;
+                bridgeIqr[k] = row.bridge.iqr;
+                floorMedian[k] = row.floor != null ? row.floor.median : Double.NaN;
+                floorIqr[k] = row.floor != null ? row.floor.iqr : Double.NaN;
+            }
+            Row row = first.get(i);
+            Timing.Stats floor = row.floor != null ? new Timing.Stats(median(floorMedian), median(floorIqr)) : null;
+            combined.add(new Row(row.name, new Timing.Stats(median(bridgeMedian), median(bridgeIqr)), floor,
+                    median(ratios), row.bound, ratios));
+        }
+        return combined;
     }
 
     static String ns(double value) {
         return value >= 1000 ? String.format("%.0f", value) : String.format("%.1f", value);
     }
 
-    /** Prints the table; answers whether every bound holds. */
-    static boolean print(PrintStream out, List<Row> empties, List<Row> rows) {
-        Row empty = empties.get(0);
-        Row synchronizedEmpty = empties.get(1);
+    /** Each start's ratios, as the table shows them. */
+    static String startsText(double[] ratios) {
+        StringBuilder text = new StringBuilder();
+        for (double ratio : ratios) text.append(text.length() > 0 ? " " : "").append(String.format("%.3f", ratio));
+        return text.toString();
+    }
+
+    /**
+     * Prints the table of the starts' rows combined, and the traced run's; answers whether every
+     * bound holds. A verdict is the median of the starts' ratios, for the shapes too.
+     */
+    static boolean print(PrintStream out, List<List<Row>> runs, List<Row> traced) {
+        List<Row> combined = combine(runs);
+        Row empty = combined.get(0);
+        List<Row> all = new ArrayList<>(combined.subList(1, combined.size()));
+        all.addAll(traced);
         boolean allMet = true;
-        String format = "%-56s %10s %6s %10s %6s %7s %6s %6s  %s%n";
-        // ratio: the median of the per-round ratios of paired rounds; empty: the bridge's median
-        // in empty static native calls.
+        String format = "%-56s %10s %6s %10s %6s %7s  %-" + (6 * runs.size() - 1) + "s %6s %6s  %s%n";
+        // ratio: the median of the starts' ratios, each the median of its paired rounds' ratios;
+        // bridge, floor and iqr: the medians of the starts'; empty: the bridge's median in empty
+        // static native calls.
         out.printf(format, "case (ns per call, or per reference)", "bridge", "iqr%", "floor", "iqr%", "ratio",
-                "bound", "empty", "verdict");
+                "starts", "bound", "empty", "verdict");
         out.printf(format, empty.name, ns(empty.bridge.median), String.format("%.0f", empty.bridge.spreadPercent()),
-                "", "", "", "", "1.0", "");
-        List<Row> all = new ArrayList<>();
-        all.add(synchronizedEmpty);
-        all.addAll(rows);
+                "", "", "", "", "", "1.0", "");
         for (Row row : all) {
             if (Double.isNaN(row.bridge.median)) continue;  // skipped
             String verdict = "";
@@ -299,42 +399,57 @@ public final class Bench {
             }
             out.printf(format, row.name, ns(row.bridge.median), String.format("%.0f", row.bridge.spreadPercent()),
                     ns(row.floor.median), String.format("%.0f", row.floor.spreadPercent()),
-                    String.format("%.3f", row.ratio()), row.bound > 0 ? String.format("%.2f", row.bound) : "-",
+                    String.format("%.3f", row.ratio()), startsText(row.starts),
+                    row.bound > 0 ? String.format("%.2f", row.bound) : "-",
                     String.format("%.1f", row.bridge.median / empty.bridge.median), verdict);
         }
         out.println("(client rows: the bridge column is the client API, the floor the raw natives doing the same work)");
-        // The shape of the costs: each side's ratio of medians, and for a growth the bridge's
-        // over the floor's (of the two cases' paired ratios), which is what is checked: the
-        // floor grows as the JVM and the client library make it grow on this machine. The bytes
-        // row has no such ratio; there the bridge's own is checked.
+        // The shape of the costs, per start: each side's ratio of medians, and for a growth the
+        // bridge's over the floor's (of the two cases' paired ratios), which is what is checked:
+        // the floor grows as the JVM and the client library make it grow on this machine. The
+        // bytes row has no such ratio; there the bridge's own is checked. Each figure is the
+        // median of the starts'.
         out.println();
         out.printf(format, "shape (ratios of medians; checked: ratio, else bridge)", "bridge", "", "floor", "",
-                "ratio", "bound", "", "verdict");
+                "ratio", "starts", "bound", "", "verdict");
         String[][] series = {{"_getObjs", " ToviZafReport[]"}, {"_getObjs", " Object[]"},
             {"_putObjs", " ToviZafReport[]"}, {"_putObjs", " Object[]"}, {"_releaseOops", ""}};
+        int n = runs.size();
         for (String[] of : series) {
-            Row small = find(rows, of[0] + " n=" + FLAT_FROM + of[1] + " ");
-            Row large = find(rows, of[0] + " n=" + FLAT_TO + of[1] + " ");
+            double[] bridge = new double[n], floor = new double[n], ratio = new double[n];
+            for (int k = 0; k < n; ++k) {
+                Row small = find(runs.get(k), of[0] + " n=" + FLAT_FROM + of[1] + " ");
+                Row large = find(runs.get(k), of[0] + " n=" + FLAT_TO + of[1] + " ");
+                bridge[k] = large.bridge.median / small.bridge.median;
+                floor[k] = large.floor.median / small.floor.median;
+                ratio[k] = large.ratio / small.ratio;
+            }
             String name = of[0] + of[1] + ", per reference: n=" + FLAT_TO + " / n=" + FLAT_FROM;
-            allMet &= printShape(out, format, name, large.bridge.median / small.bridge.median,
-                    large.floor.median / small.floor.median, large.ratio / small.ratio, FLAT_BOUND);
+            allMet &= printShape(out, format, name, median(bridge), median(floor), median(ratio), ratio, FLAT_BOUND);
         }
-        Row large = find(rows, "_getBytes 64 B into 1 MiB array");
-        Row small = find(rows, "_getBytes 64 B into 64 B array");
-        allMet &= printShape(out, format, "_getBytes 64 B: into 1 MiB / into 64 B array",
-                large.bridge.median / small.bridge.median, large.floor.median / small.floor.median, Double.NaN,
-                BYTES_BOUND);
+        double[] bridge = new double[n], floor = new double[n];
+        for (int k = 0; k < n; ++k) {
+            Row large = find(runs.get(k), "_getBytes 64 B into 1 MiB array");
+            Row small = find(runs.get(k), "_getBytes 64 B into 64 B array");
+            bridge[k] = large.bridge.median / small.bridge.median;
+            floor[k] = large.floor.median / small.floor.median;
+        }
+        allMet &= printShape(out, format, "_getBytes 64 B: into 1 MiB / into 64 B array", median(bridge), median(floor),
+                Double.NaN, bridge, BYTES_BOUND);
         return allMet;
     }
 
-    /** A shape row; `ratio` (NaN: none) is checked when there is one, the bridge's otherwise. */
+    /**
+     * A shape row; `ratio` (NaN: none) is checked when there is one, the bridge's otherwise;
+     * `starts` are the starts' figures of what is checked.
+     */
     static boolean printShape(PrintStream out, String format, String name, double bridge, double floor, double ratio,
-            double bound) {
+            double[] starts, double bound) {
         if (Double.isNaN(bridge)) return true;  // a case it needs was skipped
         boolean met = (Double.isNaN(ratio) ? bridge : ratio) <= bound;
         out.printf(format, name, String.format("%.3f", bridge), "", String.format("%.3f", floor), "",
-                Double.isNaN(ratio) ? "" : String.format("%.3f", ratio), String.format("%.2f", bound), "",
-                met ? "ok" : "MISS");
+                Double.isNaN(ratio) ? "" : String.format("%.3f", ratio), startsText(starts),
+                String.format("%.2f", bound), "", met ? "ok" : "MISS");
         return met;
     }
 
@@ -349,6 +464,8 @@ public final class Bench {
         boolean verdict = true;
         boolean traced = true;
         String tracedChild = null;
+        String startChild = null;
+        int starts = STARTS;
         File traceFile = new File(System.getProperty("java.io.tmpdir"), "tovizaf-bench-trace.txt");
         for (int i = 0; i < args.length; ++i) {
             switch (args[i]) {
@@ -357,12 +474,18 @@ public final class Bench {
                 case "--no-traced" -> traced = false;
                 case "--trace-file" -> traceFile = new File(args[++i]);
                 case "--traced-child" -> tracedChild = args[++i];
+                case "--start-child" -> startChild = args[++i];
+                case "--starts" -> starts = Integer.parseInt(args[++i]);
                 case "--only" -> only = args[++i];
                 default -> {
                     System.err.println("unknown option " + args[i]);
                     System.exit(2);
                 }
             }
+        }
+        if (starts < 1) {
+            System.err.println("--starts takes a count of 1 or more");
+            System.exit(2);
         }
         // The traced run's plan is shorter: every traced call writes its lines to the file.
         Timing.Plan plan = quick ? new Timing.Plan(3, 2_000_000L, 5_000_000L)
@@ -373,19 +496,22 @@ public final class Bench {
                 tracedChild(tracedChild, plan);
                 return;
             }
-            Bench bench = start(TraceLevel.OFF, plan);
-            List<Row> empty = bench.emptyNatives();
-            List<Row> rows = bench.measureAll(new NativeCases(bench).all());
-            rows.addAll(bench.measureAll(new ClientCases(bench).all()));
+            if (startChild != null) {
+                writeRows(new File(startChild), measureStart(plan));
+                return;
+            }
+            List<List<Row>> runs = measureStarts(starts, quick);
+            List<Row> tracedRows = new ArrayList<>();
             if (traced) {
-                rows.addAll(tracedRun(traceFile, plan, quick));
+                tracedRows = tracedRun(traceFile, plan, quick);
                 System.out.println("(the traced run's trace: " + traceFile + ", " + traceFile.length() + " bytes)");
             }
             if (only != null) verdict = false;
             // Every figure depends on the JVM: a 32-bit one gives a table of its own.
             System.out.println("(JVM: " + System.getProperty("java.vm.name") + " " + System.getProperty("java.version")
                     + ", " + System.getProperty("os.arch") + ")");
-            boolean met = print(System.out, empty, rows);
+            System.out.println("(each case measured in " + starts + " fresh JVMs; the verdict is the median of their ratios)");
+            boolean met = print(System.out, runs, tracedRows);
             System.out.println(met ? "every case within its bound" : "a case missed its bound");
             if (!met && verdict) System.exit(1);
         } catch (Exception failure) {

@@ -40,15 +40,15 @@ OopType classOfOrRaise(OopType oop, const char* operation) {
     return cls;
 }
 
-Object* classOrRaise(OopType cls, const char* operation) {
-    Object* object = lookup(cls);
+const Object* classOrRaise(OopType cls, const char* operation) {
+    const Object* object = lookup(cls);
     if (object && object->cls == kClassClass) return object;
     raise(ErrorCode::kNotAClass, std::string(operation) + ": " + std::to_string(cls));
     return nullptr;
 }
 
-Object* objectOrRaise(OopType oop, const char* operation) {
-    Object* object = lookup(oop);
+const Object* objectOrRaise(OopType oop, const char* operation) {
+    const Object* object = lookup(oop);
     if (!object) raise(ErrorCode::kNoSuchObject, std::string(operation) + ": " + std::to_string(oop));
     return object;
 }

@@ -21,14 +21,14 @@ bool makesNoNewInstances(OopType cls) {
     return false;
 }
 
-Outcome newSized(const Message& m, Object& cls) {
+Outcome newSized(const Message& m, const Object& cls) {
     int64_t size;
     if (!integerValue(m.args[0], &size) || size < 0 || size > kMaxNewSize)
         return m.wrongArgument("a size from 0 to 16777216");
     if (cls.named[kClassSlotIsCollection - 1] != kTrue)
         return m.fail(ErrorCode::kBadArgument, className(m.receiver) + " has no indexed part");
     OopType made = newInstance(m.receiver);
-    Object* object = lookup(made);
+    Object* object = writable(made);
     if (object->format == kBytes)
         object->bytes.assign(static_cast<size_t>(size), ' ');
     else
@@ -37,7 +37,7 @@ Outcome newSized(const Message& m, Object& cls) {
 }
 
 Outcome classMethod(const Message& m) {
-    Object* cls = lookup(m.receiver);
+    const Object* cls = lookup(m.receiver);
     if (!cls || cls->cls != kClassClass) return Outcome::NotMine;
     if (m.is("name")) return m.answer(newString(className(m.receiver)));
     if (!m.is("new") && !m.is("new:")) return Outcome::NotMine;
@@ -71,7 +71,7 @@ Outcome characterMethod(const Message& m) {
 }
 
 int64_t indexedSize(OopType oop) {
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (!object) return 0;
     return static_cast<int64_t>(object->format == kBytes ? object->bytes.size() : object->oops.size());
 }

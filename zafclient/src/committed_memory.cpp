@@ -60,8 +60,11 @@ public:
         entry.slots.reserve(request.images.size());
         for (ObjectImage& image : request.images) {
             entry.slots.push_back(image.slot);
-            auto [at, made] = latest_.try_emplace(image.slot, Image{std::move(image.object), version});
-            if (made) continue;
+            auto at = latest_.find(image.slot);
+            if (at == latest_.end()) {
+                latest_.emplace(image.slot, Image{std::move(image.object), version});
+                continue;
+            }
             older_[image.slot].push_back(std::move(at->second));
             replaced_.push_back({version, image.slot});
             at->second = Image{std::move(image.object), version};

@@ -20,6 +20,7 @@ const char* readOnlyReason(OopType oop, const Object& object) {
     static const OopType kSymbolClass = classNamed("Symbol");
     static const OopType kLargeIntegerClass = classNamed("LargeInteger");
     if (isFixedObject(oop)) return "is a fixed object of the store";
+    if (oop == db().globals) return "is Globals, which changes through at:put: and removeKey:";
     if (object.cls == kSymbolClass) return "is an invariant Symbol";
     if (object.cls == kFloatClass) return "is an invariant Float";
     if (object.cls == kLargeIntegerClass) return "is an invariant LargeInteger";

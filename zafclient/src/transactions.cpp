@@ -57,6 +57,14 @@ void recordOthersChanges(Session& session, uint64_t after, uint64_t upTo) {
 
 bool commitSession(Session& session, std::vector<OopType>* conflicts) {
     CommittedStore& store = *db().committed;
+    const uint64_t before = session.base;
+    if (session.copies.empty()) {
+        // Nothing to publish: the view moves on, as after an abort of nothing.
+        session.base = store.latest();
+        recordOthersChanges(session, before, session.base);
+        retireUnread();
+        return true;
+    }
     const std::vector<uint32_t> published = publishedBy(session);
     CommitRequest request;
     request.base = session.base;
@@ -74,7 +82,6 @@ bool commitSession(Session& session, std::vector<OopType>* conflicts) {
         session.seen.insert(slot);
     }
     session.copies.clear();
-    const uint64_t before = session.base;
     session.base = answer.version;
     recordOthersChanges(session, before, answer.version - 1);
     retireUnread();

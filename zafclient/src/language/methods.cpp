@@ -13,8 +13,9 @@ constexpr int64_t kMaxNewSize = 1 << 24;
 
 // Classes whose instances the store represents in a fixed way of its own.
 bool makesNoNewInstances(OopType cls) {
-    static const char* const kNames[] = {"SmallInteger", "LargeInteger", "Float",           "Number", "Boolean",
-                                         "Character",    "Symbol",       "UndefinedObject", "Class"};
+    static const char* const kNames[] = {"SmallInteger", "LargeInteger",     "Float",  "Number",
+                                         "Boolean",      "Character",        "Symbol", "UndefinedObject",
+                                         "Class",        "SymbolDictionary", "System"};
     for (const char* name : kNames) {
         if (cls == classNamed(name)) return true;
     }
@@ -102,7 +103,8 @@ Outcome Message::wrongArgument(const char* expected) const {
 bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
-    static Outcome (*const kKinds[])(const Message&) = {classMethod,   numberMethod,    stringMethod, arrayMethod,
+    static Outcome (*const kKinds[])(const Message&) = {systemMethod,  globalsMethod,   classMethod,
+                                                        numberMethod,  stringMethod,    arrayMethod,
                                                         booleanMethod, characterMethod, objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);

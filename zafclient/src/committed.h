@@ -24,6 +24,7 @@ struct CommitRequest {
     uint64_t base = 0;  // the commit the session's view reads
     std::vector<ObjectImage> images;
     std::vector<uint32_t> checked;
+    bool othersRead = false;  // another view reads an older commit: keep the images this one replaces
 };
 
 // Committed (version the new commit), or refused with the checked slots that a later commit
@@ -46,8 +47,9 @@ public:
     virtual const Object* read(uint32_t slot, uint64_t asOf) const = 0;
 
     // Applies all of the request's images as one commit, or none of them when a checked slot
-    // was committed after the request's base.
-    virtual CommitAnswer commit(CommitRequest request) = 0;
+    // was committed after the request's base. The images are taken only by a commit that
+    // succeeds; a refused one leaves the request as it was.
+    virtual CommitAnswer commit(CommitRequest& request) = 0;
 
     // Adds an object that every view sees from now on, whatever commit it reads: the fixed
     // objects and symbols, which never change.

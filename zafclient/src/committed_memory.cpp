@@ -45,7 +45,7 @@ public:
         return nullptr;
     }
 
-    CommitAnswer commit(CommitRequest request) override {
+    CommitAnswer commit(CommitRequest& request) override {
         CommitAnswer answer;
         for (uint32_t slot : request.checked) {
             auto found = latest_.find(slot);
@@ -65,8 +65,10 @@ public:
                 latest_.emplace(image.slot, Image{std::move(image.object), version});
                 continue;
             }
-            older_[image.slot].push_back(std::move(at->second));
-            replaced_.push_back({version, image.slot});
+            if (request.othersRead) {
+                older_[image.slot].push_back(std::move(at->second));
+                replaced_.push_back({version, image.slot});
+            }
             at->second = Image{std::move(image.object), version};
         }
         log_.push_back(std::move(entry));

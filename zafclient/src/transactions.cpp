@@ -70,17 +70,21 @@ bool commitSession(Session& session, std::vector<OopType>* conflicts) {
     request.base = session.base;
     request.checked.assign(session.copies.begin(), session.copies.end());
     std::sort(request.checked.begin(), request.checked.end());
+    request.othersRead = db().sessions.size() > 1;  // every other view reads an older commit
+    // The images move into the request, and back when the commit is refused.
     request.images.reserve(published.size());
-    for (uint32_t slot : published) request.images.push_back({slot, session.own.at(slot)});
-    const CommitAnswer answer = store.commit(std::move(request));
+    for (uint32_t slot : published) {
+        auto mine = session.own.find(slot);
+        request.images.push_back({slot, std::move(mine->second)});
+        session.own.erase(mine);
+    }
+    const CommitAnswer answer = store.commit(request);
     if (!answer.committed) {
+        for (ObjectImage& image : request.images) session.own.emplace(image.slot, std::move(image.object));
         for (uint32_t slot : answer.conflicts) conflicts->push_back(heapRef(slot));
         return false;
     }
-    for (uint32_t slot : published) {
-        session.own.erase(slot);
-        session.seen.insert(slot);
-    }
+    for (uint32_t slot : published) session.seen.insert(slot);
     session.copies.clear();
     session.base = answer.version;
     recordOthersChanges(session, before, answer.version - 1);

@@ -376,6 +376,7 @@ public final class Bench {
             Bench bench = start(TraceLevel.OFF, plan);
             List<Row> empty = bench.emptyNatives();
             List<Row> rows = bench.measureAll(new NativeCases(bench).all());
+            rows.addAll(bench.measureAll(new TransactionCases(bench).all()));
             rows.addAll(bench.measureAll(new ClientCases(bench).all()));
             if (traced) {
                 rows.addAll(tracedRun(traceFile, plan, quick));

@@ -5,13 +5,21 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.tesmar.tovizaf.client.BooleanValue;
 import com.tesmar.tovizaf.client.CommitConflictException;
+import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.TimeUnit;
@@ -152,6 +160,40 @@ class ClientTransactionsTest {
         second.abort();
         assertEquals(Value.of((long) threads * each), second.execute(counter + " at: 1"));
         assertTrue(conflicts.get() >= threads - 1, conflicts.get() + " conflicts");
+    }
+
+    /**
+     * The two users' exchange of docs/language.md, run by two sessions: every answer as the page
+     * shows it. A reference's number depends on what was made before, so references compare as
+     * the one the exchange stored.
+     */
+    @Test
+    void theTwoUsersOfTheLanguagePageSeeWhatItShows() throws IOException {
+        String page = Files.readString(Path.of(System.getProperty("tovizaf.docs.language")), StandardCharsets.UTF_8);
+        int start = page.indexOf("\n```\nalice> ");
+        List<String> lines = page.substring(start + 5, page.indexOf("\n```", start + 5)).lines().toList();
+        assertTrue(lines.size() > 20, "the exchange has " + lines.size() + " lines");
+        Map<String, Session> users = Map.of("alice", first, "bob", second);
+        for (int i = 0; i < lines.size(); i += 2) {
+            String[] typed = lines.get(i).split("> ", 2);
+            Session user = users.get(typed[0]);
+            String answer = shellAnswer(user, typed[1]);
+            String stock = user.execute("Globals includesKey: #stock").equals(Value.of(true))
+                    ? String.valueOf(user.executeForObject("Globals at: #stock").oop()) : "";
+            assertEquals(lines.get(i + 1).replaceAll("change to \\d+", "change to " + stock), answer, lines.get(i));
+        }
+    }
+
+    /** What the shell prints for a result that is a number or a boolean, or for an error. */
+    private static String shellAnswer(Session session, String source) {
+        try {
+            Value value = session.execute(source);
+            if (value instanceof IntegerValue integer) return String.valueOf(integer.value());
+            if (value instanceof BooleanValue bool) return String.valueOf(bool.value());
+            return value.toString();
+        } catch (DatabaseException e) {
+            return e.getMessage();
+        }
     }
 
     private static void await(CyclicBarrier barrier) {

@@ -274,7 +274,11 @@ TEST(Transactions, ACounterIncrementedBySessionsThatRetryOnConflictReachesTheTot
     constexpr int kEach = 25;
     std::vector<int> done(sessions.size(), 0);
     int conflicts = 0;
-    for (bool working = true; working;) {
+    // Each round lets at least one session commit, and the last finds all done: more rounds
+    // than that is a fault.
+    const int mostRounds = kEach * static_cast<int>(sessions.size()) + 2;
+    int rounds = 0;
+    for (bool working = true; working && rounds < mostRounds; ++rounds) {
         working = false;
         for (size_t i = 0; i < sessions.size(); ++i) {
             if (done[i] == kEach) continue;
@@ -291,6 +295,7 @@ TEST(Transactions, ACounterIncrementedBySessionsThatRetryOnConflictReachesTheTot
         }
     }
     EXPECT_GT(conflicts, 0);
+    EXPECT_LT(rounds, mostRounds) << "no progress";
     EXPECT_EQ(shown(first, "System abort. (Globals at: #counter) at: 1"), std::to_string(kEach * sessions.size()));
 }
 

@@ -76,6 +76,7 @@ bool globalNamed(const std::string& name, OopType* value) {
     auto symbol = symbols.find(name);
     if (symbol == symbols.end()) return false;  // no symbol, so no global of that name
     const Object* globals = lookup(db().globals);
+    if (!globals) return false;  // every view reads some image of it; never null unless the store is damaged
     const size_t at = entryOf(*globals, symbol->second);
     if (at == globals->oops.size()) return false;
     *value = globals->oops[at + 1];
@@ -83,8 +84,9 @@ bool globalNamed(const std::string& name, OopType* value) {
 }
 
 Outcome globalsMethod(const Message& m) {
-    if (m.receiver != db().globals) return Outcome::NotMine;
-    const Object& globals = *lookup(m.receiver);
+    const Object* image = m.receiver == db().globals ? lookup(m.receiver) : nullptr;
+    if (!image) return Outcome::NotMine;
+    const Object& globals = *image;
     if (m.is("size")) return m.answer(integerOop(static_cast<int64_t>(globals.oops.size() / kEntry)));
     if (m.is("keys")) return keysOf(m, globals);
     if (!m.is("at:") && !m.is("at:put:") && !m.is("includesKey:") && !m.is("removeKey:")) return Outcome::NotMine;

@@ -35,6 +35,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/BooleanValue.java
         java/com/tesmar/tovizaf/client/BytesValue.java
         java/com/tesmar/tovizaf/client/CharacterValue.java
+        java/com/tesmar/tovizaf/client/CommitConflictException.java
         java/com/tesmar/tovizaf/client/Database.java
         java/com/tesmar/tovizaf/client/DatabaseException.java
         java/com/tesmar/tovizaf/client/DoubleValue.java

@@ -52,16 +52,22 @@ TEST(Collect, ObjectsThatOnlyHoldEachOtherGoTogether) {
     EXPECT_FALSE(exists(leaf));
 }
 
-TEST(Collect, AnotherSessionsExportSetOrASessionsRootsKeepIt) {
+// A session's own objects are no other session's to hold: only its own export set and roots
+// keep them, whatever other sessions do.
+TEST(Collect, ASessionsRootsKeepItsObjectsAndAnotherSessionCannotHoldThem) {
     startCollecting();
-    OopType shared = keep(newArray({}));
+    OopType mine = keep(newArray({}));
     OopType rooted = keep(newArray({}));
     addRoot(rooted);
     ASSERT_EQ(login(), 2);
-    keep(shared);
+    keep(mine);
+    EXPECT_EQ(
+        takeClientError(),
+        std::make_pair(4020, "reference names no object: ZafKeepOops: " + std::to_string(mine) + " at position 1"));
+    EXPECT_FALSE(exists(mine));
     original().ZafSelectSession(1);
-    release({shared, rooted});
-    EXPECT_TRUE(exists(shared));
+    release({mine, rooted});
+    EXPECT_FALSE(exists(mine));
     EXPECT_TRUE(exists(rooted));
     EXPECT_TRUE(exported().empty());
 }

@@ -82,17 +82,21 @@ typedef struct ZafStandInObject {
     int32_t byteCount;
 } ZafStandInObject;
 
-// Fills `object` with what the reference names; 0 when it names no object.
+// Fills `object` with what the reference names in the current session's view (the latest
+// commit when none is current); 0 when it names no object there.
 ZAFRTL_API int zafStandInLookup(OopType oop, ZafStandInObject* object);
 // Makes an object exactly as described, whatever its class or format; answers its reference.
+// It is the current session's own, or, outside a session, one every session sees.
 ZAFRTL_API OopType zafStandInMake(const ZafStandInObject* object);
-// Gives an existing object the class, format and contents described; 0 when it names none.
+// Gives an existing object the class, format and contents described, as a change of the current
+// session; 0 when it names none.
 ZAFRTL_API int zafStandInReplace(OopType oop, const ZafStandInObject* object);
 // A class that the store defines, by name; 0 when there is none.
 ZAFRTL_API OopType zafStandInClassNamed(const char* name);
 // An integer as the store keeps it: a small integer when it fits, else a new LargeInteger.
 ZAFRTL_API OopType zafStandInIntegerOop(int64_t value);
-// The number of objects in the store, and the reference the next one made will have.
+// The number of objects in the store (the committed ones and every session's own), and the
+// reference the next one made will have.
 ZAFRTL_API int32_t zafStandInObjectCount(void);
 ZAFRTL_API OopType zafStandInNextReference(void);
 

@@ -6,16 +6,19 @@ namespace zafdb {
 
 namespace {
 
-// Marks with the number of the collection in progress, so that no mark needs clearing.
+// Marks a session's own objects with the number of the collection in progress, so that no mark
+// needs clearing. Committed objects stay: they belong to the database, and their images never
+// refer to a session's own objects (a commit publishes what they reach).
 class Marker {
 public:
-    explicit Marker(uint32_t collection) : collection_(collection) {}
+    Marker(Session& session, uint32_t collection) : session_(session), collection_(collection) {}
 
     void mark(OopType oop) {
-        Object* object = lookup(oop);
-        if (!object || object->collectionMark == collection_) return;
-        object->collectionMark = collection_;
-        pending_.push_back(object);
+        if (!isHeapRef(oop)) return;
+        auto found = session_.own.find(slotOf(oop));
+        if (found == session_.own.end() || found->second.collectionMark == collection_) return;
+        found->second.collectionMark = collection_;
+        pending_.push_back(&found->second);
     }
 
     void markError(const std::optional<ZafErrorRecord>& error) {
@@ -37,45 +40,48 @@ public:
     }
 
 private:
+    Session& session_;
     uint32_t collection_;
     std::vector<const Object*> pending_;
 };
 
-void markRoots(Marker& marker) {
-    Database& d = db();
-    for (auto& [slot, object] : d.heap) {
-        const OopType oop = heapRef(slot);
-        if (isFixedObject(oop)) marker.mark(oop);
-    }
-    for (auto& [number, session] : d.sessions) {
-        for (OopType oop : session.exported) marker.mark(oop);
-        for (OopType oop : session.roots) marker.mark(oop);
-        marker.markError(session.pendingError);
-        marker.markError(session.heldError);
-    }
-    marker.markError(d.pendingError);
-    for (auto& [name, oop] : d.classesByName) marker.mark(oop);
-    for (auto& [name, oop] : d.symbols) marker.mark(oop);
+// What the session holds: its export set, its state's roots, its errors, and its changes to
+// committed objects, which a commit will publish.
+void markRoots(Session& session, Marker& marker) {
+    for (OopType oop : session.exported) marker.mark(oop);
+    for (OopType oop : session.roots) marker.mark(oop);
+    for (uint32_t slot : session.copies) marker.mark(heapRef(slot));
+    marker.markError(session.pendingError);
+    marker.markError(session.heldError);
+    marker.markError(db().pendingError);
 }
 
-// A gone object has no changes left to report.
-void forgetChanges() {
-    for (auto& [number, session] : db().sessions) {
-        std::erase_if(session.changed, [](OopType oop) { return lookup(oop) == nullptr; });
-        std::erase_if(session.changedSet, [](OopType oop) { return lookup(oop) == nullptr; });
-    }
+// Drops the session's own objects that nothing it holds reaches; a gone object has no changes
+// left to report.
+void sweep(Session& session, uint32_t collection) {
+    std::unordered_set<OopType> gone;
+    std::erase_if(session.own, [&](const auto& entry) {
+        if (entry.second.collectionMark == collection) return false;
+        gone.insert(heapRef(entry.first));
+        return true;
+    });
+    if (gone.empty()) return;
+    std::erase_if(session.changed, [&](OopType oop) { return gone.count(oop) != 0; });
+    std::erase_if(session.changedSet, [&](OopType oop) { return gone.count(oop) != 0; });
 }
 
 void collect() {
     Database& d = db();
     const uint32_t collection = ++d.collections;
-    Marker marker(collection);
-    markRoots(marker);
-    marker.trace();
-    const size_t before = d.heap.size();
-    std::erase_if(d.heap, [collection](const auto& entry) { return entry.second.collectionMark != collection; });
-    if (d.heap.size() != before) forgetChanges();
-    d.liveAfterCollection = d.heap.size();
+    size_t live = 0;
+    for (auto& [number, session] : d.sessions) {
+        Marker marker(session, collection);
+        markRoots(session, marker);
+        marker.trace();
+        sweep(session, collection);
+        live += session.own.size();
+    }
+    d.liveAfterCollection = live;
     d.allocationsSinceCollection = 0;
 }
 

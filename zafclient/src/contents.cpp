@@ -25,7 +25,7 @@ constexpr ReferencePart kNamed = {"ZafReadNamedOops", "ZafWriteNamedOops", Holds
 
 int32_t readReferences(const ReferencePart& part, OopType oop, int32_t index, OopType* dest, int32_t count) {
     if (!requireSession(part.readName)) return 0;
-    Object* object = contentsTarget(part.readName, oop, part.holds);
+    const Object* object = contentsTarget(part.readName, oop, part.holds);
     if (!object) return 0;
     const std::vector<OopType>& elements = object->*part.elements;
     Span span;
@@ -36,13 +36,13 @@ int32_t readReferences(const ReferencePart& part, OopType oop, int32_t index, Oo
 
 void writeReferences(const ReferencePart& part, OopType oop, int32_t index, const OopType* source, int32_t count) {
     if (!requireSession(part.writeName)) return;
-    Object* object = contentsTarget(part.writeName, oop, part.holds, Access::Write);
+    const Object* object = contentsTarget(part.writeName, oop, part.holds, Access::Write);
     if (!object) return;
-    std::vector<OopType>& elements = object->*part.elements;
     Span span;
-    if (!writeSpan(part.writeName, index, count, source, elements.size(), part.growth, &span)) return;
+    if (!writeSpan(part.writeName, index, count, source, (object->*part.elements).size(), part.growth, &span)) return;
     if (!validReferences(part.writeName, source, count)) return;
     if (span.count == 0) return;  // nothing changes
+    std::vector<OopType>& elements = writable(oop)->*part.elements;
     if (span.first + span.count > elements.size()) elements.resize(span.first + span.count);
     std::copy_n(source, span.count, elements.begin() + static_cast<std::ptrdiff_t>(span.first));
     recordChange(oop);
@@ -52,7 +52,7 @@ void writeReferences(const ReferencePart& part, OopType oop, int32_t index, cons
 
 int32_t opReadBytes(OopType oop, int32_t index, void* dest, int32_t count) {
     if (!requireSession("ZafReadBytes")) return 0;
-    Object* object = contentsTarget("ZafReadBytes", oop, Holds::Bytes);
+    const Object* object = contentsTarget("ZafReadBytes", oop, Holds::Bytes);
     if (!object) return 0;
     Span span;
     if (!readSpan("ZafReadBytes", index, count, dest, object->bytes.size(), &span)) return 0;

@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "committed.h"
 #include "errors.h"
 #include "language/state.h"
 #include "references.h"
@@ -21,18 +23,6 @@ namespace zafdb {
 // New objects are numbered from this slot on, clear of every fixed reference.
 constexpr uint32_t kFirstFreeSlot = 2048;
 
-// Object formats, as ZafObjInfo.bits carries them.
-enum Format : uint8_t { kPointers = 0, kBytes = 1, kFormat2 = 2 };
-
-struct Object {
-    OopType cls = kObjectClass;
-    uint8_t format = kPointers;
-    std::vector<OopType> named;
-    std::vector<OopType> oops;    // indexed part of pointer formats
-    std::vector<uint8_t> bytes;   // indexed part of the byte format
-    uint32_t collectionMark = 0;  // the number of the last collection that found it live
-};
-
 struct Session {
     std::string user;
     bool dirtyTracking = false;
@@ -43,6 +33,13 @@ struct Session {
     std::set<OopType> changedSet;                // the same, for the once-only test
     std::set<OopType> roots;                     // objects the session's own state holds (variables, processes)
     ExecutionState execution;                    // the language's state, which ends with the session
+    // The session's view: the database as committed at `base`, and over it the objects in `own`,
+    // which are the ones the session made (its own until a commit publishes them) and its copies
+    // of the committed objects it changed (`copies`, what a commit checks for conflicts).
+    uint64_t base = 0;
+    std::unordered_map<uint32_t, Object> own;
+    std::unordered_set<uint32_t> copies;
+    std::unordered_set<uint32_t> seen;  // committed objects it read: others' changes to them are reported
 };
 
 struct Database {
@@ -56,11 +53,11 @@ struct Database {
     Session* current = nullptr;  // the session numbered currentSession; every call asks for it
     int nextSession = 1;
     std::optional<ZafErrorRecord> pendingError;  // raised while no session is current
-    // Objects by slot (reference >> 2). A map, so that an Object& stays valid while others are
-    // made; slots are never reused, so a gone object's reference stays an error.
-    std::unordered_map<uint32_t, Object> heap;
-    uint32_t nextSlot = kFirstFreeSlot;
+    // What every session's view reads; slots are never reused, so a gone object's reference
+    // stays an error.
+    std::unique_ptr<CommittedStore> committed = makeMemoryStore(kFirstFreeSlot);
     uint32_t firstClientSlot = 0;  // slots below it hold what bootstrapStore made
+    OopType globals = 0;           // the named roots, made by bootstrapStore
     std::map<std::string, OopType> classesByName;
     std::map<std::string, OopType> symbols;
     size_t allocationsSinceCollection = 0;  // the collector runs when enough have been made
@@ -93,9 +90,19 @@ Session* requireSession(const char* operation);
 // Object store core.
 bool isImmediate(OopType oop);
 bool isHeapRef(OopType oop);
-Object* lookup(OopType oop);  // null when the reference names no object
-Object* lookupOrRaise(OopType oop, const char* operation);
+// The object a reference names in the current session's view (the latest commit when none is
+// current); null when it names none there. Read only: a change goes through writable.
+const Object* lookup(OopType oop);
+const Object* lookupOrRaise(OopType oop, const char* operation);
+// The object to change, in the current session's view: a committed one is copied into the
+// session at its first change. Null when the reference names no object. Call it only for a
+// change that will be made, after every check: the copy is what a commit publishes.
+Object* writable(OopType oop);
+// A new object of the current session, its own until a commit publishes it.
 OopType allocate(Object object);
+// A new object that every view sees at once, whatever commit it reads: for values that never
+// change and are one per name in the whole database (symbols).
+OopType allocateShared(Object object);
 OopType classOf(OopType oop);  // immediates included; 0 for no object
 // An object made at start-up: the fixed classes and objects, their names and histories. The
 // store owns them; clients may read them but never change them.
@@ -104,6 +111,17 @@ bool isClass(OopType oop);
 bool inheritsFrom(OopType cls, OopType ancestor);  // cls is ancestor or one of its subclasses
 // Records a changed object in the current session's dirty list (once), when tracking is on.
 void recordChange(OopType oop);
+void recordChangeIn(Session& session, OopType oop);
+
+// Transactions (transactions.cpp). A commit publishes every committed object the session
+// changed and every object of its own that these reach, or nothing: false with the conflicting
+// references when another session committed a change to one of them since `base`. An abort
+// drops the session's copies. Both move the view to the latest commit and record, as changed,
+// what other sessions' commits changed that the session had seen.
+bool commitSession(Session& session, std::vector<OopType>* conflicts);
+void abortSession(Session& session);
+// Lets the committed store forget what no session's view reads any more.
+void retireUnread();
 void bootstrapStore(Database& d);  // the fixed classes and objects
 
 // Class slots (1-based, as ZafReadSlot addresses them).

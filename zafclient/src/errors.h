@@ -28,6 +28,7 @@ enum class ErrorCode : int {
     kNotAProcess = 4036,
     kIntegerOverflow = 4037,
     kNestingTooDeep = 4038,
+    kCommitConflict = 4040,
     kInternalError = 4098,
     kNotAvailable = 4099,
 
@@ -73,7 +74,8 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kNotAProcess, "not a suspended process"},
     {ErrorCode::kIntegerOverflow, "integer overflow"},
     {ErrorCode::kNestingTooDeep, "source nested too deeply"},
-    {ErrorCode::kInternalError, "internal error"},  // a fault inside an operation, caught at the table
+    {ErrorCode::kCommitConflict, "commit conflict"},  // the arguments are the conflicting objects
+    {ErrorCode::kInternalError, "internal error"},    // a fault inside an operation, caught at the table
     {ErrorCode::kNotAvailable, "operation not available"},
 
     {ErrorCode::kFileCannotOpen, "database file cannot be opened"},

@@ -20,6 +20,7 @@ const char* readOnlyReason(OopType oop, const Object& object) {
     static const OopType kSymbolClass = classNamed("Symbol");
     static const OopType kLargeIntegerClass = classNamed("LargeInteger");
     if (isFixedObject(oop)) return "is a fixed object of the store";
+    if (oop == db().globals) return "is Globals, which changes through at:put: and removeKey:";
     if (object.cls == kSymbolClass) return "is an invariant Symbol";
     if (object.cls == kFloatClass) return "is an invariant Float";
     if (object.cls == kLargeIntegerClass) return "is an invariant LargeInteger";
@@ -40,15 +41,15 @@ OopType classOfOrRaise(OopType oop, const char* operation) {
     return cls;
 }
 
-Object* classOrRaise(OopType cls, const char* operation) {
-    Object* object = lookup(cls);
+const Object* classOrRaise(OopType cls, const char* operation) {
+    const Object* object = lookup(cls);
     if (object && object->cls == kClassClass) return object;
     raise(ErrorCode::kNotAClass, std::string(operation) + ": " + std::to_string(cls));
     return nullptr;
 }
 
-Object* objectOrRaise(OopType oop, const char* operation) {
-    Object* object = lookup(oop);
+const Object* objectOrRaise(OopType oop, const char* operation) {
+    const Object* object = lookup(oop);
     if (!object) raise(ErrorCode::kNoSuchObject, std::string(operation) + ": " + std::to_string(oop));
     return object;
 }

@@ -27,10 +27,10 @@ bool writableOrRaise(OopType oop, const Object& object, const char* operation);
 OopType classOfOrRaise(OopType oop, const char* operation);
 
 // The class object itself; raises kNotAClass and answers null for anything else.
-Object* classOrRaise(OopType cls, const char* operation);
+const Object* classOrRaise(OopType cls, const char* operation);
 
 // The heap object a reference names; raises kNoSuchObject for an immediate or a dangling one.
-Object* objectOrRaise(OopType oop, const char* operation);
+const Object* objectOrRaise(OopType oop, const char* operation);
 
 }  // namespace zafdb
 

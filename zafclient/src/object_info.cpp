@@ -16,7 +16,7 @@ void storeLE(uint8_t* at, uint32_t value, int width) {
 }
 
 bool isCollectionClass(OopType cls) {
-    Object* classObject = lookup(cls);
+    const Object* classObject = lookup(cls);
     return classObject && classObject->cls == kClassClass && classObject->named[kClassSlotIsCollection - 1] == kTrue;
 }
 
@@ -61,7 +61,7 @@ int opFetchObjInfo(OopType oop, int, int32_t byteLimit, ZafObjInfo* info, void* 
     const char* operation = "ZafFetchObjInfo";
     if (count) *count = 0;
     if (!requireSession(operation)) return 0;
-    Object* object = objectOrRaise(oop, operation);
+    const Object* object = objectOrRaise(oop, operation);
     if (!object) return 0;
     if (!info || byteLimit < 0 || (byteLimit > 0 && !buffer)) {
         raise(ErrorCode::kBadArgument,
@@ -78,7 +78,7 @@ int opFetchObjInfo(OopType oop, int, int32_t byteLimit, ZafObjInfo* info, void* 
 OopType opReadSlot(OopType oop, int32_t index) {
     const char* operation = "ZafReadSlot";
     if (!requireSession(operation)) return kNil;
-    Object* object = objectOrRaise(oop, operation);
+    const Object* object = objectOrRaise(oop, operation);
     if (!object) return kNil;
     if (object->format == kBytes) {
         raise(ErrorCode::kWrongFormat, std::string(operation) + ": " + std::to_string(oop) + " holds bytes");

@@ -96,7 +96,7 @@ OopType opNewCalendar(OopType cls, const CalendarFields* fields) {
     const OopType slots[] = {integerOop(fields->year), integerOop(fields->dayOfYear), integerOop(fields->milliseconds),
                              fields->extraRef};
     OopType calendar = newInstance(cls);
-    std::vector<OopType>& named = lookup(calendar)->named;
+    std::vector<OopType>& named = writable(calendar)->named;
     if (named.size() < 4) named.resize(4, kNil);
     std::copy(std::begin(slots), std::end(slots), named.begin());
     return calendar;

@@ -57,8 +57,8 @@ bool writeSpan(const char* operation, int32_t index, int32_t count, const void* 
     return true;
 }
 
-Object* contentsTarget(const char* operation, OopType oop, Holds holds, Access access) {
-    Object* object = lookupOrRaise(oop, operation);
+const Object* contentsTarget(const char* operation, OopType oop, Holds holds, Access access) {
+    const Object* object = lookupOrRaise(oop, operation);
     if (!object || (access == Access::Write && !writableOrRaise(oop, *object, operation))) return nullptr;
     bool holdsBytes = object->format == kBytes;
     if ((holds == Holds::Bytes && !holdsBytes) || (holds == Holds::References && holdsBytes)) {

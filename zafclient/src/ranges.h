@@ -35,7 +35,7 @@ bool writeSpan(const char* operation, int32_t index, int32_t count, const void* 
 // that a client may change (writableOrRaise), which is asked before its format.
 enum class Holds { Bytes, References, Anything };
 enum class Access { Read, Write };
-Object* contentsTarget(const char* operation, OopType oop, Holds holds, Access access = Access::Read);
+const Object* contentsTarget(const char* operation, OopType oop, Holds holds, Access access = Access::Read);
 
 // True when every value is a valid reference (namesSomething); raises for the first that is not.
 bool validReferences(const char* operation, const OopType* oops, int32_t count);

@@ -94,6 +94,7 @@ int opLogin(const char* user, const char* password) {
     int number = d.nextSession++;
     d.current = &d.sessions[number];
     d.current->user = account->first;
+    d.current->base = d.committed->latest();
     d.currentSession = number;
     return 1;
 }
@@ -118,9 +119,11 @@ void opSelectSession(int session) {
 void opEndSession() {
     Database& d = db();
     if (!requireSession("ZafEndSession")) return;
+    // What the session did not commit ends with it.
     d.sessions.erase(d.currentSession);
     d.currentSession = 0;
     d.current = nullptr;
+    retireUnread();
 }
 
 void opStartDirtyTracking() {

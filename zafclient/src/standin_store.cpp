@@ -60,8 +60,9 @@ ZAFRTL_API OopType zafStandInMake(const ZafStandInObject* view) {
 }
 
 ZAFRTL_API int zafStandInReplace(OopType oop, const ZafStandInObject* view) {
-    Object* object = lookup(oop);
-    if (!object || !view) return 0;
+    if (!view || !lookup(oop)) return 0;
+    Object* object = writable(oop);
+    if (!object) return 0;
     const uint32_t mark = object->collectionMark;
     *object = objectOf(*view);
     object->collectionMark = mark;
@@ -77,11 +78,15 @@ ZAFRTL_API OopType zafStandInIntegerOop(int64_t value) {
 }
 
 ZAFRTL_API int32_t zafStandInObjectCount(void) {
-    return static_cast<int32_t>(db().heap.size());
+    // The committed objects, and those every session made that no commit published.
+    const Database& d = db();
+    size_t count = d.committed->objectCount();
+    for (const auto& [number, session] : d.sessions) count += session.own.size() - session.copies.size();
+    return static_cast<int32_t>(count);
 }
 
 ZAFRTL_API OopType zafStandInNextReference(void) {
-    return heapRef(db().nextSlot);
+    return heapRef(db().committed->nextSlot());
 }
 
 ZAFRTL_API int32_t zafStandInExported(OopType* oops, int32_t room) {

@@ -11,29 +11,57 @@ bool isHeapRef(OopType oop) {
     return (oop & kHeapTagMask) == kHeapTag && oop > 1;
 }
 
-Object* lookup(OopType oop) {
+const Object* lookup(OopType oop) {
     if (!isHeapRef(oop)) return nullptr;
-    auto& heap = db().heap;
-    auto found = heap.find(slotOf(oop));
-    return found == heap.end() ? nullptr : &found->second;
+    Database& d = db();
+    const uint32_t slot = slotOf(oop);
+    Session* session = d.current;
+    if (!session) return d.committed->read(slot, d.committed->latest());
+    if (!session->own.empty()) {
+        auto mine = session->own.find(slot);
+        if (mine != session->own.end()) return &mine->second;
+    }
+    const Object* object = d.committed->read(slot, session->base);
+    // The fixed objects never change: only what others can change is worth remembering.
+    if (object && slot >= d.firstClientSlot) session->seen.insert(slot);
+    return object;
 }
 
-Object* lookupOrRaise(OopType oop, const char* operation) {
-    Object* object = lookup(oop);
+const Object* lookupOrRaise(OopType oop, const char* operation) {
+    const Object* object = lookup(oop);
     if (!object) raise(ErrorCode::kNoSuchObject, std::string(operation) + " " + std::to_string(oop));
     return object;
 }
 
-static OopType allocateIn(Database& d, Object object) {
-    const uint32_t slot = d.nextSlot++;
-    d.heap.emplace(slot, std::move(object));
-    return heapRef(slot);
+Object* writable(OopType oop) {
+    Database& d = db();
+    Session* session = d.current;
+    if (!session || !isHeapRef(oop)) return nullptr;
+    const uint32_t slot = slotOf(oop);
+    auto mine = session->own.find(slot);
+    if (mine != session->own.end()) return &mine->second;
+    const Object* committed = d.committed->read(slot, session->base);
+    if (!committed) return nullptr;
+    session->copies.insert(slot);
+    session->seen.insert(slot);
+    return &session->own.emplace(slot, *committed).first->second;
 }
 
 OopType allocate(Object object) {
     Database& d = db();
+    Session* session = d.current;
+    // Outside a session only the store's own tools make objects: every view sees them.
+    if (!session) return allocateShared(std::move(object));
+    const uint32_t slot = d.committed->reserveSlot();
     ++d.allocationsSinceCollection;
-    return allocateIn(d, std::move(object));
+    session->own.emplace(slot, std::move(object));
+    return heapRef(slot);
+}
+
+OopType allocateShared(Object object) {
+    const uint32_t slot = db().committed->reserveSlot();
+    db().committed->publish(slot, std::move(object));
+    return heapRef(slot);
 }
 
 OopType classOf(OopType oop) {
@@ -41,7 +69,7 @@ OopType classOf(OopType oop) {
     if (oop == kTrue || oop == kFalse) return kBooleanClass;
     if (isCharOop(oop)) return kCharacterClass;
     if (isSmallInt(oop)) return kSmallIntegerClass;
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     return object ? object->cls : 0;
 }
 
@@ -50,7 +78,7 @@ bool isFixedObject(OopType oop) {
 }
 
 bool isClass(OopType oop) {
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     return object && object->cls == kClassClass;
 }
 
@@ -58,7 +86,7 @@ bool inheritsFrom(OopType cls, OopType ancestor) {
     // Bounded walk: a damaged superclass chain must not loop forever.
     for (int depth = 0; depth < 64 && cls != kNil && cls != 0; ++depth) {
         if (cls == ancestor) return true;
-        Object* object = lookup(cls);
+        const Object* object = lookup(cls);
         if (!object || object->cls != kClassClass) return false;
         cls = object->named[kClassSlotSuperclass - 1];
     }
@@ -66,13 +94,21 @@ bool inheritsFrom(OopType cls, OopType ancestor) {
 }
 
 void recordChange(OopType oop) {
-    Session* session = currentSession();
-    if (!session || !session->dirtyTracking || !isHeapRef(oop)) return;
-    if (session->changedSet.insert(oop).second) session->changed.push_back(oop);
+    if (Session* session = currentSession()) recordChangeIn(*session, oop);
+}
+
+void recordChangeIn(Session& session, OopType oop) {
+    if (!session.dirtyTracking || !isHeapRef(oop)) return;
+    if (session.changedSet.insert(oop).second) session.changed.push_back(oop);
+}
+
+// Start-up's objects are published at once: every view sees them, whatever commit it reads.
+static OopType reserve(Database& d) {
+    return heapRef(d.committed->reserveSlot());
 }
 
 static void putAt(Database& d, OopType oop, Object object) {
-    d.heap[slotOf(oop)] = std::move(object);
+    d.committed->publish(slotOf(oop), std::move(object));
 }
 
 static OopType makeString(Database& d, const std::string& text) {
@@ -80,7 +116,9 @@ static OopType makeString(Database& d, const std::string& text) {
     string.cls = kStringClass;
     string.format = kBytes;
     string.bytes.assign(text.begin(), text.end());
-    return allocateIn(d, std::move(string));
+    const OopType oop = reserve(d);
+    putAt(d, oop, std::move(string));
+    return oop;
 }
 
 // Defines a class at a fixed reference (or a fresh one when oop is 0) and answers it.
@@ -90,20 +128,21 @@ static OopType defineClass(Database& d, OopType oop, const char* name, OopType s
     cls.cls = kClassClass;
     cls.format = kPointers;
     cls.named.assign(kClassSlots, kNil);
-    if (oop == 0) oop = allocateIn(d, Object{});
-    putAt(d, oop, std::move(cls));
+    if (oop == 0) oop = reserve(d);
     Object history;
     history.cls = kArrayClass;
     history.oops.push_back(oop);
-    OopType historyOop = allocateIn(d, std::move(history));
+    const OopType historyOop = reserve(d);
+    putAt(d, historyOop, std::move(history));
     OopType nameOop = makeString(d, name);
-    std::vector<OopType>& slots = d.heap.at(slotOf(oop)).named;
+    std::vector<OopType>& slots = cls.named;
     slots[kClassSlotName - 1] = nameOop;
     slots[kClassSlotSuperclass - 1] = superclass;
     slots[kClassSlotFormat - 1] = smallIntOop(format);
     slots[kClassSlotNamedSize - 1] = smallIntOop(namedSize);
     slots[kClassSlotIsCollection - 1] = collection ? kTrue : kFalse;
     slots[kClassSlotHistory - 1] = historyOop;
+    putAt(d, oop, std::move(cls));
     d.classesByName[name] = oop;
     return oop;
 }
@@ -127,10 +166,18 @@ void bootstrapStore(Database& d) {
     defineClass(d, kDoubleByteStringClass, "DoubleByteString", kStringKind, kBytes, 0, true);
     defineClass(d, kCalendarClass, "Calendar", kObjectClass, kPointers, 4, false);
     defineClass(d, 0, "Process", kObjectClass, kPointers, 0, false);
+    const OopType dictionary = defineClass(d, 0, "SymbolDictionary", collection, kPointers, 0, true);
+    defineClass(d, 0, "System", kObjectClass, kPointers, 0, false);
     Object category;
     category.cls = kObjectClass;
     putAt(d, kErrorCategory, std::move(category));
-    d.firstClientSlot = d.nextSlot;
+    d.firstClientSlot = d.committed->nextSlot();
+    // The named roots change with every commit that puts a global, so they are no fixed object;
+    // empty until then.
+    Object globals;
+    globals.cls = dictionary;
+    d.globals = reserve(d);
+    putAt(d, d.globals, std::move(globals));
 }
 
 }  // namespace zafdb

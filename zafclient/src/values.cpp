@@ -10,13 +10,17 @@ OopType classNamed(const char* name) {
     return it == classes.end() ? 0 : it->second;
 }
 
-static OopType newBytes(OopType cls, const void* data, size_t size) {
+static Object bytesObject(OopType cls, const void* data, size_t size) {
     Object object;
     object.cls = cls;
     object.format = kBytes;
     object.bytes.resize(size);
     if (size) std::memcpy(object.bytes.data(), data, size);
-    return allocate(std::move(object));
+    return object;
+}
+
+static OopType newBytes(OopType cls, const void* data, size_t size) {
+    return allocate(bytesObject(cls, data, size));
 }
 
 // Little-endian on every host, as the stored form is fixed.
@@ -42,7 +46,7 @@ bool integerValue(OopType oop, int64_t* value) {
         *value = smallIntValue(oop);
         return true;
     }
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (!object || object->cls != classNamed("LargeInteger") || object->bytes.size() != 8) return false;
     *value = static_cast<int64_t>(loadLE(object->bytes.data()));
     return true;
@@ -57,7 +61,7 @@ OopType newFloat(double value) {
 }
 
 bool floatValue(OopType oop, double* value) {
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (!object || object->cls != kFloatClass || object->bytes.size() != 8) return false;
     uint64_t bits = loadLE(object->bytes.data());
     std::memcpy(value, &bits, sizeof bits);
@@ -71,8 +75,9 @@ OopType newString(const std::string& bytes) {
 OopType newSymbol(const std::string& name) {
     auto& symbols = db().symbols;
     auto it = symbols.find(name);
-    if (it != symbols.end() && lookup(it->second)) return it->second;
-    OopType symbol = newBytes(classNamed("Symbol"), name.data(), name.size());
+    if (it != symbols.end()) return it->second;
+    // One symbol per name for every session: published at once, as it never changes.
+    OopType symbol = allocateShared(bytesObject(classNamed("Symbol"), name.data(), name.size()));
     symbols[name] = symbol;
     return symbol;
 }
@@ -88,7 +93,7 @@ OopType newDoubleByteString(const std::u16string& units) {
 }
 
 bool stringBytes(OopType oop, std::string* bytes) {
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (!object || object->format != kBytes || !inheritsFrom(object->cls, kStringKind)) return false;
     bytes->assign(object->bytes.begin(), object->bytes.end());
     return true;
@@ -125,7 +130,7 @@ std::string namedSizeRefusal(OopType cls) {
 }
 
 OopType newInstance(OopType cls) {
-    Object* classObject = lookup(cls);
+    const Object* classObject = lookup(cls);
     if (!classObject || classObject->cls != kClassClass) return 0;
     const int64_t namedSize = namedSizeOf(*classObject);
     if (!namedSizeFits(namedSize)) return 0;

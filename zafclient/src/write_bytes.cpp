@@ -18,12 +18,12 @@ void refuse(ErrorCode code, const std::string& detail) {
 }
 
 // The byte object to write into, or null after a refusal.
-Object* byteTarget(OopType nil, OopType oop) {
+const Object* byteTarget(OopType nil, OopType oop) {
     if (nil != kNil) {
         refuse(ErrorCode::kBadArgument, "first argument " + std::to_string(nil) + " is not nil");
         return nullptr;
     }
-    Object* object = objectOrRaise(oop, kOperation);
+    const Object* object = objectOrRaise(oop, kOperation);
     if (!object || !writableOrRaise(oop, *object, kOperation)) return nullptr;
     if (object->format != kBytes) {
         refuse(ErrorCode::kWrongFormat, std::to_string(oop) + " holds references");
@@ -57,11 +57,12 @@ bool validRange(int32_t index, int32_t count, const void* bytes, size_t size) {
 
 void opWriteBytes(OopType nil, OopType oop, int32_t index, const void* bytes, int32_t count) {
     if (!requireSession(kOperation)) return;
-    Object* object = byteTarget(nil, oop);
-    if (!object || !validRange(index, count, bytes, object->bytes.size())) return;
+    const Object* target = byteTarget(nil, oop);
+    if (!target || !validRange(index, count, bytes, target->bytes.size())) return;
     if (count == 0) return;  // nothing changes
     const size_t first = static_cast<size_t>(index) - 1;
     const size_t end = first + static_cast<size_t>(count);
+    Object* object = writable(oop);
     if (end > object->bytes.size()) object->bytes.resize(end);
     std::memcpy(object->bytes.data() + first, bytes, static_cast<size_t>(count));
     recordChange(oop);

@@ -41,7 +41,7 @@ bool isReadOnly(const Message& m, const Object& object, Outcome* outcome) {
     return true;
 }
 
-Outcome stringAtPut(const Message& m, Object& string) {
+Outcome stringAtPut(const Message& m, const Object& string) {
     if (string.cls != kStringClass) return m.fail(ErrorCode::kBadArgument, "a symbol cannot be changed");
     Outcome outcome;
     if (isReadOnly(m, string, &outcome)) return outcome;
@@ -52,7 +52,7 @@ Outcome stringAtPut(const Message& m, Object& string) {
         *m.failure = {ErrorCode::kWrongClass, "at:put: of a string expects a one-byte character", {}};
         return Outcome::Failed;
     }
-    string.bytes[index] = static_cast<uint8_t>(charCode(value));
+    writable(m.receiver)->bytes[index] = static_cast<uint8_t>(charCode(value));
     recordChange(m.receiver);
     return m.answer(value);
 }
@@ -60,7 +60,7 @@ Outcome stringAtPut(const Message& m, Object& string) {
 }  // namespace
 
 Outcome stringMethod(const Message& m) {
-    Object* object = lookup(m.receiver);
+    const Object* object = lookup(m.receiver);
     std::string bytes;
     if (!object || object->cls == kDoubleByteStringClass || !stringBytes(m.receiver, &bytes)) return Outcome::NotMine;
     const bool symbol = object->cls == classNamed("Symbol");
@@ -88,7 +88,7 @@ Outcome stringMethod(const Message& m) {
 }
 
 Outcome arrayMethod(const Message& m) {
-    Object* array = lookup(m.receiver);
+    const Object* array = lookup(m.receiver);
     if (!array || !inheritsFrom(array->cls, kArrayClass)) return Outcome::NotMine;
     if (m.is("size")) return m.answer(integerOop(static_cast<int64_t>(array->oops.size())));
     if (m.is("isEmpty") || m.is("notEmpty")) return m.answer(boolOop(array->oops.empty() == m.is("isEmpty")));
@@ -101,7 +101,7 @@ Outcome arrayMethod(const Message& m) {
     if (m.is("at:put:")) {
         if (isReadOnly(m, *array, &outcome)) return outcome;
         if (!indexArgument(m, array->oops.size(), &index, &outcome)) return outcome;
-        array->oops[index] = m.args[1];
+        writable(m.receiver)->oops[index] = m.args[1];
         recordChange(m.receiver);
         return m.answer(m.args[1]);
     }

@@ -13,22 +13,23 @@ constexpr int64_t kMaxNewSize = 1 << 24;
 
 // Classes whose instances the store represents in a fixed way of its own.
 bool makesNoNewInstances(OopType cls) {
-    static const char* const kNames[] = {"SmallInteger", "LargeInteger", "Float",           "Number", "Boolean",
-                                         "Character",    "Symbol",       "UndefinedObject", "Class"};
+    static const char* const kNames[] = {"SmallInteger", "LargeInteger",     "Float",  "Number",
+                                         "Boolean",      "Character",        "Symbol", "UndefinedObject",
+                                         "Class",        "SymbolDictionary", "System"};
     for (const char* name : kNames) {
         if (cls == classNamed(name)) return true;
     }
     return false;
 }
 
-Outcome newSized(const Message& m, Object& cls) {
+Outcome newSized(const Message& m, const Object& cls) {
     int64_t size;
     if (!integerValue(m.args[0], &size) || size < 0 || size > kMaxNewSize)
         return m.wrongArgument("a size from 0 to 16777216");
     if (cls.named[kClassSlotIsCollection - 1] != kTrue)
         return m.fail(ErrorCode::kBadArgument, className(m.receiver) + " has no indexed part");
     OopType made = newInstance(m.receiver);
-    Object* object = lookup(made);
+    Object* object = writable(made);
     if (object->format == kBytes)
         object->bytes.assign(static_cast<size_t>(size), ' ');
     else
@@ -37,7 +38,7 @@ Outcome newSized(const Message& m, Object& cls) {
 }
 
 Outcome classMethod(const Message& m) {
-    Object* cls = lookup(m.receiver);
+    const Object* cls = lookup(m.receiver);
     if (!cls || cls->cls != kClassClass) return Outcome::NotMine;
     if (m.is("name")) return m.answer(newString(className(m.receiver)));
     if (!m.is("new") && !m.is("new:")) return Outcome::NotMine;
@@ -71,7 +72,7 @@ Outcome characterMethod(const Message& m) {
 }
 
 int64_t indexedSize(OopType oop) {
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (!object) return 0;
     return static_cast<int64_t>(object->format == kBytes ? object->bytes.size() : object->oops.size());
 }
@@ -102,7 +103,8 @@ Outcome Message::wrongArgument(const char* expected) const {
 bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
-    static Outcome (*const kKinds[])(const Message&) = {classMethod,   numberMethod,    stringMethod, arrayMethod,
+    static Outcome (*const kKinds[])(const Message&) = {systemMethod,  globalsMethod,   classMethod,
+                                                        numberMethod,  stringMethod,    arrayMethod,
                                                         booleanMethod, characterMethod, objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);

@@ -46,6 +46,11 @@ bool sendMessage(OopType receiver, const std::string& selector, const std::vecto
 Outcome numberMethod(const Message& message);
 Outcome stringMethod(const Message& message);
 Outcome arrayMethod(const Message& message);
+// Globals and System (transactions.cpp).
+Outcome globalsMethod(const Message& message);
+Outcome systemMethod(const Message& message);
+// The value of the global of that name in the session's view; false when there is none.
+bool globalNamed(const std::string& name, OopType* value);
 
 // Printing (print.cpp).
 std::string printString(OopType oop);

@@ -58,7 +58,7 @@ std::string printOne(OopType oop);
 class Printer {
 public:
     void print(OopType oop, int depth) {
-        Object* object = lookup(oop);
+        const Object* object = lookup(oop);
         if (!object || object->cls != kArrayClass) return append(printOne(oop));
         if (depth >= kMaxPrintDepth) return append("(...)");
         append("(");
@@ -96,7 +96,7 @@ std::string printOne(OopType oop) {
     if (integerValue(oop, &integer)) return std::to_string(integer);
     double number;
     if (floatValue(oop, &number)) return formatFloat(number);
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (!object) return "an invalid reference " + std::to_string(oop);
     std::string bytes;
     if (object->cls == classNamed("Symbol") && stringBytes(oop, &bytes)) return "#" + bytes;
@@ -125,7 +125,7 @@ std::string formatFloat(double value) {
 }
 
 std::string className(OopType cls) {
-    Object* object = lookup(cls);
+    const Object* object = lookup(cls);
     std::string name;
     if (!object || object->cls != kClassClass || !stringBytes(object->named[kClassSlotName - 1], &name))
         return "an unnamed class";
@@ -140,7 +140,7 @@ std::string printString(OopType oop) {
 
 std::string displayString(OopType oop) {
     std::string bytes;
-    Object* object = lookup(oop);
+    const Object* object = lookup(oop);
     if (object && object->cls != kDoubleByteStringClass && stringBytes(oop, &bytes)) return bytes;
     return printString(oop);
 }

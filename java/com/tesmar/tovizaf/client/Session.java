@@ -8,6 +8,10 @@ import java.util.List;
  * reference held for it. Any thread may use it; see {@link SessionOperations}.
  */
 public final class Session extends SessionOperations implements AutoCloseable {
+    /** The language's commit and abort of the session's transaction. */
+    private static final String COMMIT = "System commit";
+    private static final String ABORT = "System abort";
+
     private final Database database;
     private final Engine engine;
 
@@ -76,6 +80,37 @@ public final class Session extends SessionOperations implements AutoCloseable {
             engine.logout();
             return null;
         });
+    }
+
+    /**
+     * Commits the session's transaction: publishes all of its changes to the database at once,
+     * or none of them, and moves its view to the latest commit. Objects of its own become the
+     * database's once a committed object refers to them (a global, or an object reached from
+     * one); other sessions see the changes from their next commit or abort.
+     *
+     * @throws CommitConflictException when another session committed a change to an object
+     *     this one also changed; nothing was published and the changes stay until {@link #abort()}
+     * @throws DatabaseException when the commit fails otherwise
+     * @throws IllegalStateException when the session is closed
+     */
+    public void commit() {
+        try {
+            execute(COMMIT);
+        } catch (DatabaseException e) {
+            if (e.number() == CommitConflictException.COMMIT_CONFLICT) throw new CommitConflictException(e);
+            throw e;
+        }
+    }
+
+    /**
+     * Aborts the session's transaction: discards its changes to committed objects and moves its
+     * view to the latest commit. Objects of its own that no commit published stay as they are.
+     *
+     * @throws DatabaseException when the abort fails
+     * @throws IllegalStateException when the session is closed
+     */
+    public void abort() {
+        execute(ABORT);
     }
 
     /**

@@ -273,6 +273,7 @@ public final class Bench {
         Bench bench = start(TraceLevel.OFF, plan);
         List<Row> rows = new ArrayList<>(bench.emptyNatives());
         rows.addAll(bench.measureAll(new NativeCases(bench).all()));
+        rows.addAll(bench.measureAll(new TransactionCases(bench).all()));
         rows.addAll(bench.measureAll(new ClientCases(bench).all()));
         return rows;
     }

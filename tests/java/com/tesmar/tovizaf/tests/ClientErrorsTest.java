@@ -25,8 +25,6 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.function.Consumer;
 import java.util.stream.Stream;
-import org.junit.jupiter.api.AfterAll;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -36,22 +34,12 @@ import org.junit.jupiter.params.provider.MethodSource;
  * the same source, and the library's own refusals are LibraryExceptions; the session goes on.
  */
 class ClientErrorsTest extends OneSessionTest {
-    private static int rawSession;
-
-    @BeforeAll
-    static void openRawSession() {
-        ToviZafException exc = new ToviZafException();
-        rawSession = ToviZafInterface._login("local", null, "zafuser", "zafpass", null, null, exc);
-        assertTrue(rawSession >= RC_OK, exc.message);
-    }
-
-    @AfterAll
-    static void closeRawSession() {
-        ToviZafInterface._logout(rawSession, new ToviZafException());
-    }
-
-    /** The record the natives fill for a source that fails, in a session of their own. */
+    /**
+     * The record the natives fill for a source that fails, called on the client's session: the
+     * objects an error names are that session's own until a commit, so only it can decode them.
+     */
     private static ToviZafException rawError(String source) {
+        int rawSession = session.number();
         ToviZafException exc = new ToviZafException();
         assertEquals(RC_OK, ToviZafInterface._executeStr(rawSession, source, exc));
         int code;
@@ -83,7 +71,7 @@ class ClientErrorsTest extends OneSessionTest {
         assertEquals(raw.fatal, e.fatal());
         // The arguments are objects of each execution's own (the receiver, the selector): equal values.
         assertEquals(decoded(Arrays.stream(raw.args).boxed().toList()), decoded(e.arguments()));
-        // Each execution suspends a process of its own, in its own session.
+        // Each execution suspends a process of its own.
         assertNotEquals(NIL_OOP, e.context());
         assertNotEquals(raw.context, e.context());
         assertEquals(new SuspendedProcess(session.number(), e.context()), e.suspendedProcess().orElseThrow());

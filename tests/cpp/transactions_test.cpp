@@ -1,0 +1,302 @@
+// Transactions through the natives: two and more sessions of one database, each working in its
+// own view until it commits or aborts; named roots that every session finds; write-write
+// conflicts refused with the objects named; what other sessions changed, as changed objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "records.h"
+
+using namespace harness;
+using namespace records;
+
+namespace {
+
+constexpr OopType kNilOop = 10;
+
+jint executeStr(jint session, jstring source, jobject exc) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr, session, source, exc);
+}
+jint nbEnd(jint session, jobject result, jobject exc) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, session, result, exc);
+}
+
+// What an execution ended with: its result report's value as text, or the error.
+struct Outcome {
+    std::string shown;  // an integer, true, false, nil, a string's bytes; "error N: message"
+    jlong oop = 0;
+    ExceptionRecord error{};
+};
+
+std::string shownValue(jobject report) {
+    switch (byteField(report, "valueType")) {
+        case VT_NIL:
+            return "nil";
+        case VT_BOOLEAN:
+            return longField(report, "valueLong") ? "true" : "false";
+        case VT_INTEGER:
+            return std::to_string(longField(report, "valueLong"));
+        case VT_STRING: {
+            std::vector<jbyte> bytes = bytesField(report, "valueBytes");
+            return std::string(bytes.begin(), bytes.end());
+        }
+        default:
+            return "an object";
+    }
+}
+
+// Runs source in a session to its end, in a local frame of its own: the loops below run many.
+Outcome run(jint session, const std::string& source) {
+    jni()->PushLocalFrame(16);
+    jobject exc = newException();
+    jobject result = newReport();
+    Outcome ran;
+    jint code = executeStr(session, jstr(source.c_str()), exc);
+    while (code == 0 && (code = nbEnd(session, result, exc)) == 1) {
+    }
+    if (code < 0) {
+        ran.error = readException(exc);
+        ran.shown = "error " + std::to_string(ran.error.number) + ": " + ran.error.message;
+    } else {
+        ran.shown = shownValue(result);
+        ran.oop = longField(result, "oop");
+    }
+    jni()->PopLocalFrame(nullptr);
+    return ran;
+}
+
+std::string shown(jint session, const std::string& source) {
+    return run(session, source).shown;
+}
+
+// The changed objects the session hands out now, all of them.
+std::vector<jlong> changed(jint session) {
+    jni()->PushLocalFrame(4);
+    jlongArray oops = newLongs(64);
+    const jint count =
+        callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops, session, oops, 64, newException());
+    std::vector<jlong> all = longs(oops);
+    jni()->PopLocalFrame(nullptr);
+    EXPECT_GE(count, 0);
+    all.resize(static_cast<size_t>(std::max(count, 0)));
+    return all;
+}
+
+// Two sessions of one database, the first opened first.
+struct TwoSessions {
+    jint first = startSession({.preloadSize = 512});
+    jint second = login();
+};
+
+TEST(Transactions, AChangeIsInvisibleToAnotherSessionUntilItCommitsAndTheOtherMovesOn) {
+    TwoSessions s;
+    EXPECT_EQ(shown(s.first, "Globals at: #shared put: {1. 2}. #done"), "done");
+    EXPECT_EQ(shown(s.second, "Globals includesKey: #shared"), "false");
+    EXPECT_EQ(shown(s.first, "System commit"), "true");
+    // The second still reads the database as it was when its transaction began.
+    EXPECT_EQ(shown(s.second, "Globals includesKey: #shared"), "false");
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(shown(s.second, "shared printString"), "(1 2)");
+
+    // A change to a committed object: the same, and the first sees its own change at once.
+    EXPECT_EQ(shown(s.first, "shared at: 1 put: 9. shared printString"), "(9 2)");
+    EXPECT_EQ(shown(s.second, "shared printString"), "(1 2)");
+    EXPECT_EQ(shown(s.first, "System commit"), "true");
+    EXPECT_EQ(shown(s.second, "shared printString"), "(1 2)");
+    EXPECT_EQ(shown(s.second, "System commit"), "true");  // a commit of nothing moves the view too
+    EXPECT_EQ(shown(s.second, "shared printString"), "(9 2)");
+}
+
+TEST(Transactions, ObjectsMadeInASessionAreItsOwnUntilACommitMakesThemReachable) {
+    TwoSessions s;
+    const Outcome made = run(s.first, "kept := Array new: 1");
+    const std::string reference = std::to_string(made.oop);
+    jni()->PushLocalFrame(8);
+    jobject exc = newException();
+    jobjectArray reports = freshReports(1);
+    // Another session cannot read it by its reference, before the commit or after it.
+    auto readIt = [&](jint session) {
+        return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getObjs, session, referenceReport(made.oop),
+                          static_cast<jlong>(1), 1, reports, exc);
+    };
+    EXPECT_EQ(readIt(s.second), -1);
+    EXPECT_EQ(readException(exc).message, "reference names no object: ZafReadOops " + reference);
+    EXPECT_EQ(shown(s.first, "System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(readIt(s.second), -1);
+    // Once a committed object holds it, the commit that stored it publishes it.
+    EXPECT_EQ(shown(s.first, "Globals at: #kept put: kept. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(readIt(s.second), 1);
+    EXPECT_EQ(shown(s.second, "(Globals at: #kept) printString"), "(nil)");
+    jni()->PopLocalFrame(nullptr);
+}
+
+TEST(Transactions, ACommitPublishesAllOfItsChangesAtOnce) {
+    TwoSessions s;
+    EXPECT_EQ(shown(s.first, "Globals at: #rows put: (Array new: 100). System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    // A hundred objects made, a hundred stores into a committed one, one commit.
+    std::string fill = "rows := Globals at: #rows. ";
+    for (int i = 1; i <= 100; ++i) fill += "rows at: " + std::to_string(i) + " put: {" + std::to_string(i) + "}. ";
+    EXPECT_EQ(shown(s.first, fill + "#filled"), "filled");
+    auto filled = [&](jint session) {
+        std::string count = "n := 0. r := Globals at: #rows. ";
+        for (int i = 1; i <= 100; ++i) count += "n := n + (r at: " + std::to_string(i) + ") size. ";
+        return shown(session, count + "n");
+    };
+    EXPECT_EQ(filled(s.second), "0");
+    EXPECT_EQ(shown(s.first, "System commit"), "true");
+    EXPECT_EQ(filled(s.second), "0");
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(filled(s.second), "100");
+    EXPECT_EQ(shown(s.second, "((Globals at: #rows) at: 100) printString"), "(100)");
+}
+
+TEST(Transactions, AWriteWriteConflictIsRefusedWithTheObjectsNamedAndChangesNothing) {
+    TwoSessions s;
+    EXPECT_EQ(
+        shown(s.first, "Globals at: #a put: {0}. Globals at: #b put: {0}. Globals at: #c put: {0}. System commit"),
+        "true");
+    const jlong a = run(s.first, "Globals at: #a").oop;
+    const jlong c = run(s.first, "Globals at: #c").oop;
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(shown(s.first, "a at: 1 put: 1. b at: 1 put: 1. c at: 1 put: 1. #changed"), "changed");
+    EXPECT_EQ(shown(s.second, "a at: 1 put: 2. c at: 1 put: 2. System commit"), "true");
+
+    // Both a and c were committed by the second after the first began: a conflict of two.
+    const Outcome refused = run(s.first, "System commit");
+    const std::string named = std::to_string(a) + ", " + std::to_string(c);
+    EXPECT_NE(refused.error.context, static_cast<jlong>(kNilOop));  // the suspended process
+    EXPECT_EQ(refused.error,
+              (ExceptionRecord{4040,
+                               "commit conflict: another session committed a change to " + named + "; abort to go on",
+                               3613,
+                               refused.error.context,
+                               false,
+                               2,
+                               {a, c}}));
+    // Nothing of the first's reached the database; its changes stay until it aborts.
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(shown(s.second, "{(a at: 1). (b at: 1). (c at: 1)} printString"), "(2 0 2)");
+    EXPECT_EQ(shown(s.first, "{(a at: 1). (b at: 1). (c at: 1)} printString"), "(1 1 1)");
+    EXPECT_EQ(run(s.first, "System commit").error.number, 4040);
+    // An abort discards them and moves the view to the latest commit; then a commit goes through.
+    EXPECT_EQ(shown(s.first, "System abort"), "true");
+    EXPECT_EQ(shown(s.first, "{(a at: 1). (b at: 1). (c at: 1)} printString"), "(2 0 2)");
+    EXPECT_EQ(shown(s.first, "b at: 1 put: 3. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort. (b at: 1) printString"), "3");
+}
+
+TEST(Transactions, ChangedObjectsTellWhatOtherSessionsCommittedThatTheSessionHadSeen) {
+    TwoSessions s;
+    EXPECT_EQ(
+        shown(s.first, "Globals at: #x put: {0}. Globals at: #y put: {0}. Globals at: #z put: {0}. System commit"),
+        "true");
+    const jlong globals = run(s.first, "Globals").oop;
+    EXPECT_EQ(changed(s.first), (std::vector<jlong>{globals}));  // its own write, as before
+    const jlong x = run(s.first, "Globals at: #x").oop, y = run(s.first, "Globals at: #y").oop;
+    const jlong z = run(s.first, "Globals at: #z").oop;
+    // The second reads x and z; the first changes x, y and z and commits.
+    EXPECT_EQ(shown(s.second, "System abort. (x at: 1) + (z at: 1)"), "0");
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{}));
+    EXPECT_EQ(shown(s.first, "x at: 1 put: 1. y at: 1 put: 1. z at: 1 put: 1. System commit"), "true");
+    EXPECT_EQ(changed(s.first), (std::vector<jlong>{x, y, z}));
+    // Nothing before the second moves on; then the two it had seen, once.
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{}));
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{x, z}));
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{}));
+
+    // After a commit of its own: its write first, then what the other committed before it.
+    EXPECT_EQ(shown(s.first, "x at: 1 put: 2. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "z at: 1 put: 2. System commit"), "true");
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{z, x}));
+    // An abort also hands out what it put back: the client's copy of it is stale.
+    EXPECT_EQ(shown(s.second, "z at: 1 put: 3. #changed"), "changed");
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{z}));
+    EXPECT_EQ(shown(s.second, "System abort. z at: 1"), "2");
+    EXPECT_EQ(changed(s.second), (std::vector<jlong>{z}));
+    EXPECT_EQ(changed(s.first), (std::vector<jlong>{x}));
+}
+
+TEST(Transactions, ANameIsAVariableThenAGlobalThenAClass) {
+    TwoSessions s;
+    EXPECT_EQ(shown(s.first, "Globals at: #Array put: 5. Globals at: #v put: 6. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort. Array + v"), "11");
+    EXPECT_EQ(shown(s.second, "v := 1. v"), "1");
+    EXPECT_EQ(shown(s.second, "Globals removeKey: #Array. Array printString"), "Array");
+    EXPECT_EQ(shown(s.second, "Globals at: #nothing"), "error 4035: undefined variable: no global named #nothing");
+    EXPECT_EQ(shown(s.second, "Globals at: 'v'"),
+              "error 4021: argument of the wrong kind: #at: expects a symbol, not String");
+    EXPECT_EQ(shown(s.second, "Globals keys printString"), "(#v)");
+}
+
+TEST(Transactions, GlobalsAndTheFixedObjectsRefuseWritesFromOutsideTheLanguage) {
+    TwoSessions s;
+    const jlong globals = run(s.first, "Globals").oop;
+    jni()->PushLocalFrame(8);
+    jobject exc = newException();
+    jobjectArray values = reportArray({valueReport(Value(VT_INTEGER, 1))});
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putObjs, s.first, referenceReport(globals),
+                         static_cast<jlong>(1), 1, values, exc),
+              -1);
+    EXPECT_EQ(readException(exc).message, "object cannot be changed: ZafWriteOops: " + std::to_string(globals) +
+                                              " is Globals, which changes through at:put: and removeKey:");
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putObjs, s.first, referenceReport(1189),
+                         static_cast<jlong>(1), 1, values, exc),
+              -1);
+    EXPECT_EQ(readException(exc).number, 4026);
+    jni()->PopLocalFrame(nullptr);
+    EXPECT_EQ(shown(s.first, "System commit. Globals size"), "0");
+}
+
+TEST(Transactions, UncommittedWorkEndsWithItsSession) {
+    TwoSessions s;
+    EXPECT_EQ(shown(s.second, "Globals at: #lost put: 1. #put"), "put");
+    jni()->PushLocalFrame(4);
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, s.second, newException()), 0);
+    jni()->PopLocalFrame(nullptr);
+    EXPECT_EQ(shown(s.first, "System abort. Globals includesKey: #lost"), "false");
+    const jint third = login();
+    EXPECT_EQ(shown(third, "Globals includesKey: #lost"), "false");
+}
+
+// Sessions that take turns: each reads the counter, another commits first, the loser aborts
+// and tries again, until every increment is in.
+TEST(Transactions, ACounterIncrementedBySessionsThatRetryOnConflictReachesTheTotal) {
+    const jint first = startSession();
+    std::vector<jint> sessions = {first, login(), login(), login()};
+    EXPECT_EQ(shown(first, "Globals at: #counter put: {0}. System commit"), "true");
+    for (jint session : sessions) EXPECT_EQ(shown(session, "System abort"), "true");
+    constexpr int kEach = 25;
+    std::vector<int> done(sessions.size(), 0);
+    int conflicts = 0;
+    // Each round lets at least one session commit, and the last finds all done: more rounds
+    // than that is a fault.
+    const int mostRounds = kEach * static_cast<int>(sessions.size()) + 2;
+    int rounds = 0;
+    for (bool working = true; working && rounds < mostRounds; ++rounds) {
+        working = false;
+        for (size_t i = 0; i < sessions.size(); ++i) {
+            if (done[i] == kEach) continue;
+            working = true;
+            EXPECT_EQ(shown(sessions[i], "c := Globals at: #counter. c at: 1 put: (c at: 1) + 1. #counted"), "counted");
+            const Outcome commit = run(sessions[i], "System commit");
+            if (commit.shown == "true") {
+                ++done[i];
+                continue;
+            }
+            EXPECT_EQ(commit.error.number, 4040) << commit.shown;
+            ++conflicts;
+            EXPECT_EQ(shown(sessions[i], "System abort"), "true");
+        }
+    }
+    EXPECT_GT(conflicts, 0);
+    EXPECT_LT(rounds, mostRounds) << "no progress";
+    EXPECT_EQ(shown(first, "System abort. (Globals at: #counter) at: 1"), std::to_string(kEach * sessions.size()));
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+package com.tesmar.tovizaf.tests;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.tesmar.tovizaf.client.BooleanValue;
+import com.tesmar.tovizaf.client.CommitConflictException;
+import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.IntegerValue;
+import com.tesmar.tovizaf.client.ObjectRef;
+import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.Value;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.CyclicBarrier;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.stream.IntStream;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.Timeout;
+
+/**
+ * Two and more sessions of one database through the client API: each works in its own view
+ * until it commits or aborts, a conflict is a {@link CommitConflictException} with the objects
+ * it names, and what others committed arrives as changed objects.
+ */
+@Timeout(value = 5, unit = TimeUnit.MINUTES)
+class ClientTransactionsTest {
+    private Session first;
+    private Session second;
+
+    @BeforeEach
+    void openSessions() {
+        first = ClientDatabase.login();
+        second = ClientDatabase.login();
+    }
+
+    @AfterEach
+    void closeSessions() {
+        first.close();
+        second.close();
+    }
+
+    private static List<Long> oops(List<ObjectRef> objects) {
+        return objects.stream().map(ObjectRef::oop).toList();
+    }
+
+    @Test
+    void aGlobalIsFoundByAnotherSessionOnceCommittedAndTheOtherMovedOn() {
+        String name = "greeting" + first.number();
+        first.execute("Globals at: #" + name + " put: 'hello'");
+        assertEquals(Value.of("hello"), first.execute(name));
+        assertEquals(Value.of(false), second.execute("Globals includesKey: #" + name));
+        first.commit();
+        assertEquals(Value.of(false), second.execute("Globals includesKey: #" + name));
+        second.abort();
+        assertEquals(Value.of("hello"), second.execute(name));
+    }
+
+    @Test
+    void aCommitPublishesAllOfItsChangesOrNone() {
+        String rows = "rows" + first.number();
+        first.execute("Globals at: #" + rows + " put: {" + String.join(". ", Collections.nCopies(50, "0")) + "}");
+        first.commit();
+        second.abort();
+        String fill = String.join(". ",
+                IntStream.rangeClosed(1, 50).mapToObj(i -> rows + " at: " + i + " put: " + i).toList());
+        String sum = "t := 0. " + String.join(". ",
+                IntStream.rangeClosed(1, 50).mapToObj(i -> "t := t + (" + rows + " at: " + i + ")").toList()) + ". t";
+        first.execute(fill);
+        // The second changes one of the fifty and commits first: the first's commit is refused whole.
+        second.execute(rows + " at: 50 put: 7");
+        second.commit();
+        ObjectRef array = first.executeForObject(rows);
+        CommitConflictException conflict = assertThrows(CommitConflictException.class, first::commit);
+        assertEquals(List.of(array.oop()), conflict.references());
+        assertEquals(CommitConflictException.COMMIT_CONFLICT, conflict.number());
+        assertEquals("commit conflict: another session committed a change to " + array.oop() + "; abort to go on",
+                conflict.databaseMessage());
+        assertTrue(conflict.suspendedProcess().isPresent());
+        second.abort();
+        assertEquals(Value.of(7), second.execute(sum), "nothing of the first's");
+        assertEquals(Value.of(1275), first.execute(sum), "the first keeps its changes until it aborts");
+        assertThrows(CommitConflictException.class, first::commit);
+        first.abort();
+        assertEquals(Value.of(7), first.execute(sum));
+        first.execute(fill);
+        first.commit();
+        second.abort();
+        assertEquals(Value.of(1275), second.execute(sum));
+    }
+
+    @Test
+    void changedObjectsTellWhatTheOtherSessionCommittedAfterACommitAndAfterAnAbort() {
+        String name = "seen" + first.number();
+        first.execute("Globals at: #" + name + " put: {0}");
+        first.commit();
+        first.changedObjects();
+        second.abort();
+        ObjectRef shared = second.executeForObject(name);
+        second.changedObjects();
+
+        first.execute(name + " at: 1 put: 1");
+        first.commit();
+        assertEquals(List.of(shared.oop()), oops(first.changedObjects()), "its own write");
+        assertEquals(List.of(), oops(second.changedObjects()), "nothing before it moves on");
+        second.abort();
+        assertEquals(List.of(shared.oop()), oops(second.changedObjects()));
+        assertEquals(List.of(), oops(second.changedObjects()), "once");
+
+        first.execute(name + " at: 1 put: 2");
+        first.commit();
+        second.commit();
+        assertEquals(List.of(shared.oop()), oops(second.changedObjects()), "after a commit of its own");
+        assertEquals(Value.of(2), second.execute(name + " at: 1"));
+    }
+
+    @Test
+    void aCounterIncrementedByManyThreadsThatRetryOnConflictReachesTheTotal() throws Exception {
+        final int threads = 6;
+        final int each = 40;
+        String counter = "counter" + first.number();
+        first.execute("Globals at: #" + counter + " put: {0}");
+        first.commit();
+        List<Session> sessions = new ArrayList<>();
+        for (int i = 0; i < threads; ++i) sessions.add(ClientDatabase.login());
+        // Every thread reads the counter before any commits its first increment: all but one
+        // of them meet a conflict at least once.
+        CyclicBarrier allRead = new CyclicBarrier(threads);
+        AtomicInteger conflicts = new AtomicInteger();
+        String increment = "c := Globals at: #" + counter + ". c at: 1 put: (c at: 1) + 1";
+        List<CompletableFuture<Void>> work = sessions.stream().map(session -> CompletableFuture.runAsync(() -> {
+            for (int i = 0; i < each; ++i) {
+                for (boolean firstTry = i == 0;; firstTry = false) {
+                    session.execute(increment);
+                    if (firstTry) await(allRead);
+                    try {
+                        session.commit();
+                        break;
+                    } catch (CommitConflictException e) {
+                        conflicts.incrementAndGet();
+                        session.abort();
+                    }
+                }
+            }
+        })).toList();
+        for (CompletableFuture<Void> done : work) done.get(4, TimeUnit.MINUTES);
+        sessions.forEach(Session::close);
+        second.abort();
+        assertEquals(Value.of((long) threads * each), second.execute(counter + " at: 1"));
+        assertTrue(conflicts.get() >= threads - 1, conflicts.get() + " conflicts");
+    }
+
+    /**
+     * The two users' exchange of docs/language.md, run by two sessions: every answer as the page
+     * shows it. A reference's number depends on what was made before, so references compare as
+     * the one the exchange stored.
+     */
+    @Test
+    void theTwoUsersOfTheLanguagePageSeeWhatItShows() throws IOException {
+        String page = Files.readString(Path.of(System.getProperty("tovizaf.docs.language")), StandardCharsets.UTF_8);
+        int start = page.indexOf("\n```\nalice> ");
+        List<String> lines = page.substring(start + 5, page.indexOf("\n```", start + 5)).lines().toList();
+        assertTrue(lines.size() > 20, "the exchange has " + lines.size() + " lines");
+        Map<String, Session> users = Map.of("alice", first, "bob", second);
+        for (int i = 0; i < lines.size(); i += 2) {
+            String[] typed = lines.get(i).split("> ", 2);
+            Session user = users.get(typed[0]);
+            String answer = shellAnswer(user, typed[1]);
+            String stock = user.execute("Globals includesKey: #stock").equals(Value.of(true))
+                    ? String.valueOf(user.executeForObject("Globals at: #stock").oop()) : "";
+            assertEquals(lines.get(i + 1).replaceAll("change to \\d+", "change to " + stock), answer, lines.get(i));
+        }
+    }
+
+    /** What the shell prints for a result that is a number or a boolean, or for an error. */
+    private static String shellAnswer(Session session, String source) {
+        try {
+            Value value = session.execute(source);
+            if (value instanceof IntegerValue integer) return String.valueOf(integer.value());
+            if (value instanceof BooleanValue bool) return String.valueOf(bool.value());
+            return value.toString();
+        } catch (DatabaseException e) {
+            return e.getMessage();
+        }
+    }
+
+    private static void await(CyclicBarrier barrier) {
+        try {
+            barrier.await(1, TimeUnit.MINUTES);
+        } catch (Exception e) {
+            throw new IllegalStateException(e);
+        }
+    }
+}

@@ -1,0 +1,115 @@
+// The database's side of the language: Globals, the named roots every session shares, and
+// System, which commits and aborts the session's transaction.
+#include <algorithm>
+
+#include "methods.h"
+#include "object_args.h"
+#include "values.h"
+
+namespace zafdb {
+
+namespace {
+
+// Globals holds its entries as pairs in its indexed part: a symbol, then its value.
+constexpr size_t kEntry = 2;
+
+// The index of the entry of a key in the Globals the view reads, or the size when there is none.
+size_t entryOf(const Object& globals, OopType key) {
+    for (size_t i = 0; i + 1 < globals.oops.size(); i += kEntry)
+        if (globals.oops[i] == key) return i;
+    return globals.oops.size();
+}
+
+bool isSymbol(OopType oop) {
+    static const OopType kSymbolClass = classNamed("Symbol");
+    return classOf(oop) == kSymbolClass;
+}
+
+Outcome noGlobal(const Message& m) {
+    return m.fail(ErrorCode::kUndefinedVariable, "no global named " + printString(m.args[0]));
+}
+
+Outcome keysOf(const Message& m, const Object& globals) {
+    std::vector<OopType> keys;
+    for (size_t i = 0; i + 1 < globals.oops.size(); i += kEntry) keys.push_back(globals.oops[i]);
+    return m.answer(newArray(keys));
+}
+
+Outcome putGlobal(const Message& m, const Object& globals) {
+    const size_t at = entryOf(globals, m.args[0]);
+    std::vector<OopType>& entries = writable(m.receiver)->oops;
+    if (at < globals.oops.size()) {
+        entries[at + 1] = m.args[1];
+    } else {
+        entries.push_back(m.args[0]);
+        entries.push_back(m.args[1]);
+    }
+    recordChange(m.receiver);
+    return m.answer(m.args[1]);
+}
+
+Outcome removeGlobal(const Message& m, const Object& globals) {
+    const size_t at = entryOf(globals, m.args[0]);
+    if (at == globals.oops.size()) return noGlobal(m);
+    const OopType value = globals.oops[at + 1];
+    std::vector<OopType>& entries = writable(m.receiver)->oops;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                  entries.begin() + static_cast<std::ptrdiff_t>(at + kEntry));
+    recordChange(m.receiver);
+    return m.answer(value);
+}
+
+// The conflict's text names the objects, as many as its arguments can carry.
+SendFailure conflictFailure(const std::vector<OopType>& conflicts) {
+    const size_t named = std::min(conflicts.size(), static_cast<size_t>(kMaxErrorArgs));
+    std::string detail = "another session committed a change to";
+    for (size_t i = 0; i < named; ++i) detail += (i ? ", " : " ") + std::to_string(conflicts[i]);
+    if (conflicts.size() > named) detail += " and " + std::to_string(conflicts.size() - named) + " more";
+    detail += "; abort to go on";
+    return {ErrorCode::kCommitConflict, detail, std::vector<OopType>(conflicts.begin(), conflicts.begin() + named)};
+}
+
+}  // namespace
+
+bool globalNamed(const std::string& name, OopType* value) {
+    const auto& symbols = db().symbols;
+    auto symbol = symbols.find(name);
+    if (symbol == symbols.end()) return false;  // no symbol, so no global of that name
+    const Object* globals = lookup(db().globals);
+    if (!globals) return false;  // every view reads some image of it; never null unless the store is damaged
+    const size_t at = entryOf(*globals, symbol->second);
+    if (at == globals->oops.size()) return false;
+    *value = globals->oops[at + 1];
+    return true;
+}
+
+Outcome globalsMethod(const Message& m) {
+    const Object* image = m.receiver == db().globals ? lookup(m.receiver) : nullptr;
+    if (!image) return Outcome::NotMine;
+    const Object& globals = *image;
+    if (m.is("size")) return m.answer(integerOop(static_cast<int64_t>(globals.oops.size() / kEntry)));
+    if (m.is("keys")) return keysOf(m, globals);
+    if (!m.is("at:") && !m.is("at:put:") && !m.is("includesKey:") && !m.is("removeKey:")) return Outcome::NotMine;
+    if (!isSymbol(m.args[0])) return m.wrongArgument("a symbol");
+    if (m.is("at:put:")) return putGlobal(m, globals);
+    if (m.is("removeKey:")) return removeGlobal(m, globals);
+    const size_t at = entryOf(globals, m.args[0]);
+    if (m.is("includesKey:")) return m.answer(boolOop(at < globals.oops.size()));
+    return at < globals.oops.size() ? m.answer(globals.oops[at + 1]) : noGlobal(m);
+}
+
+Outcome systemMethod(const Message& m) {
+    static const OopType kSystemClass = classNamed("System");
+    if (m.receiver != kSystemClass || (!m.is("commit") && !m.is("abort"))) return Outcome::NotMine;
+    Session& session = *currentSession();
+    if (m.is("abort")) {
+        abortSession(session);
+        return m.answer(kTrue);
+    }
+    std::vector<OopType> conflicts;
+    if (commitSession(session, &conflicts)) return m.answer(kTrue);
+    *m.failure = conflictFailure(conflicts);
+    return Outcome::Failed;
+}
+
+}  // namespace zafdb

@@ -9,12 +9,12 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.tesmar.tovizaf.client.ExecutionTimeoutException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.SessionInterruptedException;
 import com.tesmar.tovizaf.client.Value;
 import java.lang.management.ManagementFactory;
 import java.lang.management.ThreadMXBean;
 import java.time.Duration;
 import java.util.List;
-import java.util.concurrent.CancellationException;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CompletionException;
 import java.util.concurrent.TimeUnit;
@@ -118,7 +118,7 @@ class ClientTimeoutsTest {
     }
 
     @Test
-    void anInterruptedWaitIsCancelledAndTheThreadStaysInterrupted() throws InterruptedException {
+    void anInterruptedWaitIsItsOwnExceptionAndTheThreadStaysInterrupted() throws InterruptedException {
         AtomicReference<Throwable> thrown = new AtomicReference<>();
         AtomicReference<Boolean> interrupted = new AtomicReference<>();
         Thread waiter = new Thread(() -> {
@@ -133,7 +133,7 @@ class ClientTimeoutsTest {
         pause();
         waiter.interrupt();
         waiter.join();
-        assertInstanceOf(CancellationException.class, thrown.get());
+        assertInstanceOf(SessionInterruptedException.class, thrown.get());
         assertEquals(true, interrupted.get());
         assertEquals(Value.of("after"), session.execute("'after'"));
     }

@@ -164,4 +164,35 @@ class ClientThreadsTest {
                     whereSent.get(PATIENCE.toSeconds(), TimeUnit.SECONDS)));
         }
     }
+
+    /**
+     * Threads of several sessions queue in the client API, not on the natives' monitor: while
+     * the test holds that monitor, one caller waits for it (BLOCKED) and the others park on the
+     * API's lock (WAITING or TIMED_WAITING).
+     */
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void callersWaitOnTheApisLockNotOnTheNativesMonitor() throws Exception {
+        List<Session> sessions = List.of(ClientDatabase.login(), ClientDatabase.login(), ClientDatabase.login());
+        List<Thread> callers = new ArrayList<>();
+        try {
+            synchronized (com.tesmar.tovizaf.ToviZafInterface.class) {
+                for (Session session : sessions) {
+                    Thread caller = new Thread(() -> session.execute("3 + 4"));
+                    callers.add(caller);
+                    caller.start();
+                }
+                while (callers.stream().anyMatch(t -> t.getState() == Thread.State.RUNNABLE
+                        || t.getState() == Thread.State.NEW)) {
+                    Thread.sleep(1);
+                }
+                Thread.sleep(100);  // every caller has reached where it waits
+                assertEquals(List.of("blocked", "parked", "parked"), callers.stream()
+                        .map(t -> t.getState() == Thread.State.BLOCKED ? "blocked" : "parked").sorted().toList());
+            }
+            for (Thread caller : callers) caller.join();
+        } finally {
+            for (Session session : sessions) session.close();
+        }
+    }
 }

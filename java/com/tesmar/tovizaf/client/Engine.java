@@ -8,6 +8,7 @@ import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import com.tesmar.tovizaf.client.ValueCodec.KnownClasses;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CancellationException;
@@ -107,7 +108,7 @@ final class Engine {
     Value executeSource(SessionOperations holder, Wait wait, String source) {
         begin(holder, wait);
         try {
-            return decode(executions.startAndAwait(wait, executions.source(source)), holder, Decoding.VALUES);
+            return decode(executions.executeSource(wait, source), holder, Decoding.VALUES);
         } catch (DatabaseException e) {
             if (e.fatal()) endAfterFatal(e);
             throw e;
@@ -526,6 +527,7 @@ final class Engine {
         ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), Math.max(count, 1))];
         for (int i = 0; i < chunk.length; ++i) chunk[i] = new ToviZafReport();
         long[] read = new long[chunk.length];
+        long[] held = holds.sortedOops();  // what the library keeps for an ObjectRef stays kept
         int done = 0;
         while (done < count) {
             int want = Math.min(chunk.length, count - done);
@@ -534,7 +536,8 @@ final class Engine {
             int got = transfers.readReferences(source, start + done, chunk, want, false);
             int heap = 0;
             for (int i = 0; i < got; ++i) {
-                if (ValueCodec.isHeapObject(chunk[i]) && !holds.isHeld(chunk[i].oop)) read[heap++] = chunk[i].oop;
+                long oop = chunk[i].oop;
+                if (ValueCodec.isHeapObject(chunk[i]) && Arrays.binarySearch(held, oop) < 0) read[heap++] = oop;
             }
             try {
                 if (got > 0) transfers.writeReferences(target, toStart + done, chunk, got, false);

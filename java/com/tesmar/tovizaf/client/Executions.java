@@ -83,6 +83,18 @@ final class Executions {
         };
     }
 
+    /** A source text's execution, started and polled to its end: the most frequent call, made without a Start. */
+    ToviZafReport executeSource(Wait wait, String source) {
+        ToviZafException exc = executionRecord;
+        try {
+            NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, session);
+            return awaitResult(wait, exc);
+        } catch (RuntimeException | Error e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        }
+    }
+
     /** Starts an execution and polls it to its end: its result report. */
     ToviZafReport startAndAwait(Wait wait, Start start) {
         ToviZafException exc = executionRecord;

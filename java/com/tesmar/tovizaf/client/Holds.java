@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.client;
 
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collection;
 import java.util.HashMap;
 import java.util.HashSet;
@@ -25,6 +26,15 @@ final class Holds {
 
     boolean isHeld(long oop) {
         return total.containsKey(oop);
+    }
+
+    /** Every held reference once, sorted: for many membership tests without boxing. */
+    long[] sortedOops() {
+        long[] oops = new long[total.size()];
+        int i = 0;
+        for (long oop : total.keySet()) oops[i++] = oop;
+        Arrays.sort(oops);
+        return oops;
     }
 
     /** Gives up one of holder's holds on each of oops; answers those nothing holds any more. */

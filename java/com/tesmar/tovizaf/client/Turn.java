@@ -18,6 +18,7 @@ final class Turn {
 
     private final int session;
     private final Semaphore turn = new Semaphore(1, true);
+    private final TimedLock turnLock = nanos -> turn.tryAcquire(nanos, TimeUnit.NANOSECONDS);
 
     /** A lock taken within a slice of time. */
     private interface TimedLock {
@@ -39,7 +40,7 @@ final class Turn {
             NativeCalls.lock();
             return;
         }
-        await((nanos) -> turn.tryAcquire(nanos, TimeUnit.NANOSECONDS), wait, "waiting for the session");
+        await(turnLock, wait, "waiting for the session");
         try {
             await(NativeCalls::tryLock, wait, "waiting for the library");
         } catch (RuntimeException | Error e) {
@@ -67,8 +68,7 @@ final class Turn {
     private void await(TimedLock lock, Wait wait, String what) {
         boolean interrupted = false;
         try {
-            for (;;) {
-                long slice = Math.min(SLICE_NANOS, Math.max(0, wait.remainingNanos()));
+            for (long slice = 0;; slice = Math.min(SLICE_NANOS, Math.max(0, wait.remainingNanos()))) {
                 try {
                     if (lock.tryLock(slice)) return;
                 } catch (InterruptedException e) {

@@ -5,6 +5,7 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collection;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -783,6 +784,6 @@ public abstract sealed class SessionOperations permits Session, Scope {
             if (value == null) throw new NullPointerException(name + "[" + i + "]");
             copied[i++] = value;
         }
-        return List.of(copied);
+        return Collections.unmodifiableList(Arrays.asList(copied));
     }
 }

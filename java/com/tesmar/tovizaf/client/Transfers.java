@@ -25,6 +25,9 @@ final class Transfers {
     private final int session;
     private final int bytesPerCall;
     private final int referencesPerCall;
+    // The error record of transfers, which mostly succeed and leave it as it was: one that
+    // holds a failure is never used again.
+    private ToviZafException record = new ToviZafException();
 
     Transfers(int session, Settings settings) {
         this.session = session;
@@ -45,17 +48,15 @@ final class Transfers {
     /** Exactly length bytes from start into into[offset...]; the range must lie within the object. */
     void readBytes(ToviZafReport target, long start, byte[] into, int offset, int length) {
         if (length == 0) return;
-        ToviZafException exc = new ToviZafException();
+        ToviZafException exc = record;
         if (offset == 0 && length <= bytesPerCall) {
-            NativeCalls.check("_getBytes", ToviZafInterface._getBytes(session, target, start, length, into, exc), exc,
-                    0);
+            checked("_getBytes", ToviZafInterface._getBytes(session, target, start, length, into, exc));
             return;
         }
         byte[] chunk = new byte[Math.min(bytesPerCall, length)];
         for (int done = 0; done < length; ) {
             int want = Math.min(chunk.length, length - done);
-            NativeCalls.check("_getBytes", ToviZafInterface._getBytes(session, target, start + done, want, chunk, exc),
-                    exc, 0);
+            checked("_getBytes", ToviZafInterface._getBytes(session, target, start + done, want, chunk, exc));
             System.arraycopy(chunk, 0, into, offset + done, want);
             done += want;
         }
@@ -63,18 +64,16 @@ final class Transfers {
 
     /** bytes[offset...offset + length - 1] written from start. */
     void writeBytes(ToviZafReport target, long start, byte[] bytes, int offset, int length) {
-        ToviZafException exc = new ToviZafException();
+        ToviZafException exc = record;
         if (offset == 0 && length <= bytesPerCall) {
-            NativeCalls.check("_putBytes", ToviZafInterface._putBytes(session, target, start, length, bytes, exc), exc,
-                    0);
+            checked("_putBytes", ToviZafInterface._putBytes(session, target, start, length, bytes, exc));
             return;
         }
         byte[] chunk = new byte[Math.min(bytesPerCall, length)];
         for (int done = 0; done < length; ) {
             int want = Math.min(chunk.length, length - done);
             System.arraycopy(bytes, offset + done, chunk, 0, want);
-            NativeCalls.check("_putBytes", ToviZafInterface._putBytes(session, target, start + done, want, chunk, exc),
-                    exc, 0);
+            checked("_putBytes", ToviZafInterface._putBytes(session, target, start + done, want, chunk, exc));
             done += want;
         }
     }
@@ -86,17 +85,15 @@ final class Transfers {
      * fewer when the object ends first. A heap reference joins the export set.
      */
     int readReferences(ToviZafReport target, long start, ToviZafReport[] chunk, int want, boolean named) {
-        ToviZafException exc = new ToviZafException();
+        ToviZafException exc = record;
         return named
-                ? NativeCalls.check("_getNamedObjs",
-                        ToviZafInterface._getNamedObjs(session, target, start, want, chunk, exc), exc, 0)
-                : NativeCalls.check("_getObjs", ToviZafInterface._getObjs(session, target, start, want, chunk, exc),
-                        exc, 0);
+                ? checked("_getNamedObjs", ToviZafInterface._getNamedObjs(session, target, start, want, chunk, exc))
+                : checked("_getObjs", ToviZafInterface._getObjs(session, target, start, want, chunk, exc));
     }
 
     /** reports[0...count - 1] written from start, in as many calls as the limits need. */
     void writeReferences(ToviZafReport target, long start, ToviZafReport[] reports, int count, boolean named) {
-        ToviZafException exc = new ToviZafException();
+        ToviZafException exc = record;
         ToviZafReport[] chunk = null;
         for (int done = 0; done < count; ) {
             int want = fitting(reports, done, count);
@@ -108,10 +105,9 @@ final class Transfers {
             }
             long at = start + done;
             if (named) {
-                NativeCalls.check("_putNamedObjs",
-                        ToviZafInterface._putNamedObjs(session, target, at, want, call, exc), exc, 0);
+                checked("_putNamedObjs", ToviZafInterface._putNamedObjs(session, target, at, want, call, exc));
             } else {
-                NativeCalls.check("_putObjs", ToviZafInterface._putObjs(session, target, at, want, call, exc), exc, 0);
+                checked("_putObjs", ToviZafInterface._putObjs(session, target, at, want, call, exc));
             }
             done += want;
         }
@@ -128,6 +124,14 @@ final class Transfers {
         return most;
     }
 
+    // A call's result code, or its failure as an exception; the record it filled is put aside.
+    private int checked(String nativeName, int code) {
+        if (code >= RC_OK) return code;
+        ToviZafException failed = record;
+        record = new ToviZafException();
+        return NativeCalls.check(nativeName, code, failed, 0);
+    }
+
     private static boolean pins(ToviZafReport report) {
         return report.objType == OBJ_NO_OOP && (report.valueType == VT_STRING || report.valueType == VT_DBSTRING);
     }
@@ -135,12 +139,12 @@ final class Transfers {
     /** Gives up references in the export set, in as few calls as the buffer allows. */
     void release(List<Long> oops) {
         if (oops.isEmpty()) return;
-        ToviZafException exc = new ToviZafException();
+        ToviZafException exc = record;
         long[] chunk = new long[Math.min(referencesPerCall, oops.size())];
         for (int done = 0; done < oops.size(); ) {
             int want = Math.min(chunk.length, oops.size() - done);
             for (int i = 0; i < want; ++i) chunk[i] = oops.get(done + i);
-            NativeCalls.check("_releaseOops", ToviZafInterface._releaseOops(session, chunk, want, exc), exc, 0);
+            checked("_releaseOops", ToviZafInterface._releaseOops(session, chunk, want, exc));
             done += want;
         }
     }
@@ -148,8 +152,8 @@ final class Transfers {
     /** Gives up the first count references of oops, at most one call's worth. */
     void release(long[] oops, int count) {
         if (count == 0) return;
-        ToviZafException exc = new ToviZafException();
-        NativeCalls.check("_releaseOops", ToviZafInterface._releaseOops(session, oops, count, exc), exc, 0);
+        ToviZafException exc = record;
+        checked("_releaseOops", ToviZafInterface._releaseOops(session, oops, count, exc));
     }
 
     /**
@@ -158,11 +162,10 @@ final class Transfers {
      */
     List<Long> takeChanged() {
         List<Long> changed = new ArrayList<>();
-        ToviZafException exc = new ToviZafException();
+        ToviZafException exc = record;
         long[] oops = new long[Math.min(FIRST_CHANGED_CHUNK, referencesPerCall)];
         for (;;) {
-            int got = NativeCalls.check("_changedOops", ToviZafInterface._changedOops(session, oops, oops.length, exc),
-                    exc, 0);
+            int got = checked("_changedOops", ToviZafInterface._changedOops(session, oops, oops.length, exc));
             for (int i = 0; i < got; ++i) changed.add(oops[i]);
             if (got < oops.length) return changed;
             if (oops.length < referencesPerCall) oops = new long[Math.min(oops.length * 2, referencesPerCall)];

@@ -376,7 +376,8 @@ public final class Bench {
             Bench bench = start(TraceLevel.OFF, plan);
             List<Row> empty = bench.emptyNatives();
             List<Row> rows = bench.measureAll(new NativeCases(bench).all());
-            rows.addAll(bench.measureAll(new ClientCases(bench).all()));
+            List<Case> clientCases = new ClientCases(bench).all();
+            rows.addAll(bench.measureAll(clientCases));
             if (traced) {
                 rows.addAll(tracedRun(traceFile, plan, quick));
                 System.out.println("(the traced run's trace: " + traceFile + ", " + traceFile.length() + " bytes)");
@@ -386,6 +387,7 @@ public final class Bench {
             System.out.println("(JVM: " + System.getProperty("java.vm.name") + " " + System.getProperty("java.version")
                     + ", " + System.getProperty("os.arch") + ")");
             boolean met = print(System.out, empty, rows);
+            ClientCases.printAllocations(System.out, clientCases, bench);
             System.out.println(met ? "every case within its bound" : "a case missed its bound");
             if (!met && verdict) System.exit(1);
         } catch (Exception failure) {

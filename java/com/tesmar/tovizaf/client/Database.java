@@ -61,9 +61,9 @@ public final class Database {
             ToviZafInterface.loadLibrary();
             long[] special = new long[SPECIAL_OOPS_LENGTH];
             ToviZafException exc = new ToviZafException();
-            int code = NativeCalls.locked(() -> ToviZafInterface._initialize(settings.linked() ? LOAD_LINKED : LOAD_REMOTE,
-                    settings.appName(), settings.bufferSize(), settings.preloadSize(),
-                    settings.traceLevel().debugLevel(), special, exc));
+            int load = settings.linked() ? LOAD_LINKED : LOAD_REMOTE;
+            int code = NativeCalls.locked(() -> ToviZafInterface._initialize(load, settings.appName(),
+                    settings.bufferSize(), settings.preloadSize(), settings.traceLevel().debugLevel(), special, exc));
             NativeCalls.check("_initialize", code, exc, 0);
             started = new Database(settings, Arrays.stream(special).boxed().toList());
             return started;

@@ -34,6 +34,7 @@ final class Engine {
     private final Transfers transfers;
     private final Executions executions;
     private final Executor asyncCalls;
+    private final java.time.Duration defaultTimeout;  // null: none
     private volatile boolean closed;
     private KnownClasses classes = KnownClasses.NONE;
 
@@ -68,6 +69,12 @@ final class Engine {
         this.transfers = new Transfers(session, settings);
         this.executions = new Executions(session, turn, holds, transfers);
         this.asyncCalls = new SerialExecutor(pollers);
+        this.defaultTimeout = settings.timeout();
+    }
+
+    /** The wait of a blocking call that gives no timeout of its own: the settings' default. */
+    Wait defaultWait() {
+        return defaultTimeout == null ? Wait.FOREVER : Wait.within(defaultTimeout);
     }
 
     int session() {

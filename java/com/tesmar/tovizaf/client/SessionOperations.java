@@ -182,7 +182,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public Value execute(String source) {
-        return engine().executeSource(this, Wait.FOREVER, Objects.requireNonNull(source, "source"));
+        return engine().executeSource(this, waiting(), Objects.requireNonNull(source, "source"));
     }
 
     /**
@@ -251,7 +251,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public ObjectRef executeForObject(String source) {
-        return (ObjectRef) run(Wait.FOREVER, Decoding.OBJECTS, source(source));
+        return (ObjectRef) run(waiting(), Decoding.OBJECTS, source(source));
     }
 
     /**
@@ -264,7 +264,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public Value executeObject(Value source) {
-        return run(Wait.FOREVER, Decoding.VALUES, sourceObject(source));
+        return run(waiting(), Decoding.VALUES, sourceObject(source));
     }
 
     /**
@@ -318,7 +318,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public Value perform(Value receiver, String selector, Value... args) {
-        return run(Wait.FOREVER, Decoding.VALUES, send(receiver, selector, arguments(args)));
+        return run(waiting(), Decoding.VALUES, send(receiver, selector, arguments(args)));
     }
 
     /**
@@ -430,7 +430,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public void checkErrors() {
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, waiting(), () -> {
             engine().checkErrors();
             return null;
         });
@@ -449,7 +449,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public ObjectRef object(Value value) {
         Objects.requireNonNull(value, "value");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().object(this, value));
+        return engine().exclusive(this, waiting(), () -> engine().object(this, value));
     }
 
     /**
@@ -461,7 +461,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public ObjectRef reference(long oop) {
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().reference(this, oop));
+        return engine().exclusive(this, waiting(), () -> engine().reference(this, oop));
     }
 
     /**
@@ -475,7 +475,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public Value value(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().value(this, object));
+        return engine().exclusive(this, waiting(), () -> engine().value(this, object));
     }
 
     /**
@@ -490,7 +490,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public boolean isKindOf(Value object, ObjectRef aClass) {
         Objects.requireNonNull(object, "object");
         Objects.requireNonNull(aClass, "aClass");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().isKindOf(object, aClass));
+        return engine().exclusive(this, waiting(), () -> engine().isKindOf(object, aClass));
     }
 
     // Contents
@@ -506,7 +506,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public byte[] bytes(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().bytes(object));
+        return engine().exclusive(this, waiting(), () -> engine().bytes(object));
     }
 
     /**
@@ -524,7 +524,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public byte[] bytes(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().bytes(object, start, count));
+        return engine().exclusive(this, waiting(), () -> engine().bytes(object, start, count));
     }
 
     /**
@@ -562,7 +562,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
         Objects.requireNonNull(object, "object");
         Objects.requireNonNull(bytes, "bytes");
         Objects.checkFromIndexSize(offset, length, bytes.length);
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, waiting(), () -> {
             engine().putBytes(object, start, bytes, offset, length);
             return null;
         });
@@ -586,7 +586,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
         Objects.requireNonNull(object, "object");
         Objects.requireNonNull(into, "into");
         Objects.checkFromIndexSize(offset, length, into.length);
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, waiting(), () -> {
             engine().readBytes(object, start, into, offset, length);
             return null;
         });
@@ -602,7 +602,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public List<Value> elements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> List.copyOf(engine().elements(this, object, false)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().elements(this, object, false)));
     }
 
     /**
@@ -619,7 +619,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public List<Value> elements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER,
+        return engine().exclusive(this, waiting(),
                 () -> List.copyOf(engine().elements(this, object, start, count, false)));
     }
 
@@ -637,7 +637,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public void putElements(ObjectRef object, long start, List<? extends Value> values) {
         Objects.requireNonNull(object, "object");
         List<Value> copied = copyOf(values, "values");
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, waiting(), () -> {
             engine().putElements(object, start, copied, false);
             return null;
         });
@@ -653,7 +653,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public List<Value> namedElements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> List.copyOf(engine().elements(this, object, true)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().elements(this, object, true)));
     }
 
     /**
@@ -669,7 +669,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public List<Value> namedElements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER,
+        return engine().exclusive(this, waiting(),
                 () -> List.copyOf(engine().elements(this, object, start, count, true)));
     }
 
@@ -687,7 +687,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public void putNamedElements(ObjectRef object, long start, List<? extends Value> values) {
         Objects.requireNonNull(object, "object");
         List<Value> copied = copyOf(values, "values");
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, waiting(), () -> {
             engine().putElements(object, start, copied, true);
             return null;
         });
@@ -712,7 +712,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public int copyElements(ObjectRef from, long start, int count, ObjectRef to, long toStart) {
         Objects.requireNonNull(from, "from");
         Objects.requireNonNull(to, "to");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().copyElements(from, start, count, to, toStart));
+        return engine().exclusive(this, waiting(), () -> engine().copyElements(from, start, count, to, toStart));
     }
 
     /**
@@ -724,7 +724,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public List<ObjectRef> changedObjects() {
-        return engine().exclusive(this, Wait.FOREVER, () -> List.copyOf(engine().changedObjects(this)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().changedObjects(this)));
     }
 
     // References
@@ -769,6 +769,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     // Helpers
+
+    // A blocking call's wait without a timeout of its own: the settings' default.
+    private Wait waiting() {
+        return engine().defaultWait();
+    }
 
     private static List<Value> arguments(Value[] args) {
         Objects.requireNonNull(args, "args");

@@ -179,7 +179,9 @@ final class ValueCodec {
     // (a charset's decoder would replace it).
     private static String utf16Units(byte[] bytes) {
         char[] units = new char[bytes.length / 2];
-        for (int i = 0; i < units.length; ++i) units[i] = (char) ((bytes[2 * i] & 0xFF) | (bytes[2 * i + 1] & 0xFF) << 8);
+        for (int i = 0; i < units.length; ++i) {
+            units[i] = (char) ((bytes[2 * i] & 0xFF) | (bytes[2 * i + 1] & 0xFF) << 8);
+        }
         return new String(units);
     }
 

@@ -34,8 +34,9 @@ class ClientVirtualThreadsTest {
 
     @Test
     void manyVirtualThreadsOnAFewSessionsEachGetTheirOwnAnswers() throws Exception {
+        String note = System.getProperty("tovizaf.test.jdk25.note");
         assumeTrue(Runtime.version().feature() >= 21, "virtual threads need JDK 21 or later; this JVM is "
-                + Runtime.version() + System.getProperty("tovizaf.test.jdk25.note", ""));
+                + Runtime.version() + (note == null ? "" : "; " + note));
         List<Session> sessions = new ArrayList<>();
         for (int i = 0; i < SESSIONS; ++i) sessions.add(ClientDatabase.login());
         List<String> wrong = Collections.synchronizedList(new ArrayList<>());

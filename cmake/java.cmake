@@ -31,32 +31,41 @@ add_jar(tovizaf_natives_classes
 set(CMAKE_JAVA_COMPILE_FLAGS --release ${TOVIZAF_CLIENT_JAVA_RELEASE})
 add_jar(tovizaf_client_classes
     SOURCES
+        java/com/tesmar/tovizaf/client/AllocationFailedException.java
         java/com/tesmar/tovizaf/client/Backoff.java
         java/com/tesmar/tovizaf/client/BooleanValue.java
         java/com/tesmar/tovizaf/client/BytesValue.java
         java/com/tesmar/tovizaf/client/CharacterValue.java
+        java/com/tesmar/tovizaf/client/ClientException.java
         java/com/tesmar/tovizaf/client/CommitConflictException.java
         java/com/tesmar/tovizaf/client/Database.java
         java/com/tesmar/tovizaf/client/DatabaseException.java
         java/com/tesmar/tovizaf/client/DoubleValue.java
         java/com/tesmar/tovizaf/client/Engine.java
         java/com/tesmar/tovizaf/client/ExecutionTimeoutException.java
+        java/com/tesmar/tovizaf/client/Executions.java
+        java/com/tesmar/tovizaf/client/Holds.java
         java/com/tesmar/tovizaf/client/IntegerValue.java
         java/com/tesmar/tovizaf/client/LibraryException.java
         java/com/tesmar/tovizaf/client/Login.java
         java/com/tesmar/tovizaf/client/ModifiedUtf8.java
+        java/com/tesmar/tovizaf/client/NativeCalls.java
         java/com/tesmar/tovizaf/client/NilValue.java
         java/com/tesmar/tovizaf/client/ObjectFormat.java
         java/com/tesmar/tovizaf/client/ObjectRef.java
         java/com/tesmar/tovizaf/client/Scope.java
         java/com/tesmar/tovizaf/client/SerialExecutor.java
         java/com/tesmar/tovizaf/client/Session.java
+        java/com/tesmar/tovizaf/client/SessionClosedException.java
+        java/com/tesmar/tovizaf/client/SessionInterruptedException.java
         java/com/tesmar/tovizaf/client/SessionOperations.java
         java/com/tesmar/tovizaf/client/Settings.java
         java/com/tesmar/tovizaf/client/StringValue.java
         java/com/tesmar/tovizaf/client/SuspendedProcess.java
         java/com/tesmar/tovizaf/client/SymbolValue.java
         java/com/tesmar/tovizaf/client/TraceLevel.java
+        java/com/tesmar/tovizaf/client/Transfers.java
+        java/com/tesmar/tovizaf/client/Turn.java
         java/com/tesmar/tovizaf/client/Value.java
         java/com/tesmar/tovizaf/client/ValueCodec.java
         java/com/tesmar/tovizaf/client/Wait.java

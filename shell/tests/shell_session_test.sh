@@ -188,5 +188,11 @@ check "a wrong password" 2 "" "cannot start: error 4010: login failed: unknown u
 ZAF_STANDIN_ACCOUNTS="ada:secret" check "another account" 0 "true
 " "" --user ada --password secret "3 < 4"
 
+# A count far past the end reads what exists (it once made an array of that count first).
+check "a range far past the end" 0 "an Array of 3: nil, nil, nil
+2: nil
+3: nil
+" "" "x := Array new: 3" ":at x 2 2147483647"
+
 if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all shell sessions passed"

@@ -384,12 +384,14 @@ public final class ToviZafInterface {
      * @param startIndex the index of the first written, 1 to the object's size plus 1
      * @param numObjs how many, 0 to {@code bufSize / 4}
      * @param reports the values: the first {@code numObjs} elements, each a
-     *     {@link ToviZafReport}; null only when {@code numObjs} is 0
+     *     {@link ToviZafReport}; null only when {@code numObjs} is 0. A string value
+     *     ({@code VT_STRING} or {@code VT_DBSTRING}) is pinned for the call: at most 100 of them per call
      * @param exc receives the failure, or null
      * @return 0; -1 for an index or count out of range, an element that is null or no report,
      *     an element past the end of {@code reports} (an
      *     {@code ArrayIndexOutOfBoundsException} is thrown as well), a report that gives no
-     *     reference, or an error of the client library
+     *     reference, or an error of the client library; -2 when a string cannot be pinned (more
+     *     than 100 string values), and nothing is written
      */
     public static synchronized native int _putObjs(int session, ToviZafReport target, long startIndex, int numObjs, Object[] reports,
             ToviZafException exc);
@@ -417,9 +419,10 @@ public final class ToviZafInterface {
      * @param target a report naming the object, not null
      * @param startIndex the index of the first named slot written, from 1
      * @param numObjs how many, 0 to {@code bufSize / 4}
-     * @param reports the values; null only when {@code numObjs} is 0
+     * @param reports the values; null only when {@code numObjs} is 0; at most 100 string values,
+     *     as for {@code _putObjs}
      * @param exc receives the failure, or null
-     * @return 0; -1 as for {@code _putObjs}
+     * @return 0; -1 as for {@code _putObjs}; -2 as for {@code _putObjs}
      */
     public static synchronized native int _putNamedObjs(int session, ToviZafReport target, long startIndex, int numObjs,
             Object[] reports, ToviZafException exc);

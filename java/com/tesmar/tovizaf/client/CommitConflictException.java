@@ -1,5 +1,6 @@
 package com.tesmar.tovizaf.client;
 
+import com.tesmar.tovizaf.ToviZafCodes;
 import com.tesmar.tovizaf.ToviZafException;
 import java.util.List;
 
@@ -15,20 +16,20 @@ public class CommitConflictException extends DatabaseException {
     /** The number of the database's error for a write-write conflict. */
     public static final int COMMIT_CONFLICT = 4040;
 
-    CommitConflictException(DatabaseException conflict) {
-        super(record(conflict), conflict.suspendedProcess().map(SuspendedProcess::session).orElse(0));
+    /**
+     * A conflict over the given objects, nil as its category and context, for tests of a
+     * caller's own handling.
+     *
+     * @param message its message, not null
+     * @param references the conflicting objects, not null
+     * @throws NullPointerException when message or references (or one of them) is null
+     */
+    public CommitConflictException(String message, List<Long> references) {
+        super(COMMIT_CONFLICT, message, ToviZafCodes.NIL_OOP, ToviZafCodes.NIL_OOP, false, references);
     }
 
-    private static ToviZafException record(DatabaseException conflict) {
-        ToviZafException record = new ToviZafException();
-        record.number = conflict.number();
-        record.message = conflict.databaseMessage();
-        record.category = conflict.category();
-        record.context = conflict.context();
-        record.fatal = conflict.fatal();
-        record.args = conflict.arguments().stream().mapToLong(Long::longValue).toArray();
-        record.argCount = record.args.length;
-        return record;
+    CommitConflictException(ToviZafException record, int processSession) {
+        super(record, processSession);
     }
 
     /**

@@ -61,9 +61,10 @@ public final class Database {
             ToviZafInterface.loadLibrary();
             long[] special = new long[SPECIAL_OOPS_LENGTH];
             ToviZafException exc = new ToviZafException();
-            int code = ToviZafInterface._initialize(settings.linked() ? LOAD_LINKED : LOAD_REMOTE, settings.appName(),
-                    settings.bufferSize(), settings.preloadSize(), settings.traceLevel().debugLevel(), special, exc);
-            Engine.check(code, exc, 0);
+            int load = settings.linked() ? LOAD_LINKED : LOAD_REMOTE;
+            int code = NativeCalls.locked(() -> ToviZafInterface._initialize(load, settings.appName(),
+                    settings.bufferSize(), settings.preloadSize(), settings.traceLevel().debugLevel(), special, exc));
+            NativeCalls.check("_initialize", code, exc, 0);
             started = new Database(settings, Arrays.stream(special).boxed().toList());
             return started;
         }
@@ -111,12 +112,14 @@ public final class Database {
     public String clientVersion() {
         Object[] holder = new Object[1];
         ToviZafException exc = new ToviZafException();
-        Engine.check(ToviZafInterface._zafVersion(holder, exc), exc, 0);
+        NativeCalls.check("_zafVersion", NativeCalls.locked(() -> ToviZafInterface._zafVersion(holder, exc)), exc, 0);
         return (String) holder[0];
     }
 
     /**
-     * Logs in: a new session, which the caller closes.
+     * Logs in: a new session, which the caller closes. An interrupt does not stop it (the
+     * thread's interrupt flag stays set), and a login that fails part-way logs out again:
+     * no session of the library is left without its {@link Session}.
      *
      * @param login the server and the account
      * @return the session
@@ -125,23 +128,37 @@ public final class Database {
     public Session login(Login login) {
         Objects.requireNonNull(login, "login");
         ToviZafException exc = new ToviZafException();
-        int number = Engine.check(ToviZafInterface._login(login.server(), login.netService(), login.user(),
-                login.password(), login.netUser(), login.netPassword(), exc), exc, 0);
-        Session session = new Session(this, number, specialOops, settings);
+        int number = NativeCalls.check("_login", NativeCalls.locked(() -> ToviZafInterface._login(login.server(),
+                login.netService(), login.user(), login.password(), login.netUser(), login.netPassword(), exc)),
+                exc, 0);
+        Session session = null;
         try {
-            session.engine().closing(() -> {
-                session.engine().learnClasses();
+            session = new Session(this, number, specialOops, settings);
+            Engine engine = session.engine();
+            engine.closing(() -> {
+                engine.learnClasses();
                 return null;
             });
-        } catch (RuntimeException e) {
-            try {
-                session.close();
-            } catch (RuntimeException closing) {
-                e.addSuppressed(closing);
-            }
+            return session;
+        } catch (RuntimeException | Error e) {
+            logOutAfterFailure(session, number, e);
             throw e;
         }
-        return session;
+    }
+
+    // A login that failed after the library logged in: its session goes, through the Session
+    // when there is one.
+    private static void logOutAfterFailure(Session session, int number, Throwable failure) {
+        try {
+            if (session != null) {
+                session.close();
+            } else {
+                ToviZafException exc = new ToviZafException();
+                NativeCalls.check("_logout", NativeCalls.locked(() -> ToviZafInterface._logout(number, exc)), exc, 0);
+            }
+        } catch (RuntimeException | Error closing) {
+            failure.addSuppressed(closing);
+        }
     }
 
     /** The threads that poll for the futures of asynchronous calls. */

@@ -4,6 +4,7 @@ import com.tesmar.tovizaf.ToviZafCodes;
 import com.tesmar.tovizaf.ToviZafException;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Objects;
 import java.util.Optional;
 
 /**
@@ -12,9 +13,10 @@ import java.util.Optional;
  * process carries the process it left suspended ({@link #suspendedProcess()}).
  *
  * <p>The library's own errors (number {@value ToviZafCodes#GENERIC_ERROR}) are
- * {@link LibraryException}s.
+ * {@link LibraryException}s. A fatal error closes its session. The public constructors let a
+ * program's tests build the errors its handling expects.
  */
-public class DatabaseException extends RuntimeException {
+public class DatabaseException extends ClientException {
     private static final long serialVersionUID = 1L;
 
     /** The error's number. */
@@ -31,6 +33,41 @@ public class DatabaseException extends RuntimeException {
     private final long[] arguments;
     /** The session whose suspended process the context is, or 0 when it is none. */
     private final int processSession;
+
+    /**
+     * An error with a number and a message, nil as its category and context, not fatal and
+     * without arguments.
+     *
+     * @param number the error's number
+     * @param message its message, not null
+     * @throws NullPointerException when message is null
+     */
+    public DatabaseException(int number, String message) {
+        this(number, message, ToviZafCodes.NIL_OOP, ToviZafCodes.NIL_OOP, false, List.of());
+    }
+
+    /**
+     * An error with every field of its record; it carries no suspended process.
+     *
+     * @param number the error's number
+     * @param message its message, not null
+     * @param category the reference of its category
+     * @param context the reference of its context
+     * @param fatal whether it ended the session
+     * @param arguments the references it carries, not null
+     * @throws NullPointerException when message or arguments (or one of them) is null
+     */
+    public DatabaseException(int number, String message, long category, long context, boolean fatal,
+            List<Long> arguments) {
+        super("error " + number + ": " + Objects.requireNonNull(message, "message"));
+        this.number = number;
+        this.databaseMessage = message;
+        this.category = category;
+        this.context = context;
+        this.fatal = fatal;
+        this.arguments = Objects.requireNonNull(arguments, "arguments").stream().mapToLong(Long::longValue).toArray();
+        this.processSession = 0;
+    }
 
     /**
      * The error an exception record describes.
@@ -52,10 +89,14 @@ public class DatabaseException extends RuntimeException {
         this.processSession = isProcess ? processSession : 0;
     }
 
-    /** The exception of a failed call: a {@link LibraryException} for the library's own errors. */
+    /**
+     * The exception of a failed call: a {@link LibraryException} for the library's own errors, a
+     * {@link CommitConflictException} for a commit's conflict (however the commit was asked for).
+     */
     static DatabaseException of(ToviZafException record, int processSession) {
-        return record.number == ToviZafCodes.GENERIC_ERROR ? new LibraryException(record)
-                                                           : new DatabaseException(record, processSession);
+        if (record.number == ToviZafCodes.GENERIC_ERROR) return new LibraryException(record);
+        if (record.number == CommitConflictException.COMMIT_CONFLICT) return new CommitConflictException(record, processSession);
+        return new DatabaseException(record, processSession);
     }
 
     private static String text(ToviZafException record) {

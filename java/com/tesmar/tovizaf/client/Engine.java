@@ -7,55 +7,53 @@ import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import com.tesmar.tovizaf.client.ValueCodec.KnownClasses;
-import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CancellationException;
 import java.util.concurrent.Executor;
-import java.util.concurrent.Semaphore;
-import java.util.concurrent.TimeUnit;
 
 /**
- * One session's work through the natives: the turn that lets one call at a time use the
- * session, the references held for its client, the execution abandoned by a timeout, and
- * every transfer cut into the calls the library's buffers fit.
+ * One session's work through the natives: values made into reports and results decoded, the
+ * references handed out, contents read and written. Where a call waits is {@link Turn},
+ * where a hold is given back {@link Holds}, where a transfer is cut {@link Transfers} and
+ * where an execution is polled {@link Executions}.
  *
- * <p>Everything but {@link #enter} and {@link #isOpen} runs with the turn held, which guards
- * the fields below.
+ * <p>Everything but {@link #exclusive}, {@link #closing} and {@link #isOpen} runs with the
+ * turn held, which guards the fields below.
  */
 final class Engine {
-    // The longest a waiter for the turn goes without looking whether its caller gave up.
-    private static final long TURN_SLICE_NANOS = 10_000_000;
     private static final ToviZafReport[] NO_ARGS = {};
     private static final String KNOWN_CLASSES_SOURCE = "{String. Symbol. LargeInteger}";
 
     private final int session;
     private final List<Long> specialOops;
-    private final int bytesPerCall;
-    private final int referencesPerCall;
-    private final Semaphore turn = new Semaphore(1, true);
+    private final Turn turn;
+    private final Holds holds = new Holds();
+    private final Transfers transfers;
+    private final Executions executions;
     private final Executor asyncCalls;
-    // Per reference, how many handed-out ObjectRefs hold it: at 0 the library gives it up.
-    private final Map<Long, Integer> holds = new HashMap<>();
+    private final java.time.Duration defaultTimeout;  // null: none
     private volatile boolean closed;
-    private boolean abandoned;  // an execution whose result nobody polled is running
     private KnownClasses classes = KnownClasses.NONE;
-    // The error record of executions, which mostly succeed and leave it as it was: one that
-    // may hold a failure is never used again.
-    private ToviZafException executionRecord = new ToviZafException();
 
     private final ValueCodec.Reader reader = new ValueCodec.Reader() {
         @Override
         public byte[] bytes(ToviZafReport object, long start, int count) {
-            return readBytes(object, start, count);
+            byte[] read = new byte[count];
+            transfers.readBytes(object, start, read, 0, count);
+            return read;
         }
 
         @Override
         public boolean isKindOf(long oop, long classOop) {
             return kindTest(ValueCodec.reference(oop, OBJ_POINTERS), ValueCodec.reference(classOop, OBJ_POINTERS));
+        }
+
+        @Override
+        public Engine owner() {
+            return Engine.this;
         }
     };
 
@@ -66,10 +64,17 @@ final class Engine {
 
     Engine(int session, List<Long> specialOops, Settings settings, Executor pollers) {
         this.session = session;
-        this.asyncCalls = new SerialExecutor(pollers);
         this.specialOops = specialOops;
-        this.bytesPerCall = settings.bufferSize();
-        this.referencesPerCall = settings.referencesPerCall();
+        this.turn = new Turn(session);
+        this.transfers = new Transfers(session, settings);
+        this.executions = new Executions(session, turn, holds, transfers);
+        this.asyncCalls = new SerialExecutor(pollers);
+        this.defaultTimeout = settings.timeout();
+    }
+
+    /** The wait of a blocking call that gives no timeout of its own: the settings' default. */
+    Wait defaultWait() {
+        return defaultTimeout == null ? Wait.FOREVER : Wait.within(defaultTimeout);
     }
 
     int session() {
@@ -89,14 +94,17 @@ final class Engine {
 
     /**
      * Runs work with the session to itself, once the execution a timeout abandoned has ended.
-     * Refused when the session or the holder is closed.
+     * Refused when the session or the holder is closed. A fatal error closes the session.
      */
     <T> T exclusive(SessionOperations holder, Wait wait, Work<T> work) {
         begin(holder, wait);
         try {
             return work.run();
+        } catch (DatabaseException e) {
+            if (e.fatal()) endAfterFatal(e);
+            throw e;
         } finally {
-            turn.release();
+            turn.exit();
         }
     }
 
@@ -107,152 +115,101 @@ final class Engine {
     Value executeSource(SessionOperations holder, Wait wait, String source) {
         begin(holder, wait);
         try {
-            return run(holder, wait, Decoding.VALUES, source(source));
+            return decode(executions.executeSource(wait, source), holder, Decoding.VALUES);
+        } catch (DatabaseException e) {
+            if (e.fatal()) endAfterFatal(e);
+            throw e;
         } finally {
-            turn.release();
+            turn.exit();
         }
     }
 
     // Takes the turn for a call and readies the session: the turn is given back on a refusal.
     private void begin(SessionOperations holder, Wait wait) {
-        enter(wait);
+        turn.enter(wait);
         try {
-            // A call whose future was cancelled while it queued starts nothing.
-            if (wait.cancelled()) throw cancelled("before it started");
+            // A call whose future was done while it queued starts nothing.
+            if (wait.givenUp()) throw new CancellationException("session " + session + ": given up before it started");
             ensureOpen(holder);
-            settleAbandoned(wait);
+            executions.settleAbandoned(wait);
         } catch (RuntimeException | Error e) {
-            turn.release();
+            turn.exit();
             throw e;
         }
     }
 
-    /** The turn alone, for closing: no abandoned execution is waited for. */
+    /** The turn alone, waited for whatever happens, for closing: no abandoned execution is waited for. */
     <T> T closing(Work<T> work) {
-        enter(Wait.FOREVER);
+        turn.enter(Wait.UNINTERRUPTIBLE);
         try {
             return work.run();
         } finally {
-            turn.release();
-        }
-    }
-
-    private void enter(Wait wait) {
-        try {
-            if (wait == Wait.FOREVER) {
-                turn.acquire();
-                return;
-            }
-            for (;;) {
-                long slice = Math.min(TURN_SLICE_NANOS, Math.max(0, wait.remainingNanos()));
-                if (turn.tryAcquire(slice, TimeUnit.NANOSECONDS)) return;
-                if (wait.cancelled()) throw cancelled("waiting for the session");
-                if (wait.expired()) throw timedOut(wait, "the session was not free");
-            }
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            throw cancelled("waiting for the session");
+            turn.exit();
         }
     }
 
     private void ensureOpen(SessionOperations holder) {
-        if (closed) throw new IllegalStateException("session " + session + " is closed");
-        if (!holder.isOpen()) throw new IllegalStateException("the scope is closed");
+        if (closed) throw new SessionClosedException("session " + session + " is closed");
+        if (!holder.isOpen()) throw new SessionClosedException("the scope is closed (session " + session + ")");
     }
 
-    void markClosed() {
+    /** Closes the session: later calls are refused, and the library forgets its references. */
+    void end() {
+        if (closed) return;
         closed = true;
+        holds.clear();
+        ToviZafException exc = new ToviZafException();
+        NativeCalls.check("_logout", ToviZafInterface._logout(session, exc), exc, 0);
+    }
+
+    // The session can no longer be used: it is closed, its logout's failure is only told.
+    private void endAfterFatal(DatabaseException fatal) {
+        try {
+            end();
+        } catch (ClientException e) {
+            fatal.addSuppressed(e);
+        }
+    }
+
+    // References passed in
+
+    /** The report naming ref, refused when ref is another session's. */
+    ToviZafReport report(ObjectRef ref) {
+        Engine owner = ref.owner();
+        if (owner != this) {
+            if (!owner.isOpen())
+                throw new SessionClosedException("the reference " + ref.oop() + " belongs to session "
+                        + owner.session() + ", which is closed");
+            throw new IllegalArgumentException("the reference " + ref.oop() + " belongs to session " + owner.session()
+                    + ", not to session " + session);
+        }
+        return ValueCodec.reference(ref.oop(), ref.format().code());
     }
 
     // Executions
 
-    /** The start of an execution: one native call that answers its result code. */
-    interface Start {
-        int start(ToviZafException exc);
-    }
-
     /** Starts an execution and polls it to its end; its result is decoded for holder. */
-    Value run(SessionOperations holder, Wait wait, Decoding decoding, Start start) {
-        return decode(startAndAwait(wait, start), holder, decoding);
+    Value run(SessionOperations holder, Wait wait, Decoding decoding, Executions.Start start) {
+        return decode(executions.startAndAwait(wait, start), holder, decoding);
     }
 
-    /** A source text's execution. */
-    Start source(String source) {
-        return exc -> ToviZafInterface._executeStr(session, source, exc);
+    Executions.Start source(String source) {
+        return executions.source(source);
     }
 
     /** An execution of a string object (or of a string value, made first). */
-    Start sourceObject(Value source, List<Long> temporaries, Wait wait) {
-        ToviZafReport report = reportOf(source, temporaries, wait);
-        return exc -> ToviZafInterface._executeObj(session, report, exc);
+    Executions.Start sourceObject(Value source, List<Long> temporaries, Wait wait) {
+        return executions.sourceObject(reportOf(source, temporaries, wait));
     }
 
     /** A message send; its arguments are made first where the database must make them. */
-    Start send(Value receiver, String selector, List<Value> args, List<Long> temporaries, Wait wait) {
+    Executions.Start send(Value receiver, String selector, List<Value> args, List<Long> temporaries, Wait wait) {
         if (args.size() > MAX_PERFORM_ARGS)
             throw new IllegalArgumentException("at most " + MAX_PERFORM_ARGS + " arguments: " + args.size());
         ToviZafReport target = reportOf(receiver, temporaries, wait);
         ToviZafReport[] reports = new ToviZafReport[args.size()];
         for (int i = 0; i < reports.length; ++i) reports[i] = reportOf(args.get(i), temporaries, wait);
-        return exc -> ToviZafInterface._perform(session, target, selector, reports, reports.length, exc);
-    }
-
-    private ToviZafReport startAndAwait(Wait wait, Start start) {
-        ToviZafException exc = executionRecord;
-        try {
-            check(start.start(exc), exc, session);
-            return awaitResult(wait, exc);
-        } catch (RuntimeException | Error e) {
-            executionRecord = new ToviZafException();
-            throw e;
-        }
-    }
-
-    // Polls with a growing pause until the result is there; gives up on a timeout or a cancel,
-    // leaving the execution to settleAbandoned.
-    private ToviZafReport awaitResult(Wait wait, ToviZafException exc) {
-        ToviZafReport result = ValueCodec.empty();
-        Backoff backoff = null;  // most results are ready at the first poll
-        for (;;) {
-            int code = ToviZafInterface._nbEnd(session, result, exc);
-            if (code != RC_NOT_READY) {
-                check(code, exc, session);
-                return result;
-            }
-            if (wait.cancelled()) {
-                abandoned = true;
-                throw cancelled("waiting for a result");
-            }
-            if (wait.expired()) {
-                abandoned = true;
-                throw timedOut(wait, "no result");
-            }
-            if (backoff == null) backoff = new Backoff();
-            backoff.pause(wait.remainingNanos());
-        }
-    }
-
-    /**
-     * Polls the execution a timeout abandoned to its end, and drops its result or its error.
-     * (With no execution started, _nbEnd would answer "not ready" for ever: only an abandoned
-     * one is polled.)
-     */
-    void settleAbandoned(Wait wait) {
-        if (!abandoned) return;
-        ToviZafReport result = ValueCodec.empty();
-        ToviZafException exc = new ToviZafException();
-        Backoff backoff = new Backoff();
-        for (;;) {
-            int code = ToviZafInterface._nbEnd(session, result, exc);
-            if (code != RC_NOT_READY) {
-                abandoned = false;
-                if (code >= RC_OK && ValueCodec.isHeapObject(result)) releaseIfUnheld(result.oop);
-                return;
-            }
-            if (wait.cancelled()) throw cancelled("waiting for an abandoned execution to end");
-            if (wait.expired()) throw timedOut(wait, "an abandoned execution did not end");
-            backoff.pause(wait.remainingNanos());
-        }
+        return executions.send(target, selector, reports);
     }
 
     /** Resumes a suspended process; the failed send answers replacement (nil when null). */
@@ -262,11 +219,7 @@ final class Engine {
         try {
             ToviZafReport replacementReport =
                     replacement == null ? null : reportOf(replacement, temporaries, Wait.FOREVER);
-            ToviZafReport result = ValueCodec.empty();
-            ToviZafException exc = new ToviZafException();
-            check(ToviZafInterface._continue(session, processReport, false, replacementReport, result, null, null,
-                    exc), exc, session);
-            return decode(result, holder, Decoding.VALUES);
+            return decode(executions.resume(processReport, replacementReport), holder, Decoding.VALUES);
         } finally {
             releaseTemporaries(temporaries);
         }
@@ -274,11 +227,7 @@ final class Engine {
 
     /** Fails a suspended process with an error of the caller's text: answers that error. */
     DatabaseException fail(SuspendedProcess process, String message, String stack) {
-        ToviZafException exc = new ToviZafException();
-        int code = ToviZafInterface._continue(session, processReport(process), true, null, null, message, stack, exc);
-        if (code >= RC_OK) throw new IllegalStateException("continue in error mode answered " + code);
-        if (code != RC_FAILED || exc.number != CONTINUE_ERROR) check(code, exc, 0);
-        return DatabaseException.of(exc, 0);
+        return executions.fail(processReport(process), message, stack);
     }
 
     private ToviZafReport processReport(SuspendedProcess process) {
@@ -289,8 +238,12 @@ final class Engine {
     }
 
     void checkErrors() {
-        ToviZafException exc = new ToviZafException();
-        check(ToviZafInterface._checkErrors(session, exc), exc, session);
+        executions.checkErrors();
+    }
+
+    /** Polls an abandoned execution to its end. */
+    void settleAbandoned(Wait wait) {
+        executions.settleAbandoned(wait);
     }
 
     // Values towards the database
@@ -301,6 +254,7 @@ final class Engine {
      * what it made is held until the caller releases temporaries.
      */
     ToviZafReport reportOf(Value value, List<Long> temporaries, Wait wait) {
+        if (value instanceof ObjectRef ref) return report(ref);
         if (ValueCodec.isDirect(value)) return ValueCodec.toReport(value);
         ToviZafReport made = make(value, temporaries, wait);
         return ValueCodec.reference(made.oop, made.objType);
@@ -309,34 +263,31 @@ final class Engine {
     private ToviZafReport make(Value value, List<Long> temporaries, Wait wait) {
         ToviZafReport made;
         if (value instanceof IntegerValue i) {
-            made = startAndAwait(wait, source(Long.toString(i.value())));
+            made = executions.startAndAwait(wait, executions.source(Long.toString(i.value())));
         } else if (value instanceof CharacterValue c) {
-            made = sendNow(Value.of(c.codePoint()), "asCharacter", wait);
+            made = sendNow(ValueCodec.toReport(Value.of(c.codePoint())), "asCharacter", wait);
         } else if (value instanceof SymbolValue s) {
-            made = sendNow(Value.of(s.name()), "asSymbol", wait);
+            made = sendNow(ValueCodec.toReport(Value.of(s.name())), "asSymbol", wait);
         } else {
             BytesValue bytes = (BytesValue) value;
-            made = sendNow(new ObjectRef(bytes.classOop(), 0, ObjectFormat.POINTERS, 0, 0, false), "new", wait);
+            made = sendNow(ValueCodec.reference(bytes.classOop(), OBJ_POINTERS), "new", wait);
             if (ValueCodec.isHeapObject(made)) temporaries.add(made.oop);
-            writeBytes(ValueCodec.reference(made.oop, made.objType), 1, bytes.bytes());
+            byte[] contents = bytes.bytes();
+            transfers.writeBytes(ValueCodec.reference(made.oop, made.objType), 1, contents, 0, contents.length);
             return made;
         }
         if (ValueCodec.isHeapObject(made)) temporaries.add(made.oop);
         return made;
     }
 
-    private ToviZafReport sendNow(Value receiver, String selector, Wait wait) {
-        ToviZafReport target = ValueCodec.toReport(receiver);
-        return startAndAwait(wait, exc -> ToviZafInterface._perform(session, target, selector, NO_ARGS, 0, exc));
+    private ToviZafReport sendNow(ToviZafReport target, String selector, Wait wait) {
+        return executions.startAndAwait(wait, executions.send(target, selector, NO_ARGS));
     }
 
+    /** Gives up what a call made or read for its own use, unless a holder holds it. */
     void releaseTemporaries(List<Long> temporaries) {
         if (temporaries.isEmpty()) return;
-        List<Long> unheld = new ArrayList<>();
-        for (long oop : temporaries) {
-            if (!holds.containsKey(oop) && !unheld.contains(oop)) unheld.add(oop);
-        }
-        releaseReferences(unheld);
+        transfers.release(holds.unheld(temporaries));
     }
 
     // Values from the database
@@ -351,7 +302,7 @@ final class Engine {
             addIfUnheld(report, unheld);
             throw e;
         } finally {
-            releaseReferences(unheld);
+            transfers.release(unheld);
         }
     }
 
@@ -360,7 +311,7 @@ final class Engine {
     private Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding, List<Long> unheld) {
         Value value = ValueCodec.decode(report, decoding, classes, specialOops, reader);
         if (value instanceof ObjectRef ref) {
-            if (ref.isHeapObject()) handOut(holder, ref.oop());
+            if (ref.isHeapObject()) holds.handOut(holder.handedOut(), ref.oop());
         } else {
             addIfUnheld(report, unheld);
         }
@@ -368,7 +319,7 @@ final class Engine {
     }
 
     private void addIfUnheld(ToviZafReport report, List<Long> unheld) {
-        if (ValueCodec.isHeapObject(report) && !holds.containsKey(report.oop)) unheld.add(report.oop);
+        if (ValueCodec.isHeapObject(report) && !holds.isHeld(report.oop)) unheld.add(report.oop);
     }
 
     /** The object a value stands for, made when it is a plain value, described now. */
@@ -393,7 +344,7 @@ final class Engine {
 
     /** The plain value of an object (its text, its number), or the reference when it has none. */
     Value value(SessionOperations holder, ObjectRef ref) {
-        ToviZafReport report = ValueCodec.reference(ref.oop(), OBJ_POINTERS);
+        ToviZafReport report = ValueCodec.reference(report(ref).oop, OBJ_POINTERS);
         describe(report);
         return decode(report, holder, Decoding.VALUES);
     }
@@ -401,7 +352,7 @@ final class Engine {
     boolean isKindOf(Value value, ObjectRef aClass) {
         List<Long> temporaries = new ArrayList<>();
         try {
-            return kindTest(reportOf(value, temporaries, Wait.FOREVER), ValueCodec.toReport(aClass));
+            return kindTest(reportOf(value, temporaries, Wait.FOREVER), report(aClass));
         } finally {
             releaseTemporaries(temporaries);
         }
@@ -409,7 +360,8 @@ final class Engine {
 
     private boolean kindTest(ToviZafReport object, ToviZafReport aClass) {
         ToviZafException exc = new ToviZafException();
-        return check(ToviZafInterface._isKindOf(session, object, aClass, exc), exc, 0) > NOT_KIND_OF;
+        return NativeCalls.check("_isKindOf", ToviZafInterface._isKindOf(session, object, aClass, exc), exc, 0)
+                > NOT_KIND_OF;
     }
 
     // _setup: a report's value made into an object (when it carries one) and described.
@@ -419,13 +371,13 @@ final class Engine {
 
     // With a record of the caller's, which a failure ends the use of.
     private void describe(ToviZafReport report, ToviZafException exc) {
-        check(ToviZafInterface._setup(session, report, exc), exc, 0);
+        NativeCalls.check("_setup", ToviZafInterface._setup(session, report, exc), exc, 0);
     }
 
     // A target described now, for its current sizes. The library keeps it again: a reference
     // nobody holds is given up when the caller releases temporaries, after its work.
     private ToviZafReport current(ObjectRef target, List<Long> temporaries) {
-        ToviZafReport report = ValueCodec.reference(target.oop(), OBJ_POINTERS);
+        ToviZafReport report = ValueCodec.reference(report(target).oop, OBJ_POINTERS);
         describe(report);
         if (ValueCodec.isHeapObject(report)) temporaries.add(report.oop);
         return report;
@@ -443,93 +395,90 @@ final class Engine {
             if (report.indexedSize > Integer.MAX_VALUE - Long.BYTES)
                 throw new UnsupportedOperationException("object " + target.oop() + " holds " + report.indexedSize
                         + " bytes, more than a Java array can");
-            return readBytes(report, 1, (int) report.indexedSize);
+            return reader.bytes(report, 1, (int) report.indexedSize);
         } finally {
             releaseTemporaries(temporaries);
         }
     }
 
+    /**
+     * count bytes from start. A count that one call moves is asked for at once; a larger one
+     * only once the object's size shows that the range lies within it, so that no array is
+     * made for bytes that do not exist.
+     */
     byte[] bytes(ObjectRef target, long start, int count) {
         checkRange(start, count);
-        return readBytes(ValueCodec.toReport(target), start, count);
+        ToviZafReport report = report(target);
+        if (count > transfers.bytesPerCall()) checkWithin(target, start, count);
+        return reader.bytes(report, start, count);
     }
 
-    // Exactly count bytes from start, in calls of at most bufSize bytes.
-    private byte[] readBytes(ToviZafReport target, long start, int count) {
-        byte[] all = new byte[count];
-        if (count == 0) return all;
-        ToviZafException exc = new ToviZafException();
-        if (count <= bytesPerCall) {
-            check(ToviZafInterface._getBytes(session, target, start, count, all, exc), exc, 0);
-            return all;
-        }
-        // The natives write from an array's first byte: each further call reads into a chunk.
-        byte[] chunk = new byte[bytesPerCall];
-        for (int done = 0; done < count; ) {
-            int want = Math.min(chunk.length, count - done);
-            check(ToviZafInterface._getBytes(session, target, start + done, want, chunk, exc), exc, 0);
-            System.arraycopy(chunk, 0, all, done, want);
-            done += want;
-        }
-        return all;
+    /** length bytes from start into into[offset...]. */
+    void readBytes(ObjectRef target, long start, byte[] into, int offset, int length) {
+        checkRange(start, length);
+        transfers.readBytes(report(target), start, into, offset, length);
     }
 
-    void putBytes(ObjectRef target, long start, byte[] bytes) {
-        checkRange(start, bytes.length);
-        writeBytes(ValueCodec.toReport(target), start, bytes);
+    private void checkWithin(ObjectRef target, long start, int count) {
+        List<Long> temporaries = new ArrayList<>();
+        try {
+            long size = current(target, temporaries).indexedSize;
+            if (start - 1 + count > size)
+                throw new IllegalArgumentException("bytes " + start + " to " + (start - 1 + count) + " of object "
+                        + target.oop() + ": it holds " + size);
+        } finally {
+            releaseTemporaries(temporaries);
+        }
     }
 
-    private void writeBytes(ToviZafReport target, long start, byte[] bytes) {
-        ToviZafException exc = new ToviZafException();
-        for (int done = 0; done < bytes.length; ) {
-            int want = Math.min(bytesPerCall, bytes.length - done);
-            byte[] chunk = done == 0 && want == bytes.length ? bytes : Arrays.copyOfRange(bytes, done, done + want);
-            check(ToviZafInterface._putBytes(session, target, start + done, want, chunk, exc), exc, 0);
-            done += want;
-        }
+    void putBytes(ObjectRef target, long start, byte[] bytes, int offset, int length) {
+        checkRange(start, length);
+        transfers.writeBytes(report(target), start, bytes, offset, length);
     }
 
     // References
 
     List<Value> elements(SessionOperations holder, ObjectRef target, boolean named) {
+        return elements(holder, target, 1, Integer.MAX_VALUE, named);
+    }
+
+    /** Up to count references from start; fewer when the object ends first (its size is asked first). */
+    List<Value> elements(SessionOperations holder, ObjectRef target, long start, int count, boolean named) {
+        checkRange(start, count);
         List<Long> temporaries = new ArrayList<>();
         try {
             ToviZafReport report = current(target, temporaries);
-            long size = named ? report.namedSize : report.indexedSize;
-            if (size > Integer.MAX_VALUE)
-                throw new UnsupportedOperationException("object " + target.oop() + " holds " + size + " references");
-            return readElements(holder, report, 1, (int) size, named);
+            int want = existing(report, start, count, named);
+            return readElements(holder, report, start, want, named);
         } finally {
             releaseTemporaries(temporaries);
         }
     }
 
-    List<Value> elements(SessionOperations holder, ObjectRef target, long start, int count, boolean named) {
-        checkRange(start, count);
-        return readElements(holder, ValueCodec.toReport(target), start, count, named);
+    // How many of count references from start the described object has.
+    private static int existing(ToviZafReport report, long start, int count, boolean named) {
+        long size = named ? report.namedSize : report.indexedSize;
+        return (int) Math.max(0, Math.min(count, size - start + 1));
     }
 
-    // Up to count references from start, in calls of at most bufSize / 4; fewer when the
-    // object ends first. A failure gives up what this call had handed out.
+    // count references from start, in calls of at most bufSize / 4; fewer when the object
+    // ends first. A failure gives up what this call had handed out.
     private List<Value> readElements(SessionOperations holder, ToviZafReport target, long start, int count,
             boolean named) {
         List<Value> values = new ArrayList<>(count);
         List<Long> handedOut = new ArrayList<>();
-        ToviZafException exc = new ToviZafException();
         try {
+            ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), count)];
             for (int done = 0; done < count; ) {
-                int want = Math.min(referencesPerCall, count - done);
-                ToviZafReport[] chunk = new ToviZafReport[want];
+                int want = Math.min(chunk.length, count - done);
                 for (int i = 0; i < want; ++i) chunk[i] = ValueCodec.empty();
-                int got = check(named ? ToviZafInterface._getNamedObjs(session, target, start + done, want, chunk, exc)
-                                      : ToviZafInterface._getObjs(session, target, start + done, want, chunk, exc),
-                        exc, 0);
+                int got = transfers.readReferences(target, start + done, chunk, want, named);
                 decodeElements(holder, chunk, got, values, handedOut);
                 if (got < want) break;
                 done += got;
             }
         } catch (RuntimeException e) {
-            releaseHeld(holder, handedOut);
+            transfers.release(holds.giveUp(holder.handedOut(), handedOut));
             throw e;
         }
         return values;
@@ -555,50 +504,75 @@ final class Engine {
             for (int k = i; k < got; ++k) addIfUnheld(chunk[k], unheld);
             throw e;
         } finally {
-            releaseReferences(unheld);
+            transfers.release(unheld);
         }
     }
 
     void putElements(ObjectRef target, long start, List<Value> values, boolean named) {
         checkRange(start, values.size());
-        ToviZafReport targetReport = ValueCodec.toReport(target);
+        ToviZafReport targetReport = report(target);
         List<Long> temporaries = new ArrayList<>();
         try {
             ToviZafReport[] reports = new ToviZafReport[values.size()];
             for (int i = 0; i < reports.length; ++i) reports[i] = reportOf(values.get(i), temporaries, Wait.FOREVER);
-            ToviZafException exc = new ToviZafException();
-            for (int done = 0; done < reports.length; ) {
-                int want = Math.min(referencesPerCall, reports.length - done);
-                ToviZafReport[] chunk = Arrays.copyOfRange(reports, done, done + want);
-                check(named ? ToviZafInterface._putNamedObjs(session, targetReport, start + done, want, chunk, exc)
-                            : ToviZafInterface._putObjs(session, targetReport, start + done, want, chunk, exc), exc, 0);
-                done += want;
-            }
+            transfers.writeReferences(targetReport, start, reports, reports.length, named);
         } finally {
             releaseTemporaries(temporaries);
         }
     }
 
+    /**
+     * Copies up to count indexed references of from, from start on, into to from toStart on,
+     * as references: nothing is described or decoded. Answers how many were copied; fewer
+     * when from ends first.
+     */
+    int copyElements(ObjectRef from, long start, int count, ObjectRef to, long toStart) {
+        checkRange(start, count);
+        checkRange(toStart, count);
+        ToviZafReport source = report(from);
+        ToviZafReport target = report(to);
+        ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), Math.max(count, 1))];
+        for (int i = 0; i < chunk.length; ++i) chunk[i] = new ToviZafReport();
+        long[] read = new long[chunk.length];
+        long[] held = holds.sortedOops();  // what the library keeps for an ObjectRef stays kept
+        int done = 0;
+        while (done < count) {
+            int want = Math.min(chunk.length, count - done);
+            // _getObjs writes only the reference of a heap object: the rest must say so.
+            for (int i = 0; i < want; ++i) chunk[i].objType = OBJ_POINTERS;
+            int got = transfers.readReferences(source, start + done, chunk, want, false);
+            int heap = 0;
+            for (int i = 0; i < got; ++i) {
+                long oop = chunk[i].oop;
+                if (ValueCodec.isHeapObject(chunk[i]) && Arrays.binarySearch(held, oop) < 0) read[heap++] = oop;
+            }
+            try {
+                if (got > 0) transfers.writeReferences(target, toStart + done, chunk, got, false);
+            } finally {
+                transfers.release(read, heap);
+            }
+            done += got;
+            if (got < want) break;
+        }
+        return done;
+    }
+
     /** The objects changed since last asked, oldest first, described and held for holder. */
     List<ObjectRef> changedObjects(SessionOperations holder) {
-        List<ObjectRef> changed = new ArrayList<>();
+        List<Long> oops = transfers.takeChanged();
+        List<ObjectRef> changed = new ArrayList<>(oops.size());
         List<Long> handedOut = new ArrayList<>();
-        long[] oops = new long[referencesPerCall];
-        ToviZafException exc = new ToviZafException();
         try {
-            for (;;) {
-                int got = check(ToviZafInterface._changedOops(session, oops, oops.length, exc), exc, 0);
-                for (int i = 0; i < got; ++i) {
-                    ObjectRef ref = reference(holder, oops[i]);
-                    if (ref.isHeapObject()) handedOut.add(ref.oop());
-                    changed.add(ref);
-                }
-                if (got < oops.length) return changed;
+            for (long oop : oops) {
+                ObjectRef ref = reference(holder, oop);
+                if (ref.isHeapObject()) handedOut.add(ref.oop());
+                changed.add(ref);
             }
         } catch (RuntimeException e) {
-            releaseHeld(holder, handedOut);
+            transfers.release(holds.giveUp(holder.handedOut(), handedOut));
             throw e;
         }
+        return changed;
     }
 
     private static void checkRange(long start, int count) {
@@ -608,57 +582,17 @@ final class Engine {
 
     // Holding and releasing
 
-    private void handOut(SessionOperations holder, long oop) {
-        holder.handedOut().merge(oop, 1, Integer::sum);
-        holds.merge(oop, 1, Integer::sum);
-    }
-
     /** Gives up holder's holds on these references; a reference nobody holds any more is released. */
     void releaseHeld(SessionOperations holder, List<Long> oops) {
-        List<Long> unheld = new ArrayList<>();
-        for (long oop : oops) {
-            Integer own = holder.handedOut().get(oop);
-            if (own == null) continue;
-            if (own == 1) {
-                holder.handedOut().remove(oop);
-            } else {
-                holder.handedOut().put(oop, own - 1);
-            }
-            int left = holds.merge(oop, -1, Integer::sum);
-            if (left <= 0) {
-                holds.remove(oop);
-                unheld.add(oop);
-            }
-        }
-        releaseReferences(unheld);
+        transfers.release(holds.giveUp(holder.handedOut(), oops));
     }
 
     /** Everything holder holds, each hold as many times as it was handed out. */
     void releaseAll(SessionOperations holder) {
-        List<Long> all = new ArrayList<>();
-        holder.handedOut().forEach((oop, count) -> {
-            for (int i = 0; i < count; ++i) all.add(oop);
-        });
-        releaseHeld(holder, all);
+        transfers.release(holds.giveUpAll(holder.handedOut()));
     }
 
-    private void releaseIfUnheld(long oop) {
-        if (!holds.containsKey(oop)) releaseReferences(List.of(oop));
-    }
-
-    private void releaseReferences(List<Long> oops) {
-        if (oops.isEmpty()) return;
-        ToviZafException exc = new ToviZafException();
-        for (int done = 0; done < oops.size(); ) {
-            int want = Math.min(referencesPerCall, oops.size() - done);
-            long[] chunk = new long[want];
-            for (int i = 0; i < want; ++i) chunk[i] = oops.get(done + i);
-            check(ToviZafInterface._releaseOops(session, chunk, want, exc), exc, 0);
-            done += want;
-        }
-    }
-
-    // Start and end
+    // Start
 
     /**
      * Learns the classes decoding tells apart. A database that names none of them decodes
@@ -667,11 +601,10 @@ final class Engine {
     void learnClasses() {
         List<Long> temporaries = new ArrayList<>();
         try {
-            ToviZafReport array = startAndAwait(Wait.FOREVER, source(KNOWN_CLASSES_SOURCE));
+            ToviZafReport array = executions.startAndAwait(Wait.UNINTERRUPTIBLE, source(KNOWN_CLASSES_SOURCE));
             if (ValueCodec.isHeapObject(array)) temporaries.add(array.oop);
             ToviZafReport[] found = {ValueCodec.empty(), ValueCodec.empty(), ValueCodec.empty()};
-            ToviZafException exc = new ToviZafException();
-            int got = check(ToviZafInterface._getObjs(session, array, 1, found.length, found, exc), exc, 0);
+            int got = transfers.readReferences(array, 1, found, found.length, false);
             for (int i = 0; i < got; ++i) {
                 if (ValueCodec.isHeapObject(found[i])) temporaries.add(found[i].oop);
             }
@@ -681,34 +614,5 @@ final class Engine {
         } finally {
             releaseTemporaries(temporaries);
         }
-    }
-
-    void logout() {
-        ToviZafException exc = new ToviZafException();
-        check(ToviZafInterface._logout(session, exc), exc, 0);
-    }
-
-    // Results
-
-    /**
-     * The result code of a call, or its failure as an exception; processSession names the
-     * session whose suspended process an error's context is (0 for calls that are no
-     * execution).
-     */
-    static int check(int code, ToviZafException exc, int processSession) {
-        if (code >= RC_OK) return code;
-        if (code == RC_ALLOCATION_FAILED)
-            throw new OutOfMemoryError("the library could not allocate a Java string or array");
-        throw DatabaseException.of(exc, processSession);
-    }
-
-    private CancellationException cancelled(String what) {
-        return new CancellationException("session " + session + ": given up " + what
-                + "; an execution that started goes on until the session's next use ends it");
-    }
-
-    private ExecutionTimeoutException timedOut(Wait wait, String what) {
-        Duration timeout = wait.timeout();
-        return new ExecutionTimeoutException(session, timeout == null ? Duration.ZERO : timeout, what);
     }
 }

@@ -1,5 +1,6 @@
 package com.tesmar.tovizaf.client;
 
+import com.tesmar.tovizaf.ToviZafCodes;
 import com.tesmar.tovizaf.ToviZafException;
 
 /**
@@ -12,5 +13,15 @@ public class LibraryException extends DatabaseException {
 
     LibraryException(ToviZafException record) {
         super(record, 0);
+    }
+
+    /**
+     * A refusal of the library's own, as it reports one.
+     *
+     * @param message the refusal's text, such as "getBytes(): startIndex &lt; 1"
+     * @throws NullPointerException when message is null
+     */
+    public LibraryException(String message) {
+        super(ToviZafCodes.GENERIC_ERROR, message);
     }
 }

@@ -1,38 +1,104 @@
 package com.tesmar.tovizaf.client;
 
+import java.util.Objects;
+
 /**
- * A reference to an object of the database, with what the database said of it when the
- * reference was handed out: its class, its format and its sizes. The description is a
- * snapshot; {@link SessionOperations#object(Value)} describes the object again. Two
- * references name the same object when their {@link #oop()}s are equal.
+ * A reference to an object of the database, handed out by one session, with what the
+ * database said of the object then: its class, its format and its sizes. The description is
+ * a snapshot; {@link SessionOperations#object(Value)} describes the object again.
  *
- * <p>A reference is valid in the session that handed it out. While it is held there (until it
- * is released, its scope closes or the session ends) the database keeps the object for the
- * client.
- *
- * @param oop the reference
- * @param classOop the reference of its class
- * @param format how it keeps its contents
- * @param namedSize how many named references it has
- * @param indexedSize how many indexed references or bytes it has
- * @param collection whether its class is a collection class
+ * <p>Two references are equal when they name the same object in the same session, whatever
+ * their snapshots say: a reference is a good key of a map. A reference is valid in the
+ * session that handed it out; any other session refuses it ({@link IllegalArgumentException}),
+ * and once its session is closed every use of it is refused ({@link SessionClosedException}).
+ * While it is held (until it is released, its scope closes or the session ends) the database
+ * keeps the object for the client.
  */
-public record ObjectRef(long oop, long classOop, ObjectFormat format, int namedSize, long indexedSize,
-        boolean collection) implements Value {
+public final class ObjectRef implements Value {
+    private final Engine owner;
+    private final long oop;
+    private final long classOop;
+    private final ObjectFormat format;
+    private final int namedSize;
+    private final long indexedSize;
+    private final boolean collection;
+
+    ObjectRef(Engine owner, long oop, long classOop, ObjectFormat format, int namedSize, long indexedSize,
+            boolean collection) {
+        this.owner = owner;
+        this.oop = oop;
+        this.classOop = classOop;
+        this.format = Objects.requireNonNull(format, "format");
+        this.namedSize = namedSize;
+        this.indexedSize = indexedSize;
+        this.collection = collection;
+    }
+
+    Engine owner() {
+        return owner;
+    }
 
     /**
-     * Checks the format.
+     * The reference, as the natives name it.
      *
-     * @param oop the reference
-     * @param classOop the reference of its class
-     * @param format how it keeps its contents, not null
-     * @param namedSize how many named references it has
-     * @param indexedSize how many indexed references or bytes it has
-     * @param collection whether its class is a collection class
-     * @throws NullPointerException when format is null
+     * @return the reference
      */
-    public ObjectRef {
-        java.util.Objects.requireNonNull(format, "format");
+    public long oop() {
+        return oop;
+    }
+
+    /**
+     * The reference of the object's class.
+     *
+     * @return the reference
+     */
+    public long classOop() {
+        return classOop;
+    }
+
+    /**
+     * How the object keeps its contents.
+     *
+     * @return the format
+     */
+    public ObjectFormat format() {
+        return format;
+    }
+
+    /**
+     * How many named references the object had when described.
+     *
+     * @return the count
+     */
+    public int namedSize() {
+        return namedSize;
+    }
+
+    /**
+     * How many indexed references or bytes the object had when described.
+     *
+     * @return the count
+     */
+    public long indexedSize() {
+        return indexedSize;
+    }
+
+    /**
+     * Whether the object's class is a collection class.
+     *
+     * @return the class's collection flag
+     */
+    public boolean collection() {
+        return collection;
+    }
+
+    /**
+     * The number of the session that handed the reference out.
+     *
+     * @return the session's number
+     */
+    public int session() {
+        return owner.session();
     }
 
     /**
@@ -43,5 +109,38 @@ public record ObjectRef(long oop, long classOop, ObjectFormat format, int namedS
      */
     public boolean isHeapObject() {
         return format != ObjectFormat.IMMEDIATE;
+    }
+
+    /**
+     * Equal when other names the same object in the same session.
+     *
+     * @param other any object
+     * @return whether other is a reference to the same object from the same session
+     */
+    @Override
+    public boolean equals(Object other) {
+        return other instanceof ObjectRef that && owner == that.owner && oop == that.oop;
+    }
+
+    /**
+     * A hash of the session and the reference.
+     *
+     * @return the hash
+     */
+    @Override
+    public int hashCode() {
+        return 31 * owner.session() + Long.hashCode(oop);
+    }
+
+    /**
+     * The session, the reference and its snapshot.
+     *
+     * @return the text
+     */
+    @Override
+    public String toString() {
+        return "ObjectRef[session=" + owner.session() + ", oop=" + oop + ", classOop=" + classOop + ", format="
+                + format + ", namedSize=" + namedSize + ", indexedSize=" + indexedSize + ", collection=" + collection
+                + "]";
     }
 }

@@ -52,7 +52,9 @@ public final class Scope extends SessionOperations implements AutoCloseable {
 
     /**
      * Gives up every reference the scope handed out and refuses later calls. A second close
-     * does nothing; after the session closed there is nothing left to give up.
+     * does nothing; after the session closed there is nothing left to give up. An interrupt
+     * does not stop it: it waits for the session as long as it takes, gives everything up and
+     * leaves the thread's interrupt flag set.
      *
      * @throws DatabaseException when the database refuses the release
      */
@@ -63,7 +65,7 @@ public final class Scope extends SessionOperations implements AutoCloseable {
             if (!open) return null;
             open = false;
             if (engine.isOpen()) {
-                engine.settleAbandoned(Wait.FOREVER);
+                engine.settleAbandoned(Wait.UNINTERRUPTIBLE);
                 engine.releaseAll(this);
             }
             return null;

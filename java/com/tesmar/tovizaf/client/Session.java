@@ -59,25 +59,25 @@ public final class Session extends SessionOperations implements AutoCloseable {
      * closes. Use it with try-with-resources.
      *
      * @return a new open scope
-     * @throws IllegalStateException when the session is closed
+     * @throws SessionClosedException when the session is closed
      */
     public Scope openScope() {
-        if (!isOpen()) throw new IllegalStateException("session " + number() + " is closed");
+        if (!isOpen()) throw new SessionClosedException("session " + number() + " is closed");
         return new Scope(this);
     }
 
     /**
      * Logs out, once the call in progress (if any) is done; later calls are refused. A second
-     * close does nothing. An execution whose wait was given up ends with the session.
+     * close does nothing. An execution whose wait was given up ends with the session. An
+     * interrupt does not stop it: it waits for the session as long as it takes, logs out and
+     * leaves the thread's interrupt flag set.
      *
      * @throws DatabaseException when the logout fails; the session is closed all the same
      */
     @Override
     public void close() {
         engine.closing(() -> {
-            if (!engine.isOpen()) return null;
-            engine.markClosed();
-            engine.logout();
+            engine.end();
             return null;
         });
     }
@@ -91,15 +91,10 @@ public final class Session extends SessionOperations implements AutoCloseable {
      * @throws CommitConflictException when another session committed a change to an object
      *     this one also changed; nothing was published and the changes stay until {@link #abort()}
      * @throws DatabaseException when the commit fails otherwise
-     * @throws IllegalStateException when the session is closed
+     * @throws SessionClosedException when the session is closed
      */
     public void commit() {
-        try {
-            execute(COMMIT);
-        } catch (DatabaseException e) {
-            if (e.number() == CommitConflictException.COMMIT_CONFLICT) throw new CommitConflictException(e);
-            throw e;
-        }
+        execute(COMMIT);
     }
 
     /**
@@ -107,7 +102,7 @@ public final class Session extends SessionOperations implements AutoCloseable {
      * view to the latest commit. Objects of its own that no commit published stay as they are.
      *
      * @throws DatabaseException when the abort fails
-     * @throws IllegalStateException when the session is closed
+     * @throws SessionClosedException when the session is closed
      */
     public void abort() {
         execute(ABORT);

@@ -3,13 +3,17 @@ package com.tesmar.tovizaf.client;
 import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import java.time.Duration;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collection;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.CancellationException;
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.Executor;
+import java.util.concurrent.ForkJoinPool;
+import java.util.concurrent.RejectedExecutionException;
 
 /**
  * What a session does: executions and message sends, continuing suspended processes,
@@ -26,19 +30,33 @@ import java.util.concurrent.CompletableFuture;
  *
  * <h2>Waiting</h2>
  * An execution or a message send returns at once in the library; its result is polled with
- * a pause that grows from a few spins to 10 ms. The blocking forms wait as long as it takes
- * (until the thread is interrupted: then {@link CancellationException}), or at most a
- * timeout ({@link ExecutionTimeoutException}). The asynchronous forms answer a
- * {@link CompletableFuture} that a daemon thread of the client API completes (a session's
- * asynchronous calls run one after another, in the order they came); cancelling it, or its
- * {@link CompletableFuture#orTimeout orTimeout}, gives up the wait.
+ * a pause that grows from a few spins to 10 ms. Threads wait for a session, and for the
+ * library, on {@code java.util.concurrent} locks, where any thread parks (a virtual thread
+ * included); one session per thread keeps them from waiting for each other at all. The
+ * blocking forms wait as long as it takes (until the thread is interrupted: then
+ * {@link SessionInterruptedException}, with the interrupt flag left set), or at most a
+ * timeout ({@link ExecutionTimeoutException}; a timeout of {@link Duration#ZERO} gives up at
+ * the first look that finds no result). The asynchronous forms answer a
+ * {@link CompletableFuture}: a daemon thread of the client API waits for the result (a
+ * session's asynchronous calls run one after another, in the order they came), and the
+ * future is completed on the common pool or on the {@link Executor} the caller passes, so
+ * that dependent stages never run on the session's queue and may call the session again.
+ * Cancelling the future, or its {@link CompletableFuture#orTimeout orTimeout} (which
+ * completes with the JDK's {@link java.util.concurrent.TimeoutException}), gives up the
+ * wait; the forms with a timeout complete with {@link ExecutionTimeoutException}, as the
+ * blocking ones throw.
+ *
+ * <p>Closing a session or a scope and giving up references ({@link #release(Value)}) wait
+ * for the session however long it takes, whatever interrupts the thread (its flag stays
+ * set): what they give back is given back.
  *
  * <p>Giving up a wait does not stop the database: the execution goes on in its session.
  * The session's next use first polls it to its end and drops its result or its error, then
  * does what it was asked; that wait counts against the next call's own timeout.
  *
  * <h2>References</h2>
- * Every {@link ObjectRef} that a call hands out is held: the database keeps its object for
+ * A reference belongs to the session that handed it out: another session refuses it. Every
+ * {@link ObjectRef} that a call hands out is held: the database keeps its object for
  * the client until it is released ({@link #release(Value)}), the scope that handed it out
  * closes, or the session ends. Handing out the same object twice holds it twice. A result
  * decoded to a plain value holds nothing.
@@ -46,7 +64,16 @@ import java.util.concurrent.CompletableFuture;
  * <h2>Transfers</h2>
  * Reads and writes of bytes and references take and give whole arrays and lists; they are
  * cut into calls of at most the start-up's buffer size in bytes, or a quarter of it in
- * references. A write that fails part-way leaves the calls before it written.
+ * references, and at most 100 string values per call of a write (the strings the natives
+ * pin at once). A write that fails part-way leaves the calls before it written. Reads
+ * allocate by what the object holds: its size is asked first. {@link #copyElements} copies
+ * references between objects without decoding them, and {@link #readBytes} and
+ * {@link #putBytes(ObjectRef, long, byte[], int, int)} move a range of the caller's array
+ * without copying the rest of it.
+ *
+ * <h2>Errors</h2>
+ * Everything the API throws for its own reasons is a {@link ClientException}. Null arguments
+ * throw {@link NullPointerException} at once, naming the parameter.
  */
 public abstract sealed class SessionOperations permits Session, Scope {
     // The references this handed out, each with how many times; guarded by the session's turn.
@@ -71,9 +98,12 @@ public abstract sealed class SessionOperations permits Session, Scope {
 
     // Executions
 
+    // Where futures complete when the caller names no executor: CompletableFuture's own.
+    private static final Executor DEFAULT_COMPLETION = new CompletableFuture<Void>().defaultExecutor();
+
     /** The start of one execution, its values made first with the call's wait. */
     private interface Call {
-        Engine.Start start(Engine engine, List<Long> temporaries, Wait wait);
+        Executions.Start start(Engine engine, List<Long> temporaries, Wait wait);
     }
 
     private Value run(Wait wait, Decoding decoding, Call call) {
@@ -88,18 +118,41 @@ public abstract sealed class SessionOperations permits Session, Scope {
         });
     }
 
-    private CompletableFuture<Value> runAsync(Call call) {
+    // The call runs on the session's queue; its future completes on completion, never there.
+    private CompletableFuture<Value> runAsync(Call call, Duration timeout, Executor completion) {
+        Objects.requireNonNull(completion, "executor");
         CompletableFuture<Value> future = new CompletableFuture<>();
-        Wait wait = Wait.untilCancelled(future::isDone);
+        Wait wait = timeout == null ? Wait.untilGivenUp(future::isDone) : Wait.within(timeout, future::isDone);
         engine().asyncCalls().execute(() -> {
+            Value value;
             try {
-                Value value = run(wait, Decoding.VALUES, call);
-                if (!future.complete(value)) release(value);
+                value = run(wait, Decoding.VALUES, call);
             } catch (Throwable t) {
-                future.completeExceptionally(t);
+                handOver(completion, () -> future.completeExceptionally(t));
+                return;
             }
+            handOver(completion, () -> {
+                if (!future.complete(value)) releaseQuietly(value);
+            });
         });
         return future;
+    }
+
+    private static void handOver(Executor completion, Runnable completing) {
+        try {
+            completion.execute(completing);
+        } catch (RejectedExecutionException e) {
+            ForkJoinPool.commonPool().execute(completing);
+        }
+    }
+
+    // A result nobody takes any more (its future was done first).
+    private void releaseQuietly(Value value) {
+        try {
+            release(value);
+        } catch (ClientException e) {
+            // The session closed meanwhile: it gave everything up.
+        }
     }
 
     private static Call source(String source) {
@@ -115,7 +168,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     private static Call send(Value receiver, String selector, List<? extends Value> args) {
         Objects.requireNonNull(receiver, "receiver");
         Objects.requireNonNull(selector, "selector");
-        List<Value> copied = List.copyOf(args);
+        List<Value> copied = copyOf(args, "args");
         return (engine, temporaries, wait) -> engine.send(receiver, selector, copied, temporaries, wait);
     }
 
@@ -125,11 +178,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param source the text; an empty text answers nil
      * @return the value of its last statement
      * @throws DatabaseException when it fails; an execution error carries its suspended process
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public Value execute(String source) {
-        return engine().executeSource(this, Wait.FOREVER, Objects.requireNonNull(source, "source"));
+        return engine().executeSource(this, waiting(), Objects.requireNonNull(source, "source"));
     }
 
     /**
@@ -140,11 +193,12 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the value of its last statement
      * @throws ExecutionTimeoutException when the result is not in within the timeout
      * @throws DatabaseException when it fails
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public Value execute(String source, Duration timeout) {
         Objects.requireNonNull(source, "source");
+        Objects.requireNonNull(timeout, "timeout");
         return engine().executeSource(this, Wait.within(timeout), source);
     }
 
@@ -156,7 +210,33 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the result to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> executeAsync(String source) {
-        return runAsync(source(source));
+        return runAsync(source(source), null, DEFAULT_COMPLETION);
+    }
+
+    /**
+     * Executes source text without waiting; the future is completed on an executor of the
+     * caller's, where its dependent stages run.
+     *
+     * @param source the text
+     * @param executor where the future is completed
+     * @return the result to come; cancel it to give up the wait
+     */
+    public CompletableFuture<Value> executeAsync(String source, Executor executor) {
+        return runAsync(source(source), null, executor);
+    }
+
+    /**
+     * Executes source text without waiting, giving up the wait after a timeout: the future
+     * then completes with {@link ExecutionTimeoutException}.
+     *
+     * @param source the text
+     * @param timeout the longest wait, from now
+     * @param executor where the future is completed
+     * @return the result to come; cancel it to give up the wait
+     */
+    public CompletableFuture<Value> executeAsync(String source, Duration timeout, Executor executor) {
+        Objects.requireNonNull(timeout, "timeout");
+        return runAsync(source(source), timeout, executor);
     }
 
     /**
@@ -167,11 +247,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param source the text
      * @return the reference, held for this
      * @throws DatabaseException when it fails
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public ObjectRef executeForObject(String source) {
-        return (ObjectRef) run(Wait.FOREVER, Decoding.OBJECTS, source(source));
+        return (ObjectRef) run(waiting(), Decoding.OBJECTS, source(source));
     }
 
     /**
@@ -180,11 +260,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param source a string object, or a string value (made into one first)
      * @return the value of its last statement
      * @throws DatabaseException when it fails, for example when source is no string
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public Value executeObject(Value source) {
-        return run(Wait.FOREVER, Decoding.VALUES, sourceObject(source));
+        return run(waiting(), Decoding.VALUES, sourceObject(source));
     }
 
     /**
@@ -195,10 +275,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the value of its last statement
      * @throws ExecutionTimeoutException when the result is not in within the timeout
      * @throws DatabaseException when it fails
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public Value executeObject(Value source, Duration timeout) {
+        Objects.requireNonNull(timeout, "timeout");
         return run(Wait.within(timeout), Decoding.VALUES, sourceObject(source));
     }
 
@@ -209,7 +290,19 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the result to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> executeObjectAsync(Value source) {
-        return runAsync(sourceObject(source));
+        return runAsync(sourceObject(source), null, DEFAULT_COMPLETION);
+    }
+
+    /**
+     * Executes the text of a string object without waiting; the future is completed on the
+     * caller's executor.
+     *
+     * @param source a string object, or a string value
+     * @param executor where the future is completed
+     * @return the result to come; cancel it to give up the wait
+     */
+    public CompletableFuture<Value> executeObjectAsync(Value source, Executor executor) {
+        return runAsync(sourceObject(source), null, executor);
     }
 
     /**
@@ -221,11 +314,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the answer
      * @throws DatabaseException when the send fails
      * @throws IllegalArgumentException when there are too many arguments
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public Value perform(Value receiver, String selector, Value... args) {
-        return run(Wait.FOREVER, Decoding.VALUES, send(receiver, selector, List.of(args)));
+        return run(waiting(), Decoding.VALUES, send(receiver, selector, arguments(args)));
     }
 
     /**
@@ -239,10 +332,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws ExecutionTimeoutException when the answer is not in within the timeout
      * @throws DatabaseException when the send fails
      * @throws IllegalArgumentException when there are too many arguments
-     * @throws CancellationException when the thread is interrupted while it waits
-     * @throws IllegalStateException when this is closed
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
      */
     public Value perform(Value receiver, String selector, List<? extends Value> args, Duration timeout) {
+        Objects.requireNonNull(timeout, "timeout");
         return run(Wait.within(timeout), Decoding.VALUES, send(receiver, selector, args));
     }
 
@@ -255,7 +349,21 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the answer to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> performAsync(Value receiver, String selector, Value... args) {
-        return runAsync(send(receiver, selector, List.of(args)));
+        return runAsync(send(receiver, selector, arguments(args)), null, DEFAULT_COMPLETION);
+    }
+
+    /**
+     * Sends a message without waiting; the future is completed on the caller's executor.
+     *
+     * @param receiver the receiver
+     * @param selector the selector
+     * @param args the arguments
+     * @param executor where the future is completed
+     * @return the answer to come; cancel it to give up the wait
+     */
+    public CompletableFuture<Value> performAsync(Value receiver, String selector, List<? extends Value> args,
+            Executor executor) {
+        return runAsync(send(receiver, selector, args), null, executor);
     }
 
     // Suspended processes
@@ -269,7 +377,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws DatabaseException when it fails again (suspended anew) or the process is no
      *     longer resumable
      * @throws IllegalArgumentException when the process belongs to another session
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public Value resume(SuspendedProcess process) {
         Objects.requireNonNull(process, "process");
@@ -285,7 +393,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the execution's result
      * @throws DatabaseException when it fails again or the process is no longer resumable
      * @throws IllegalArgumentException when the process belongs to another session
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public Value resume(SuspendedProcess process, Value replacement) {
         Objects.requireNonNull(process, "process");
@@ -305,7 +413,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the error the library answered (not thrown)
      * @throws DatabaseException when the call itself fails
      * @throws IllegalArgumentException when the process belongs to another session
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public DatabaseException fail(SuspendedProcess process, String message, String stack) {
         Objects.requireNonNull(process, "process");
@@ -319,10 +427,10 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * execution whose result was not polled yet).
      *
      * @throws DatabaseException the error, when there is one
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public void checkErrors() {
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, waiting(), () -> {
             engine().checkErrors();
             return null;
         });
@@ -337,11 +445,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param value any value
      * @return the reference, held for this
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public ObjectRef object(Value value) {
         Objects.requireNonNull(value, "value");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().object(this, value));
+        return engine().exclusive(this, waiting(), () -> engine().object(this, value));
     }
 
     /**
@@ -350,10 +458,10 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param oop the reference
      * @return the reference, held for this
      * @throws DatabaseException when it names no object
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public ObjectRef reference(long oop) {
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().reference(this, oop));
+        return engine().exclusive(this, waiting(), () -> engine().reference(this, oop));
     }
 
     /**
@@ -363,11 +471,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param object the object
      * @return the value
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public Value value(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().value(this, object));
+        return engine().exclusive(this, waiting(), () -> engine().value(this, object));
     }
 
     /**
@@ -377,12 +485,12 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param aClass the class
      * @return the client library's answer
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public boolean isKindOf(Value object, ObjectRef aClass) {
         Objects.requireNonNull(object, "object");
         Objects.requireNonNull(aClass, "aClass");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().isKindOf(object, aClass));
+        return engine().exclusive(this, waiting(), () -> engine().isKindOf(object, aClass));
     }
 
     // Contents
@@ -394,11 +502,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return its bytes from index 1
      * @throws IllegalArgumentException when the object holds no bytes
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public byte[] bytes(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().bytes(object));
+        return engine().exclusive(this, waiting(), () -> engine().bytes(object));
     }
 
     /**
@@ -408,13 +516,15 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param start the index of the first, from 1
      * @param count how many; the range must lie within the object
      * @return the bytes
-     * @throws IllegalArgumentException when start is below 1 or count negative
+     * @throws IllegalArgumentException when start is below 1 or count negative, or when
+     *     count is more than one call moves and the range runs past the object's end (its
+     *     size is asked before an array is made)
      * @throws DatabaseException when the database refuses (for a range past the end)
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public byte[] bytes(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().bytes(object, start, count));
+        return engine().exclusive(this, waiting(), () -> engine().bytes(object, start, count));
     }
 
     /**
@@ -426,13 +536,58 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param bytes the bytes
      * @throws IllegalArgumentException when start is below 1
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public void putBytes(ObjectRef object, long start, byte[] bytes) {
+        Objects.requireNonNull(bytes, "bytes");
+        putBytes(object, start, bytes, 0, bytes.length);
+    }
+
+    /**
+     * Writes a range of an array into a byte object from an index on, as
+     * {@link #putBytes(ObjectRef, long, byte[])} writes a whole array. The array is read in
+     * place while the call runs (not copied first): it must not change meanwhile.
+     *
+     * @param object a byte object that may be changed
+     * @param start the index of the first byte written, from 1 to the object's size plus 1
+     * @param bytes the array
+     * @param offset the first of its bytes written
+     * @param length how many
+     * @throws IllegalArgumentException when start is below 1
+     * @throws IndexOutOfBoundsException when the range lies outside the array
+     * @throws DatabaseException when the database refuses
+     * @throws SessionClosedException when this is closed
+     */
+    public void putBytes(ObjectRef object, long start, byte[] bytes, int offset, int length) {
         Objects.requireNonNull(object, "object");
-        byte[] copy = bytes.clone();
-        engine().exclusive(this, Wait.FOREVER, () -> {
-            engine().putBytes(object, start, copy);
+        Objects.requireNonNull(bytes, "bytes");
+        Objects.checkFromIndexSize(offset, length, bytes.length);
+        engine().exclusive(this, waiting(), () -> {
+            engine().putBytes(object, start, bytes, offset, length);
+            return null;
+        });
+    }
+
+    /**
+     * Reads a range of a byte object's bytes into a range of an array; the range must lie
+     * within the object.
+     *
+     * @param object a byte object
+     * @param start the index of the first, from 1
+     * @param into the array
+     * @param offset where the first goes
+     * @param length how many
+     * @throws IllegalArgumentException when start is below 1
+     * @throws IndexOutOfBoundsException when the range lies outside the array
+     * @throws DatabaseException when the database refuses (for a range past the end)
+     * @throws SessionClosedException when this is closed
+     */
+    public void readBytes(ObjectRef object, long start, byte[] into, int offset, int length) {
+        Objects.requireNonNull(object, "object");
+        Objects.requireNonNull(into, "into");
+        Objects.checkFromIndexSize(offset, length, into.length);
+        engine().exclusive(this, waiting(), () -> {
+            engine().readBytes(object, start, into, offset, length);
             return null;
         });
     }
@@ -443,15 +598,16 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param object an object of references
      * @return its elements from index 1; the objects among them are held for this
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public List<Value> elements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> List.copyOf(engine().elements(this, object, false)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().elements(this, object, false)));
     }
 
     /**
-     * A range of an object's indexed references; fewer when the object ends first.
+     * A range of an object's indexed references; fewer when the object ends first (its size
+     * is asked first: a large count makes no large list).
      *
      * @param object an object of references
      * @param start the index of the first, from 1
@@ -459,11 +615,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the elements
      * @throws IllegalArgumentException when start is below 1 or count negative
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public List<Value> elements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER,
+        return engine().exclusive(this, waiting(),
                 () -> List.copyOf(engine().elements(this, object, start, count, false)));
     }
 
@@ -476,12 +632,12 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param values the values
      * @throws IllegalArgumentException when start is below 1
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public void putElements(ObjectRef object, long start, List<? extends Value> values) {
         Objects.requireNonNull(object, "object");
-        List<Value> copied = List.copyOf(values);
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        List<Value> copied = copyOf(values, "values");
+        engine().exclusive(this, waiting(), () -> {
             engine().putElements(object, start, copied, false);
             return null;
         });
@@ -493,11 +649,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param object an object
      * @return its named references from index 1
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public List<Value> namedElements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER, () -> List.copyOf(engine().elements(this, object, true)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().elements(this, object, true)));
     }
 
     /**
@@ -509,11 +665,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the named references
      * @throws IllegalArgumentException when start is below 1 or count negative
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public List<Value> namedElements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, Wait.FOREVER,
+        return engine().exclusive(this, waiting(),
                 () -> List.copyOf(engine().elements(this, object, start, count, true)));
     }
 
@@ -526,15 +682,37 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @param values the values
      * @throws IllegalArgumentException when start is below 1
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public void putNamedElements(ObjectRef object, long start, List<? extends Value> values) {
         Objects.requireNonNull(object, "object");
-        List<Value> copied = List.copyOf(values);
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        List<Value> copied = copyOf(values, "values");
+        engine().exclusive(this, waiting(), () -> {
             engine().putElements(object, start, copied, true);
             return null;
         });
+    }
+
+    /**
+     * Copies indexed references from one object into another as references: nothing is
+     * described or decoded, and a string stays the same string object. In as many calls as
+     * the buffer needs; fewer when the source ends first. A copy that fails part-way leaves
+     * the calls before it written.
+     *
+     * @param from the object read
+     * @param start the index of its first reference copied, from 1
+     * @param count the most to copy
+     * @param to the object written, which may be from itself
+     * @param toStart the index of the first written, from 1 to its size plus 1
+     * @return how many were copied
+     * @throws IllegalArgumentException when an index is below 1 or count negative
+     * @throws DatabaseException when the database refuses
+     * @throws SessionClosedException when this is closed
+     */
+    public int copyElements(ObjectRef from, long start, int count, ObjectRef to, long toStart) {
+        Objects.requireNonNull(from, "from");
+        Objects.requireNonNull(to, "to");
+        return engine().exclusive(this, waiting(), () -> engine().copyElements(from, start, count, to, toStart));
     }
 
     /**
@@ -543,10 +721,10 @@ public abstract sealed class SessionOperations permits Session, Scope {
      *
      * @return the changed objects, held for this
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public List<ObjectRef> changedObjects() {
-        return engine().exclusive(this, Wait.FOREVER, () -> List.copyOf(engine().changedObjects(this)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().changedObjects(this)));
     }
 
     // References
@@ -558,7 +736,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
      *
      * @param value the value
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws IllegalArgumentException when value is another session's reference
+     * @throws SessionClosedException when this is closed
      */
     public void release(Value value) {
         Objects.requireNonNull(value, "value");
@@ -571,17 +750,45 @@ public abstract sealed class SessionOperations permits Session, Scope {
      *
      * @param values the values; anything but references this holds is ignored
      * @throws DatabaseException when the database refuses
-     * @throws IllegalStateException when this is closed
+     * @throws SessionClosedException when this is closed
      */
     public void release(Collection<? extends Value> values) {
-        List<Long> oops = new ArrayList<>();
+        Objects.requireNonNull(values, "values");
+        List<Long> oops = new ArrayList<>(values.size());
         for (Value value : values) {
-            if (value instanceof ObjectRef ref && ref.isHeapObject()) oops.add(ref.oop());
+            if (value instanceof ObjectRef ref && ref.isHeapObject()) {
+                engine().report(ref);  // another session's reference is refused
+                oops.add(ref.oop());
+            }
         }
         if (oops.isEmpty()) return;
-        engine().exclusive(this, Wait.FOREVER, () -> {
+        engine().exclusive(this, Wait.UNINTERRUPTIBLE, () -> {
             engine().releaseHeld(this, oops);
             return null;
         });
+    }
+
+    // Helpers
+
+    // A blocking call's wait without a timeout of its own: the settings' default.
+    private Wait waiting() {
+        return engine().defaultWait();
+    }
+
+    private static List<Value> arguments(Value[] args) {
+        Objects.requireNonNull(args, "args");
+        return copyOf(Arrays.asList(args), "args");
+    }
+
+    // An unmodifiable copy; a null element fails at once, with its index.
+    private static List<Value> copyOf(List<? extends Value> values, String name) {
+        Objects.requireNonNull(values, name);
+        Value[] copied = new Value[values.size()];
+        int i = 0;
+        for (Value value : values) {
+            if (value == null) throw new NullPointerException(name + "[" + i + "]");
+            copied[i++] = value;
+        }
+        return Collections.unmodifiableList(Arrays.asList(copied));
     }
 }

@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.client;
 
 import com.tesmar.tovizaf.ToviZafCodes;
+import java.time.Duration;
 import java.util.Objects;
 
 /**
@@ -18,8 +19,12 @@ import java.util.Objects;
  * @param traceLevel what the library writes to standard output
  * @param linked true to ask the loader for the linked (in-process) client library, false for
  *     the remote one
+ * @param timeout the longest a call without a timeout of its own waits, for its session and
+ *     for its result ({@link ExecutionTimeoutException} then); null, the default, waits as
+ *     long as it takes. Closing, releasing and resuming are not limited by it.
  */
-public record Settings(String appName, int bufferSize, int preloadSize, TraceLevel traceLevel, boolean linked) {
+public record Settings(String appName, int bufferSize, int preloadSize, TraceLevel traceLevel, boolean linked,
+        Duration timeout) {
     /** The default application name. */
     public static final String DEFAULT_APP_NAME = "tovizaf-client";
     /** The default buffer size: 64 KiB. */
@@ -35,8 +40,9 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
      * @param preloadSize the preload size, 0 to bufferSize
      * @param traceLevel the trace level, not null
      * @param linked whether the linked client library is asked for
+     * @param timeout the default timeout of blocking calls, or null for none
      * @throws NullPointerException when appName or traceLevel is null
-     * @throws IllegalArgumentException when a size is out of its range
+     * @throws IllegalArgumentException when a size is out of its range, or timeout is negative
      */
     public Settings {
         Objects.requireNonNull(appName, "appName");
@@ -45,11 +51,29 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
             throw new IllegalArgumentException("bufferSize must be at least 16: " + bufferSize);
         if (preloadSize < 0 || preloadSize > bufferSize)
             throw new IllegalArgumentException("preloadSize must be 0 to bufferSize (" + bufferSize + "): " + preloadSize);
+        if (timeout != null && timeout.isNegative())
+            throw new IllegalArgumentException("timeout must not be negative: " + timeout);
+    }
+
+    /**
+     * Settings without a default timeout.
+     *
+     * @param appName the application's name, not null
+     * @param bufferSize the buffer size, at least 16
+     * @param preloadSize the preload size, 0 to bufferSize
+     * @param traceLevel the trace level, not null
+     * @param linked whether the linked client library is asked for
+     * @throws NullPointerException when appName or traceLevel is null
+     * @throws IllegalArgumentException when a size is out of its range
+     */
+    public Settings(String appName, int bufferSize, int preloadSize, TraceLevel traceLevel, boolean linked) {
+        this(appName, bufferSize, preloadSize, traceLevel, linked, null);
     }
 
     /**
      * The defaults: {@value #DEFAULT_APP_NAME}, a buffer of {@value #DEFAULT_BUFFER_SIZE}
-     * bytes, a preload of {@value #DEFAULT_PRELOAD_SIZE}, no trace, the linked library.
+     * bytes, a preload of {@value #DEFAULT_PRELOAD_SIZE}, no trace, the linked library, no
+     * default timeout.
      *
      * @return the settings
      */
@@ -64,7 +88,7 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
      * @return the settings
      */
     public Settings withAppName(String name) {
-        return new Settings(name, bufferSize, preloadSize, traceLevel, linked);
+        return new Settings(name, bufferSize, preloadSize, traceLevel, linked, timeout);
     }
 
     /**
@@ -74,7 +98,7 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
      * @return the settings
      */
     public Settings withBufferSize(int size) {
-        return new Settings(appName, size, Math.min(preloadSize, size), traceLevel, linked);
+        return new Settings(appName, size, Math.min(preloadSize, size), traceLevel, linked, timeout);
     }
 
     /**
@@ -84,7 +108,7 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
      * @return the settings
      */
     public Settings withPreloadSize(int size) {
-        return new Settings(appName, bufferSize, size, traceLevel, linked);
+        return new Settings(appName, bufferSize, size, traceLevel, linked, timeout);
     }
 
     /**
@@ -94,7 +118,7 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
      * @return the settings
      */
     public Settings withTraceLevel(TraceLevel level) {
-        return new Settings(appName, bufferSize, preloadSize, level, linked);
+        return new Settings(appName, bufferSize, preloadSize, level, linked, timeout);
     }
 
     /**
@@ -104,7 +128,17 @@ public record Settings(String appName, int bufferSize, int preloadSize, TraceLev
      * @return the settings
      */
     public Settings withLinked(boolean useLinked) {
-        return new Settings(appName, bufferSize, preloadSize, traceLevel, useLinked);
+        return new Settings(appName, bufferSize, preloadSize, traceLevel, useLinked, timeout);
+    }
+
+    /**
+     * The same settings with a default timeout for blocking calls that give none.
+     *
+     * @param limit the longest wait, or null to wait as long as it takes
+     * @return the settings
+     */
+    public Settings withTimeout(Duration limit) {
+        return new Settings(appName, bufferSize, preloadSize, traceLevel, linked, limit);
     }
 
     /** The number of references one call moves. */

@@ -3,7 +3,6 @@ package com.tesmar.tovizaf.client;
 import static com.tesmar.tovizaf.ToviZafCodes.*;
 
 import com.tesmar.tovizaf.ToviZafReport;
-import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.List;
 
@@ -17,11 +16,16 @@ final class ValueCodec {
         static final KnownClasses NONE = new KnownClasses(0, 0, 0);
     }
 
-    /** What decoding asks of the session: bytes beyond the preload, and a kind test. */
+    /**
+     * What decoding asks of the session: bytes beyond the preload, a kind test, and the
+     * session whose references it makes.
+     */
     interface Reader {
         byte[] bytes(ToviZafReport object, long start, int count);
 
         boolean isKindOf(long oop, long classOop);
+
+        Engine owner();
     }
 
     /** Whether decoding keeps every object as a reference, or turns plain values into values. */
@@ -39,9 +43,8 @@ final class ValueCodec {
         return !(value instanceof SymbolValue || value instanceof BytesValue);
     }
 
-    /** The report of a value that {@link #isDirect} accepts. */
+    /** The report of a plain value that {@link #isDirect} accepts (references: Engine.report). */
     static ToviZafReport toReport(Value value) {
-        if (value instanceof ObjectRef ref) return reference(ref.oop(), ref.format().code());
         if (value instanceof NilValue) return plain(VT_NIL);
         ToviZafReport report;
         if (value instanceof BooleanValue b) {
@@ -97,9 +100,10 @@ final class ValueCodec {
         if (r.objType == OBJ_SPECIAL) {
             Value immediate = immediate(r);
             if (decoding == Decoding.VALUES && immediate != null) return immediate;
-            return new ObjectRef(r.oop, immediateClass(r, specialOops), ObjectFormat.IMMEDIATE, 0, 0, false);
+            return new ObjectRef(reader.owner(), r.oop, immediateClass(r, specialOops), ObjectFormat.IMMEDIATE, 0, 0,
+                    false);
         }
-        if (decoding == Decoding.OBJECTS) return objectRef(r);
+        if (decoding == Decoding.OBJECTS) return objectRef(reader.owner(), r);
         switch (r.valueType) {
             case VT_DOUBLE:
                 return new DoubleValue(r.valueDouble);
@@ -110,19 +114,19 @@ final class ValueCodec {
                     return new StringValue(ModifiedUtf8.decode(allBytes(r, reader)));
                 return new BytesValue(r.classOop, allBytes(r, reader));
             case VT_DBSTRING:
-                return new StringValue(new String(allBytes(r, reader), StandardCharsets.UTF_16LE));
+                return new StringValue(utf16Units(allBytes(r, reader)));
             case VT_BYTES:
                 if (r.classOop == classes.largeInteger() && classes.largeInteger() != 0 && r.indexedSize == Long.BYTES)
                     return new IntegerValue(littleEndian(allBytes(r, reader)));
                 return new BytesValue(r.classOop, allBytes(r, reader));
             default:
-                return objectRef(r);
+                return objectRef(reader.owner(), r);
         }
     }
 
-    /** The reference and description of a report of a heap object. */
-    static ObjectRef objectRef(ToviZafReport r) {
-        return new ObjectRef(r.oop, r.classOop, ObjectFormat.of(r.objType), r.namedSize, r.indexedSize,
+    /** The reference and description of a report of a heap object, handed out by owner. */
+    static ObjectRef objectRef(Engine owner, ToviZafReport r) {
+        return new ObjectRef(owner, r.oop, r.classOop, ObjectFormat.of(r.objType), r.namedSize, r.indexedSize,
                 r.isCollection);
     }
 
@@ -169,6 +173,16 @@ final class ValueCodec {
         byte[] rest = reader.bytes(r, preloaded.length + 1L, size - preloaded.length);
         System.arraycopy(rest, 0, all, preloaded.length, rest.length);
         return all;
+    }
+
+    // UTF-16 code units, little-endian, kept unit for unit: a lone surrogate stays itself
+    // (a charset's decoder would replace it).
+    private static String utf16Units(byte[] bytes) {
+        char[] units = new char[bytes.length / 2];
+        for (int i = 0; i < units.length; ++i) {
+            units[i] = (char) ((bytes[2 * i] & 0xFF) | (bytes[2 * i + 1] & 0xFF) << 8);
+        }
+        return new String(units);
     }
 
     private static long littleEndian(byte[] bytes) {

@@ -513,6 +513,9 @@ public final class Bench {
                     + ", " + System.getProperty("os.arch") + ")");
             System.out.println("(each case measured in " + starts + " fresh JVMs; the verdict is the median of their ratios)");
             boolean met = print(System.out, runs, tracedRows);
+            // Bytes allocated per call: a count, not a time, so one start in this JVM serves.
+            Bench allocations = start(TraceLevel.OFF, plan);
+            ClientCases.printAllocations(System.out, new ClientCases(allocations).all(), allocations);
             System.out.println(met ? "every case within its bound" : "a case missed its bound");
             if (!met && verdict) System.exit(1);
         } catch (Exception failure) {

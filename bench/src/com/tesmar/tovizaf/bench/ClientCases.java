@@ -1,11 +1,16 @@
 package com.tesmar.tovizaf.bench;
 
+import static com.tesmar.tovizaf.ToviZafCodes.OBJ_POINTERS;
+import static com.tesmar.tovizaf.ToviZafCodes.OBJ_SPECIAL;
+
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
+import java.io.PrintStream;
+import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
@@ -14,10 +19,17 @@ import java.util.List;
  * The client API's own cost: each case is an API call (in the table's bridge column) next to
  * the raw natives doing the same work as a careful client would write it by hand (in the floor
  * column). Both sides hand the caller what the API hands it: a new result, a new array, new
- * texts. A call answers 0 when it got what it should.
+ * texts; both cut transfers to the natives' limits (the buffer, 100 pinned strings per write)
+ * and make a buffer-sized scratch array per call where a range is cut. A call answers 0 when it
+ * got what it should. A second table gives each side's bytes allocated per call.
  */
 final class ClientCases {
     static final double BOUND = 1.10;
+    static final int MIB10 = 10 * Bench.MIB;
+    static final int COPIED = 100_000;       // references copied by the copy case
+    static final int COPY_TARGETS = 1000;    // the distinct arrays they refer to
+    static final int PINS_PER_CALL = 100;    // the strings one write may pin
+    private static final int ALLOCATION_CALLS = 20;
 
     private final Bench bench;
     private final Session client;
@@ -32,7 +44,29 @@ final class ClientCases {
     }
 
     List<Case> all() {
-        return List.of(execute(), bytes(), elements());
+        return List.of(execute(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"), putBytes(MIB10, "10 MiB"),
+                putReferences(), putStrings(), copyBytes(), copyReferences());
+    }
+
+    /** Each client case's bytes allocated per call, from the thread's allocation counter, on both sides. */
+    static void printAllocations(PrintStream out, List<Case> cases, Bench bench) throws Exception {
+        com.sun.management.ThreadMXBean threads = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
+        String format = "%-56s %14s %14s%n";
+        out.println();
+        out.printf(format, "client case (bytes allocated per call)", "API", "raw natives");
+        for (Case c : cases) {
+            if (Bench.only != null && !c.name().startsWith(Bench.only)) continue;
+            long[] perCall = new long[2];
+            for (int side = 0; side < 2; ++side) {
+                Timing.Side timed = c.side(side == 0, bench);
+                timed.batch.run(ALLOCATION_CALLS);  // warm: classes loaded, code compiled
+                if (timed.prepare != null) timed.prepare.run(ALLOCATION_CALLS);
+                long before = threads.getCurrentThreadAllocatedBytes();
+                timed.batch.run(ALLOCATION_CALLS);
+                perCall[side] = (threads.getCurrentThreadAllocatedBytes() - before) / ALLOCATION_CALLS;
+            }
+            out.printf(format, c.name(), perCall[0], perCall[1]);
+        }
     }
 
     private Case execute() {
@@ -85,6 +119,156 @@ final class ClientCases {
                     code = ToviZafInterface._releaseOops(s, oops, count, e);
                     return code == 0 ? answer(Value.of(texts.get(count - 1)).equals(last)) : code;
                 }, 0, null);
+    }
+
+    /** A byte object of count bytes, written through the natives. */
+    private ToviZafReport byteObject(int count) {
+        ToviZafReport object = bench.newString("");
+        byte[] data = new byte[count];
+        for (int i = 0; i < count; ++i) data[i] = (byte) i;
+        writeInChunks(object, data, count, new byte[Bench.BUFFER_SIZE]);
+        return object;
+    }
+
+    // By hand: a range larger than the buffer goes through a chunk, call by call.
+    private int writeInChunks(ToviZafReport target, byte[] data, int count, byte[] chunk) {
+        if (count <= Bench.BUFFER_SIZE) return ToviZafInterface._putBytes(s, target, 1, count, data, e);
+        for (int done = 0; done < count; ) {
+            int want = Math.min(chunk.length, count - done);
+            System.arraycopy(data, done, chunk, 0, want);
+            int code = ToviZafInterface._putBytes(s, target, 1 + done, want, chunk, e);
+            if (code != 0) return code;
+            done += want;
+        }
+        return 0;
+    }
+
+    private int readInChunks(ToviZafReport source, byte[] into, int count, byte[] chunk) {
+        for (int done = 0; done < count; ) {
+            int want = Math.min(chunk.length, count - done);
+            int code = ToviZafInterface._getBytes(s, source, 1 + done, want, chunk, e);
+            if (code != want) return code;
+            System.arraycopy(chunk, 0, into, done, want);
+            done += want;
+        }
+        return 0;
+    }
+
+    private Case putBytes(int count, String size) {
+        ToviZafReport target = byteObject(count);
+        ObjectRef object = client.reference(target.oop);
+        byte[] data = new byte[count];
+        return Case.simple("client putBytes() of " + size, BOUND, i -> {
+            client.putBytes(object, 1, data);
+            return 0;
+        }, i -> writeInChunks(target, data, count, count > Bench.BUFFER_SIZE ? new byte[Bench.BUFFER_SIZE] : null),
+                0);
+    }
+
+    /** 1,000 references to the holder's strings written into the sink. */
+    private Case putReferences() {
+        int count = Bench.POOL;
+        ObjectRef sink = client.reference(bench.sink.oop);
+        long[] oops = new long[count];
+        List<Value> refs = new ArrayList<>(count);
+        for (int k = 0; k < count; ++k) {
+            oops[k] = ((ToviZafReport) bench.elements[k]).oop;
+            refs.add(client.reference(oops[k]));
+        }
+        return new Case("client putElements() of 1,000 references (per reference)", count, Integer.MAX_VALUE, BOUND,
+                i -> {
+                    client.putElements(sink, 1, refs);
+                    return 0;
+                }, i -> {
+                    ToviZafReport[] reports = new ToviZafReport[count];
+                    for (int k = 0; k < count; ++k) {
+                        reports[k] = new ToviZafReport();
+                        reports[k].oop = oops[k];
+                        reports[k].objType = OBJ_POINTERS;
+                    }
+                    return ToviZafInterface._putObjs(s, bench.sink, 1, count, reports, e);
+                }, 0, null);
+    }
+
+    /** 1,000 strings written into the sink: each becomes a new string object, 100 per call. */
+    private Case putStrings() {
+        int count = Bench.POOL;
+        ObjectRef sink = client.reference(bench.sink.oop);
+        List<Value> texts = new ArrayList<>(count);
+        for (int k = 0; k < count; ++k) texts.add(Value.of("text " + k));
+        return new Case("client putElements() of 1,000 strings (per reference)", count, Integer.MAX_VALUE, BOUND,
+                i -> {
+                    client.putElements(sink, 1, texts);
+                    return 0;
+                }, i -> {
+                    ToviZafReport[] reports = new ToviZafReport[PINS_PER_CALL];
+                    for (int done = 0; done < count; done += PINS_PER_CALL) {
+                        for (int k = 0; k < PINS_PER_CALL; ++k) {
+                            reports[k] = Bench.stringValue(((com.tesmar.tovizaf.client.StringValue) texts.get(done + k))
+                                    .text());
+                        }
+                        int code = ToviZafInterface._putObjs(s, bench.sink, 1 + done, PINS_PER_CALL, reports, e);
+                        if (code != 0) return code;
+                    }
+                    return 0;
+                }, 0, reps -> bench.drainChanged());
+    }
+
+    /** 10 MiB of bytes from one object into another, through an array of the caller's. */
+    private Case copyBytes() {
+        ToviZafReport source = byteObject(MIB10);
+        ToviZafReport target = byteObject(MIB10);
+        ObjectRef from = client.reference(source.oop);
+        ObjectRef to = client.reference(target.oop);
+        byte[] between = new byte[MIB10];
+        return Case.simple("client copy of 10 MiB of bytes", BOUND, i -> {
+            client.readBytes(from, 1, between, 0, MIB10);
+            client.putBytes(to, 1, between, 0, MIB10);
+            return 0;
+        }, i -> {
+            int code = readInChunks(source, between, MIB10, new byte[Bench.BUFFER_SIZE]);
+            return code != 0 ? code : writeInChunks(target, between, MIB10, new byte[Bench.BUFFER_SIZE]);
+        }, 0);
+    }
+
+    /**
+     * 100,000 references to 1,000 arrays copied from one array into another, as references. By
+     * hand: _getObjs into reports, _putObjs of the same reports, _releaseOops of the heap ones
+     * read, call by call.
+     */
+    private Case copyReferences() {
+        ToviZafReport source = bench.execute("Array new: 0");
+        ToviZafReport target = bench.execute("Array new: 0");
+        ToviZafReport[] arrays = new ToviZafReport[COPY_TARGETS];
+        for (int k = 0; k < COPY_TARGETS; ++k) arrays[k] = bench.execute("Array new: 1");
+        for (int done = 0; done < COPIED; done += COPY_TARGETS) {
+            bench.check("_putObjs", ToviZafInterface._putObjs(s, source, 1 + done, COPY_TARGETS, arrays, e), 0);
+        }
+        ObjectRef from = client.reference(source.oop);
+        ObjectRef to = client.reference(target.oop);
+        int perCall = Bench.BUFFER_SIZE / 4;
+        return new Case("client copyElements() of 100,000 references (per reference)", COPIED, Integer.MAX_VALUE,
+                BOUND, i -> client.copyElements(from, 1, COPIED, to, 1) == COPIED ? 0 : Bench.WRONG_RESULT, i -> {
+                    ToviZafReport[] chunk = new ToviZafReport[perCall];
+                    for (int k = 0; k < perCall; ++k) chunk[k] = new ToviZafReport();
+                    long[] read = new long[perCall];
+                    for (int done = 0; done < COPIED; ) {
+                        int want = Math.min(perCall, COPIED - done);
+                        for (int k = 0; k < want; ++k) chunk[k].objType = OBJ_POINTERS;
+                        int got = ToviZafInterface._getObjs(s, source, 1 + done, want, chunk, e);
+                        if (got != want) return got;
+                        int heap = 0;
+                        for (int k = 0; k < got; ++k) {
+                            if (chunk[k].objType != OBJ_SPECIAL) read[heap++] = chunk[k].oop;
+                        }
+                        int code = ToviZafInterface._putObjs(s, target, 1 + done, got, chunk, e);
+                        if (code != 0) return code;
+                        code = ToviZafInterface._releaseOops(s, read, heap, e);
+                        if (code != 0) return code;
+                        done += got;
+                    }
+                    return 0;
+                }, 0, reps -> bench.drainChanged());
     }
 
     private static int answer(boolean right) {

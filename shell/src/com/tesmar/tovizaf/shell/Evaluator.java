@@ -2,6 +2,7 @@ package com.tesmar.tovizaf.shell;
 
 import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.SessionInterruptedException;
 import com.tesmar.tovizaf.client.SuspendedProcess;
 import com.tesmar.tovizaf.client.Value;
 import java.io.PrintStream;
@@ -54,7 +55,7 @@ final class Evaluator {
         } catch (DatabaseException e) {
             e.suspendedProcess().ifPresent(process -> suspended = process);
             failed(e.getMessage());
-        } catch (CancellationException | InterruptedException e) {
+        } catch (CancellationException | SessionInterruptedException | InterruptedException e) {
             failed("cancelled: " + text + " (the shell stopped waiting; its result is dropped)");
         } catch (Exception e) {
             failed(text + ": " + e);

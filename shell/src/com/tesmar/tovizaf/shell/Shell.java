@@ -53,20 +53,34 @@ public final class Shell {
             err.println("cannot start: " + e.getMessage());
             return EXIT_CANNOT_START;
         }
-        int status;
-        try (LineInput input = input(options, in, out, err, terminal, System.console() != null && in == System.in)) {
-            status = evaluateAll(options, session, input, out, err);
-        } catch (IOException e) {
-            err.println("cannot read standard input: " + e.getMessage());
-            status = EXIT_CANNOT_START;
-        }
+        // The session is logged out on every way out, an Error of the JVM included.
+        int status = EXIT_CANNOT_START;
         try {
-            session.close();
-        } catch (DatabaseException e) {
-            err.println("logout: " + e.getMessage());
-            return EXIT_CANNOT_START;
+            status = evaluateAll(options, session, in, out, err, terminal);
+        } finally {
+            if (!logOut(session, err)) status = EXIT_CANNOT_START;
         }
         return status;
+    }
+
+    private static int evaluateAll(ShellOptions options, Session session, InputStream in, PrintStream out,
+            PrintStream err, boolean terminal) {
+        try (LineInput input = input(options, in, out, err, terminal, System.console() != null && in == System.in)) {
+            return evaluateAll(options, session, input, out, err);
+        } catch (IOException e) {
+            err.println("cannot read standard input: " + e.getMessage());
+            return EXIT_CANNOT_START;
+        }
+    }
+
+    private static boolean logOut(Session session, PrintStream err) {
+        try {
+            session.close();
+            return true;
+        } catch (DatabaseException e) {
+            err.println("logout: " + e.getMessage());
+            return false;
+        }
     }
 
     private static Session login(ShellOptions options) {

@@ -13,6 +13,7 @@ import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Scope;
+import com.tesmar.tovizaf.client.SessionClosedException;
 import com.tesmar.tovizaf.client.Value;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -213,7 +214,7 @@ class ClientContentsTest extends OneSessionTest {
         Scope scope = session.openScope();
         scope.close();
         scope.close();
-        assertThrows(IllegalStateException.class, () -> scope.execute("3"));
+        assertThrows(SessionClosedException.class, () -> scope.execute("3"));
         assertEquals(Value.of(3), session.execute("3"));
     }
 

@@ -16,7 +16,6 @@ import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.LibraryException;
-import com.tesmar.tovizaf.client.ObjectFormat;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.SuspendedProcess;
@@ -79,23 +78,12 @@ class ClientErrorsTest extends OneSessionTest {
         assertEquals(Value.of(7), session.execute("3 + 4"));
     }
 
-    private static final ObjectRef NO_OBJECT = new ObjectRef(0, 0, ObjectFormat.POINTERS, 0, 0, false);
-
+    // A reference of no object (0) cannot be made through the API any more (every ObjectRef
+    // comes from its session): the natives' refusals of it are the natives' tests' to show.
     static Stream<Arguments> refusals() {
         return Stream.of(
-                refusal("perform(): receiver report yields no reference", s -> s.perform(NO_OBJECT, "yourself")),
-                refusal("executeObj(): source report yields no reference", s -> s.executeObject(NO_OBJECT)),
-                refusal("getBytes(): target has no reference", s -> s.bytes(NO_OBJECT, 1, 1)),
-                refusal("putBytes(): target has no reference", s -> s.putBytes(NO_OBJECT, 1, new byte[1])),
-                refusal("getObjs(): target has no reference", s -> s.elements(NO_OBJECT, 1, 1)),
-                refusal("putObjs(): target has no reference", s -> s.putElements(NO_OBJECT, 1, List.of(Value.NIL))),
-                refusal("getNamedObjs(): target has no reference", s -> s.namedElements(NO_OBJECT, 1, 1)),
-                refusal("putNamedObjs(): target has no reference",
-                        s -> s.putNamedElements(NO_OBJECT, 1, List.of(Value.NIL))),
                 refusal("continue(): process report yields no reference",
                         s -> s.resume(new SuspendedProcess(s.number(), 0))),
-                refusal("isKindOf(): the object report gives no reference",
-                        s -> s.isKindOf(NO_OBJECT, s.executeForObject("Object"))),
                 refusal("getBytes(): startIndex > 2147483647",
                         s -> s.bytes(s.object(Value.of("abc")), 1L << 31, 1)));
     }

@@ -11,6 +11,9 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
 import java.util.concurrent.TimeUnit;
 import java.util.function.Function;
 import java.util.stream.IntStream;
@@ -92,6 +95,104 @@ class ClientThreadsTest {
             List<Value> results = futures.stream().map(f -> f.orTimeout(PATIENCE.toSeconds(), TimeUnit.SECONDS).join())
                     .toList();
             assertEquals(IntStream.range(0, 200).mapToObj(i -> (Value) Value.of(3L * i)).toList(), results);
+        }
+    }
+
+    /**
+     * An executor whose one thread first waits for open(): stages attached before then are
+     * attached before their future completes, and so run where it completes.
+     */
+    private static final class GatedExecutor implements java.util.concurrent.Executor, AutoCloseable {
+        private final CountDownLatch gate = new CountDownLatch(1);
+        private final ExecutorService thread = Executors.newSingleThreadExecutor(work -> new Thread(work, "gated"));
+
+        GatedExecutor() {
+            thread.execute(() -> awaitQuietly(gate));
+        }
+
+        void open() {
+            gate.countDown();
+        }
+
+        @Override
+        public void execute(Runnable work) {
+            thread.execute(work);
+        }
+
+        @Override
+        public void close() {
+            open();
+            thread.shutdown();
+        }
+    }
+
+    private static void awaitQuietly(CountDownLatch latch) {
+        try {
+            latch.await();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void aBlockedCallbackHoldsNoLaterCall() throws Exception {
+        CountDownLatch released = new CountDownLatch(1);
+        try (Session session = ClientDatabase.login(); GatedExecutor gated = new GatedExecutor()) {
+            CompletableFuture<Void> blocked = session.executeAsync("1", gated).thenRun(() -> awaitQuietly(released));
+            gated.open();
+            try {
+                assertEquals(Value.of(2), session.executeAsync("2").get(PATIENCE.toSeconds(), TimeUnit.SECONDS));
+                assertEquals(Value.of(3), session.execute("3", PATIENCE));
+            } finally {
+                released.countDown();
+            }
+            blocked.get(PATIENCE.toSeconds(), TimeUnit.SECONDS);
+        }
+    }
+
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void dependentStagesRunOnTheCallersExecutor() throws Exception {
+        try (Session session = ClientDatabase.login(); GatedExecutor gated = new GatedExecutor()) {
+            CompletableFuture<String> where = session.executeAsync("1", gated)
+                    .thenApply(v -> Thread.currentThread().getName());
+            CompletableFuture<String> whereSent = session.performAsync(Value.of(1), "+", List.of(Value.of(1)), gated)
+                    .thenApply(v -> Thread.currentThread().getName());
+            gated.open();
+            assertEquals(List.of("gated", "gated"), List.of(where.get(PATIENCE.toSeconds(), TimeUnit.SECONDS),
+                    whereSent.get(PATIENCE.toSeconds(), TimeUnit.SECONDS)));
+        }
+    }
+
+    /**
+     * Threads of several sessions queue in the client API, not on the natives' monitor: while
+     * the test holds that monitor, one caller waits for it (BLOCKED) and the others park on the
+     * API's lock (WAITING or TIMED_WAITING).
+     */
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void callersWaitOnTheApisLockNotOnTheNativesMonitor() throws Exception {
+        List<Session> sessions = List.of(ClientDatabase.login(), ClientDatabase.login(), ClientDatabase.login());
+        List<Thread> callers = new ArrayList<>();
+        try {
+            synchronized (com.tesmar.tovizaf.ToviZafInterface.class) {
+                for (Session session : sessions) {
+                    Thread caller = new Thread(() -> session.execute("3 + 4"));
+                    callers.add(caller);
+                    caller.start();
+                }
+                while (callers.stream().anyMatch(t -> t.getState() == Thread.State.RUNNABLE
+                        || t.getState() == Thread.State.NEW)) {
+                    Thread.sleep(1);
+                }
+                Thread.sleep(100);  // every caller has reached where it waits
+                assertEquals(List.of("blocked", "parked", "parked"), callers.stream()
+                        .map(t -> t.getState() == Thread.State.BLOCKED ? "blocked" : "parked").sorted().toList());
+            }
+            for (Thread caller : callers) caller.join();
+        } finally {
+            for (Session session : sessions) session.close();
         }
     }
 }

@@ -9,14 +9,15 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.tesmar.tovizaf.client.ExecutionTimeoutException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.SessionInterruptedException;
 import com.tesmar.tovizaf.client.Value;
 import java.lang.management.ManagementFactory;
 import java.lang.management.ThreadMXBean;
 import java.time.Duration;
 import java.util.List;
-import java.util.concurrent.CancellationException;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CompletionException;
+import java.util.concurrent.ForkJoinPool;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.TimeoutException;
 import java.util.concurrent.atomic.AtomicReference;
@@ -26,6 +27,7 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.Timeout;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -81,7 +83,14 @@ class ClientTimeoutsTest {
             assertInstanceOf(TimeoutException.class, e.getCause());
             return future;
         };
+        Function<Session, Object> asyncTimeout = s -> {
+            CompletableFuture<Value> future = s.executeAsync("'abandoned'", SHORT, ForkJoinPool.commonPool());
+            CompletionException e = assertThrows(CompletionException.class, future::join);
+            assertInstanceOf(ExecutionTimeoutException.class, e.getCause());
+            return future;
+        };
         return Stream.of(Arguments.of("a blocking execution's timeout", timeout),
+                Arguments.of("an asynchronous execution's timeout", asyncTimeout),
                 Arguments.of("a blocking send's timeout", sendTimeout),
                 Arguments.of("a cancelled future", cancel), Arguments.of("a future's orTimeout", orTimeout));
     }
@@ -95,6 +104,15 @@ class ClientTimeoutsTest {
         ObjectRef string = session.object(Value.of("bytes"));
         assertEquals("bytes", new String(session.bytes(string), java.nio.charset.StandardCharsets.US_ASCII));
         assertEquals(Value.of(42), session.executeAsync("6 * 7").join());
+    }
+
+    /** Results here take a few hundred milliseconds: the stage is attached long before "1" completes. */
+    @Test
+    @Timeout(value = 60, unit = TimeUnit.SECONDS)
+    void aCallbackThatWaitsForTheSameSessionFinishes() throws Exception {
+        CompletableFuture<Value> chained = session.executeAsync("1").thenApply(v -> session.executeAsync("2").join());
+        assertEquals(Value.of(2), chained.get(30, TimeUnit.SECONDS));
+        assertEquals(Value.of(3), session.executeAsync("3").get(30, TimeUnit.SECONDS));
     }
 
     @Test
@@ -118,7 +136,7 @@ class ClientTimeoutsTest {
     }
 
     @Test
-    void anInterruptedWaitIsCancelledAndTheThreadStaysInterrupted() throws InterruptedException {
+    void anInterruptedWaitIsItsOwnExceptionAndTheThreadStaysInterrupted() throws InterruptedException {
         AtomicReference<Throwable> thrown = new AtomicReference<>();
         AtomicReference<Boolean> interrupted = new AtomicReference<>();
         Thread waiter = new Thread(() -> {
@@ -133,7 +151,7 @@ class ClientTimeoutsTest {
         pause();
         waiter.interrupt();
         waiter.join();
-        assertInstanceOf(CancellationException.class, thrown.get());
+        assertInstanceOf(SessionInterruptedException.class, thrown.get());
         assertEquals(true, interrupted.get());
         assertEquals(Value.of("after"), session.execute("'after'"));
     }

@@ -1,13 +1,19 @@
 package com.tesmar.tovizaf.tests;
 
+import static com.tesmar.tovizaf.ToviZafCodes.OBJ_NO_OOP;
+import static com.tesmar.tovizaf.ToviZafCodes.RC_OK;
 import static com.tesmar.tovizaf.ToviZafCodes.SPECIAL_CHARACTER_CLASS;
 import static com.tesmar.tovizaf.ToviZafCodes.SPECIAL_SMALL_INTEGER_CLASS;
+import static com.tesmar.tovizaf.ToviZafCodes.VT_DBSTRING;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.tesmar.tovizaf.ToviZafException;
+import com.tesmar.tovizaf.ToviZafInterface;
+import com.tesmar.tovizaf.ToviZafReport;
 import com.tesmar.tovizaf.client.BytesValue;
 import com.tesmar.tovizaf.client.ObjectFormat;
 import com.tesmar.tovizaf.client.ObjectRef;
@@ -81,6 +87,8 @@ class ClientValuesTest extends OneSessionTest {
                 fixed(Value.of("")), fixed(Value.of("abc")), fixed(Value.of("it's")),
                 fixed(Value.of("nul\u0000inside")),
                 fixed(Value.of("\u00fcn\u00efc\u00f6de \u20ac \ud83d\ude00")), fixed(Value.of("x".repeat(1000))),
+                fixed(Value.of("a\ud800b")), fixed(Value.of("\udc00")), fixed(Value.of("\ude00\ud83d")),
+                fixed(Value.of("\uffff\ufffe")),
                 fixed(Value.symbol("foo")), fixed(Value.symbol("at:put:")), fixed(Value.symbol("with space")),
                 Arguments.of("bytes of a CharacterCollection", bytes),
                 Arguments.of("an Array", array));
@@ -114,6 +122,28 @@ class ClientValuesTest extends OneSessionTest {
         Value value = made.apply(session);
         ObjectRef object = session.object(value);
         assertEquals(value, session.value(object));
+    }
+
+    static Stream<String> doubleByteTexts() {
+        return Stream.of("", "abc", "a\ud800b", "\udc00", "\ud83d\ude00", "\ude00\ud83d", "\u0000\uffff",
+                "\u20ac".repeat(300));
+    }
+
+    /** A DoubleByteString made through the natives reads back unit for unit, lone surrogates included. */
+    @ParameterizedTest(name = "{index}")
+    @MethodSource("doubleByteTexts")
+    void aDoubleByteStringKeepsEveryUnit(String text) {
+        ToviZafReport report = new ToviZafReport();
+        report.objType = OBJ_NO_OOP;
+        report.valueType = VT_DBSTRING;
+        report.valueString = text;
+        ToviZafException exc = new ToviZafException();
+        assertEquals(RC_OK, ToviZafInterface._setup(session.number(), report, exc), exc.message);
+        ObjectRef string = session.reference(report.oop);
+        assertEquals(Value.of(text), session.value(string));
+        assertEquals(text.length() * 2L, string.indexedSize());
+        long[] oops = {report.oop};
+        assertEquals(RC_OK, ToviZafInterface._releaseOops(session.number(), oops, 1, exc), exc.message);
     }
 
     @Test

@@ -1,0 +1,178 @@
+package com.tesmar.tovizaf.client;
+
+import static com.tesmar.tovizaf.ToviZafCodes.*;
+
+import com.tesmar.tovizaf.ToviZafException;
+import com.tesmar.tovizaf.ToviZafInterface;
+import com.tesmar.tovizaf.ToviZafReport;
+import java.util.List;
+
+/**
+ * A session's executions: started in one native call, polled with a growing pause (the
+ * library given back meanwhile) until their result is in, and, when the wait is given up,
+ * left running until the session's next use polls them to their end. Runs with the
+ * session's turn held.
+ */
+final class Executions {
+    private final int session;
+    private final Turn turn;
+    private final Holds holds;
+    private final Transfers transfers;
+    private boolean abandoned;  // an execution whose result nobody polled is running
+    // The error record of executions, which mostly succeed and leave it as it was: one that
+    // may hold a failure is never used again.
+    private ToviZafException executionRecord = new ToviZafException();
+
+    /** The start of an execution: one native call that answers its result code. */
+    interface Start {
+        int start(ToviZafException exc);
+
+        /** The native's name, for a -2. */
+        String nativeName();
+    }
+
+    Executions(int session, Turn turn, Holds holds, Transfers transfers) {
+        this.session = session;
+        this.turn = turn;
+        this.holds = holds;
+        this.transfers = transfers;
+    }
+
+    /** A source text's execution. */
+    Start source(String source) {
+        return new Start() {
+            @Override
+            public int start(ToviZafException exc) {
+                return ToviZafInterface._executeStr(session, source, exc);
+            }
+
+            @Override
+            public String nativeName() {
+                return "_executeStr";
+            }
+        };
+    }
+
+    /** An execution of the string object report names. */
+    Start sourceObject(ToviZafReport report) {
+        return new Start() {
+            @Override
+            public int start(ToviZafException exc) {
+                return ToviZafInterface._executeObj(session, report, exc);
+            }
+
+            @Override
+            public String nativeName() {
+                return "_executeObj";
+            }
+        };
+    }
+
+    /** A message send. */
+    Start send(ToviZafReport target, String selector, ToviZafReport[] args) {
+        return new Start() {
+            @Override
+            public int start(ToviZafException exc) {
+                return ToviZafInterface._perform(session, target, selector, args, args.length, exc);
+            }
+
+            @Override
+            public String nativeName() {
+                return "_perform";
+            }
+        };
+    }
+
+    /** A source text's execution, started and polled to its end: the most frequent call, made without a Start. */
+    ToviZafReport executeSource(Wait wait, String source) {
+        ToviZafException exc = executionRecord;
+        try {
+            NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, session);
+            return awaitResult(wait, exc);
+        } catch (RuntimeException | Error e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        }
+    }
+
+    /** Starts an execution and polls it to its end: its result report. */
+    ToviZafReport startAndAwait(Wait wait, Start start) {
+        ToviZafException exc = executionRecord;
+        try {
+            NativeCalls.check(start.nativeName(), start.start(exc), exc, session);
+            return awaitResult(wait, exc);
+        } catch (RuntimeException | Error e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        }
+    }
+
+    // Polls with a growing pause until the result is there; gives up on a timeout, an
+    // interrupt or a cancel, leaving the execution to settleAbandoned.
+    private ToviZafReport awaitResult(Wait wait, ToviZafException exc) {
+        ToviZafReport result = ValueCodec.empty();
+        Backoff backoff = null;  // most results are ready at the first poll
+        for (;;) {
+            int code = ToviZafInterface._nbEnd(session, result, exc);
+            if (code != RC_NOT_READY) {
+                NativeCalls.check("_nbEnd", code, exc, session);
+                return result;
+            }
+            try {
+                turn.giveUpIfAsked(wait, "waiting for a result");
+            } catch (RuntimeException e) {
+                abandoned = true;
+                throw e;
+            }
+            if (backoff == null) backoff = new Backoff();
+            turn.pause(backoff, wait);
+        }
+    }
+
+    /**
+     * Polls the execution a timeout abandoned to its end, and drops its result or its error.
+     * (With no execution started, _nbEnd would answer "not ready" for ever: only an abandoned
+     * one is polled.)
+     */
+    void settleAbandoned(Wait wait) {
+        if (!abandoned) return;
+        ToviZafReport result = ValueCodec.empty();
+        ToviZafException exc = new ToviZafException();
+        Backoff backoff = new Backoff();
+        for (;;) {
+            int code = ToviZafInterface._nbEnd(session, result, exc);
+            if (code != RC_NOT_READY) {
+                abandoned = false;
+                if (code >= RC_OK && ValueCodec.isHeapObject(result) && !holds.isHeld(result.oop))
+                    transfers.release(List.of(result.oop));
+                return;
+            }
+            turn.giveUpIfAsked(wait, "waiting for an abandoned execution to end");
+            turn.pause(backoff, wait);
+        }
+    }
+
+    /** Resumes a suspended process; the failed send answers replacement (nil when null). */
+    ToviZafReport resume(ToviZafReport process, ToviZafReport replacement) {
+        ToviZafReport result = ValueCodec.empty();
+        ToviZafException exc = new ToviZafException();
+        NativeCalls.check("_continue",
+                ToviZafInterface._continue(session, process, false, replacement, result, null, null, exc), exc,
+                session);
+        return result;
+    }
+
+    /** Fails a suspended process with an error of the caller's text: answers that error. */
+    DatabaseException fail(ToviZafReport process, String message, String stack) {
+        ToviZafException exc = new ToviZafException();
+        int code = ToviZafInterface._continue(session, process, true, null, null, message, stack, exc);
+        if (code >= RC_OK) throw new IllegalStateException("continue in error mode answered " + code);
+        if (code != RC_FAILED || exc.number != CONTINUE_ERROR) NativeCalls.check("_continue", code, exc, 0);
+        return DatabaseException.of(exc, 0);
+    }
+
+    void checkErrors() {
+        ToviZafException exc = new ToviZafException();
+        NativeCalls.check("_checkErrors", ToviZafInterface._checkErrors(session, exc), exc, session);
+    }
+}

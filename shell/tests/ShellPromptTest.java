@@ -6,8 +6,8 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 
 /**
- * The shell as it runs on a terminal: a prompt before each line it reads, and a line end
- * after the last. Runs Shell.run in this JVM with its streams in memory.
+ * The shell as it runs on a terminal: the hint once, a prompt before each line it reads, and
+ * a line end after the last. Runs Shell.run in this JVM with its streams in memory.
  */
 public final class ShellPromptTest {
     private ShellPromptTest() {}
@@ -19,7 +19,7 @@ public final class ShellPromptTest {
         int status = Shell.run(new String[0], new ByteArrayInputStream(input), new PrintStream(out, true),
                 new PrintStream(err, true), true);
         int failures = 0;
-        failures += expect("standard output", "tovizaf> 7\ntovizaf> tovizaf> \n", out.toString(StandardCharsets.UTF_8));
+        failures += expect("standard output", LineInput.HINT + "\ntovizaf> 7\ntovizaf> tovizaf> \n", out.toString(StandardCharsets.UTF_8));
         failures += expect("standard error", "error 4032: division by zero: 1 / 0\n", err.toString(StandardCharsets.UTF_8));
         failures += expect("exit status", "1", Integer.toString(status));
         if (failures > 0) System.exit(1);

@@ -179,9 +179,26 @@ check "expressions as arguments" 0 "7
 " "" "3 + 4" "'a' , 'b'"
 
 # Results that take 200 polls: about 2 s at the client API's pace of a hundred polls a second.
+# The login's own start-up runs a statement: it waits as long, and says so.
 ZAF_STANDIN_POLLS_UNTIL_READY=200 check "a slow result" 0 "7
-" "(still waiting for the result: 1 s)
+" "(still waiting for the login: 1 s)
+(still waiting for the result: 1 s)
 " "3 + 4"
+
+# A line is evaluated as typed: a backslash is a character, and so is a trailing blank (in a
+# command's VALUE too); a number word may have blanks after it.
+printf '%s\n' '-7 \\ 2' "'a\\b' size" '$ ' '  $ printString' 'x := Array new: 2' ':atput x 1 $ ' ':at x 1 1 ' \
+    '1/0' ':continue $ ' >"$work/in"
+check "lines as typed" 0 "1
+3
+\$ 
+'\$ '
+an Array of 2: nil, nil
+stored \$  at 1 of x
+1: \$ 
+\$ 
+" "error 4032: division by zero: 1 / 0
+"
 
 check "a wrong password" 2 "" "cannot start: error 4010: login failed: unknown user or wrong password: zafuser
 " --password wrong "3 + 4"

@@ -10,7 +10,8 @@
 # limits the jobs of builds and tests (default: the number of processors).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${TOVIZAF_JOBS:-$(nproc)}
+export TOVIZAF_JOBS=${TOVIZAF_JOBS:-$(nproc)}  # the presets read it (CMakePresets.json)
+jobs=$TOVIZAF_JOBS
 bash "$root/scripts/setup.sh" || { echo "FAIL: could not install the packages the legs need"; exit 1; }
 cd "$root" || exit 1
 

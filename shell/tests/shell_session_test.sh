@@ -205,5 +205,22 @@ check "a wrong password" 2 "" "cannot start: error 4010: login failed: unknown u
 ZAF_STANDIN_ACCOUNTS="ada:secret" check "another account" 0 "true
 " "" --user ada --password secret "3 < 4"
 
+# The usage text (--help, and :help in a session) names each command with its description in
+# one column: the column where each line's description starts, after two blanks or more.
+printf ':help\n' >"$work/in"
+"${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell \
+    <"$work/in" >"$work/help" 2>&1
+"${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell --help \
+    <"$work/in" >"$work/usage" 2>&1
+columns=$(grep '^  :' "$work/usage" | awk '{ match($0, /[^ ]  +[^ ]/); print RSTART + RLENGTH - 1 }' | sort -u)
+if ! grep -q '^  :help  ' "$work/usage" || [ "$(printf '%s\n' "$columns" | wc -l)" != 1 ]; then
+    echo "FAIL the usage text's descriptions start in the columns $(echo $columns):"; cat "$work/usage"
+    failures=$((failures + 1))
+fi
+if ! cmp -s "$work/help" "$work/usage"; then
+    echo "FAIL :help and --help print different texts"; diff -u "$work/usage" "$work/help"
+    failures=$((failures + 1))
+fi
+
 if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all shell sessions passed"

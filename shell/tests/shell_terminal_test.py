@@ -101,6 +101,9 @@ class Terminal:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+            # A test started in the background inherits SIGINT ignored, and so would the JVM,
+            # which then never sees the terminal's Ctrl-C.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
             os.execvpe(command[0], command, env)
         self.seen = b""
         self.unread = 0  # where the next expect starts looking
@@ -214,6 +217,21 @@ def check_history(shell, home):
     later.send(b"\r")
     expect_printed(later.printed("earlier line"), ["12"], "the earlier shell's line")
     return t.seen + later.seen
+
+
+def check_history_keeps_blanks(shell, home):
+    """A line recalled from the history is the line as typed, its trailing blank included, and
+    so is the history file's line."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    expect_printed(t.result_of(b"$ "), ["$ "], "$ ")
+    t.send(UP_KEYS["CSI"] + b"\r")
+    expect_printed(t.printed("$ recalled by Up"), ["$ "], "$ recalled by Up")
+    t.send(CTRL_D)
+    t.wait_exit("Ctrl-D")
+    if history_lines(home) != ["$ "]:
+        raise Failure("history file holds %r, expected %r" % (history_lines(home), ["$ "]))
+    return t.seen
 
 
 # Keys the shell has no use for, as xterm sends them: each must leave the line as it was.
@@ -344,8 +362,8 @@ def check_examples_typed(shell, home):
     return seen
 
 
-CASES = [check_history, check_other_keys, check_ctrl_c_on_a_line, check_ctrl_d, check_wait_interrupted,
-         check_login_interrupted, check_piped_notices, check_examples_typed]
+CASES = [check_history, check_history_keeps_blanks, check_other_keys, check_ctrl_c_on_a_line, check_ctrl_d,
+         check_wait_interrupted, check_login_interrupted, check_piped_notices, check_examples_typed]
 
 
 def main():

@@ -22,7 +22,8 @@ final class ShellOptions {
             "Lines starting with ':' are commands:",
             columns(commands()),
             "On a terminal the arrows and the usual keys edit the line, Up and Down walk the history (kept in",
-            "~/" + TerminalInput.HISTORY_FILE_NAME + "), and Ctrl-C gives up the line being typed or the wait for a result.");
+            "~/" + TerminalInput.HISTORY_FILE_NAME + "), and Ctrl-C gives up the line being typed, the wait for a result,"
+                    + " or the login.");
 
     private static List<String[]> commands() {
         List<String[]> commands = new ArrayList<>();

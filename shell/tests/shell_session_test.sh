@@ -23,6 +23,12 @@ check() {
     if ! diff -u <(printf '%s' "$expected_out") "$work/out" >"$work/diff"; then
         echo "FAIL $name: standard output"; cat "$work/diff"; failures=$((failures + 1))
     fi
+    # A loaded machine (the tests run one per processor) may take more than a second to log in:
+    # that notice counts only where it is expected.
+    case $expected_err in
+        *"(still waiting for the login: "*) ;;
+        *) sed -i -E '/^\(still waiting for the login: [0-9]+ s\)$/d' "$work/err" ;;
+    esac
     if ! diff -u <(printf '%s' "$expected_err") "$work/err" >"$work/diff"; then
         echo "FAIL $name: standard error"; cat "$work/diff"; failures=$((failures + 1))
     fi

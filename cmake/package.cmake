@@ -25,12 +25,7 @@ option(TOVIZAF_JAR_OTHER_PLATFORMS "Build the Linux x86 and Windows x86 natives 
 # file names; a file name is relative to that tree.
 function(tovizaf_add_platform platform binary_dir client bridge)
     string(MAKE_C_IDENTIFIER "tovizaf_natives_${platform}" target)
-    if(CMAKE_GENERATOR MATCHES "Make")
-        # With make the tree shares this build's job slots.
-        set(build_libraries $(MAKE) zafrtw67 tovizaf313)
-    else()
-        set(build_libraries ${CMAKE_COMMAND} --build . --target zafrtw67 tovizaf313)
-    endif()
+    tovizaf_nested_build_command(build_libraries zafrtw67 tovizaf313)
     set(files "${binary_dir}/${client}" "${binary_dir}/${bridge}")
     ExternalProject_Add(${target}
         SOURCE_DIR "${CMAKE_SOURCE_DIR}"
@@ -41,6 +36,8 @@ function(tovizaf_add_platform platform binary_dir client bridge)
         BUILD_COMMAND ${build_libraries}
         # The tree's sources are this one's: its own build tells whether anything changed.
         BUILD_ALWAYS ON
+        # One nested tree at a time under Ninja: each runs its own jobs (Ninja shares no slots).
+        USES_TERMINAL_BUILD ON
         INSTALL_COMMAND ""
         BUILD_BYPRODUCTS ${files})
     get_filename_component(dir "${binary_dir}/${bridge}" DIRECTORY)

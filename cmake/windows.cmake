@@ -62,11 +62,7 @@ if(NOT TOVIZAF_LIBRARIES_ONLY)
     include(tests/windows/steps.cmake)
     include(ExternalProject)
     set(tovizaf_host_dir "${CMAKE_BINARY_DIR}/host-linux")
-    if(CMAKE_GENERATOR MATCHES "Make")
-        set(tovizaf_host_build $(MAKE) tovizaf_client_steps tovizaf_native_steps)
-    else()
-        set(tovizaf_host_build ${CMAKE_COMMAND} --build . --target tovizaf_client_steps tovizaf_native_steps)
-    endif()
+    tovizaf_nested_build_command(tovizaf_host_build tovizaf_client_steps tovizaf_native_steps)
     # The build machine's own compilers: this tree's toolchain file is not passed on. The jar of
     # that tree is not built, so it needs no natives of other platforms.
     ExternalProject_Add(tovizaf_host_steps
@@ -77,6 +73,7 @@ if(NOT TOVIZAF_LIBRARIES_ONLY)
                    -DTOVIZAF_JAR_OTHER_PLATFORMS=OFF
         BUILD_COMMAND ${tovizaf_host_build}
         BUILD_ALWAYS ON
+        USES_TERMINAL_BUILD ON
         INSTALL_COMMAND ""
         BUILD_BYPRODUCTS "${tovizaf_host_dir}/bin/tovizaf_client_steps" "${tovizaf_host_dir}/bin/tovizaf_native_steps")
     add_custom_target(tovizaf_steps ALL DEPENDS tovizaf_host_steps tovizaf_client_steps tovizaf_native_steps)

@@ -7,6 +7,7 @@
 # (its TOVIZAF_JNI_HOME). Run it on a quiet machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}  # for a new tree; a configured one keeps its own
 bash "$root/scripts/setup.sh" >&2
 if [ "${TOVIZAF_M32:-0}" = 1 ]; then
     build=${TOVIZAF_BUILD_DIR:-$root/build-m32}

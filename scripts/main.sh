@@ -5,6 +5,7 @@
 # TOVIZAF_BUILD_DIR builds elsewhere than build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}  # for a new tree; a configured one keeps its own
 build=${TOVIZAF_BUILD_DIR:-$root/build}
 jobs=${TOVIZAF_JOBS:-$(nproc)}
 bash "$root/scripts/setup.sh" >&2

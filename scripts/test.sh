@@ -10,7 +10,9 @@
 # limits the jobs of builds and tests (default: the number of processors).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${TOVIZAF_JOBS:-$(nproc)}
+# The configure step reads it too: it limits the nested trees and the tests (CMakeLists.txt).
+export TOVIZAF_JOBS=${TOVIZAF_JOBS:-$(nproc)}
+jobs=$TOVIZAF_JOBS
 bash "$root/scripts/setup.sh" || { echo "FAIL: could not install the packages the legs need"; exit 1; }
 cd "$root" || exit 1
 
@@ -19,6 +21,11 @@ failed=0
 run_leg() {
     local name=$1 build=$2
     echo "=== leg $name"
+    # The presets build with Ninja: a tree another generator made is started afresh.
+    if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+        echo "$build was made by another generator than Ninja: building it afresh"
+        rm -rf "$build"
+    fi
     if cmake --preset "$name" >"$build.configure.log" 2>&1 \
         && cmake --build --preset "$name" -j "$jobs" >"$build.build.log" 2>&1 \
         && ctest --preset "$name" -j "$jobs"; then

@@ -23,6 +23,12 @@ check() {
     if ! diff -u <(printf '%s' "$expected_out") "$work/out" >"$work/diff"; then
         echo "FAIL $name: standard output"; cat "$work/diff"; failures=$((failures + 1))
     fi
+    # A loaded machine (the tests run one per processor) may take more than a second to log in:
+    # that notice counts only where it is expected.
+    case $expected_err in
+        *"(still waiting for the login: "*) ;;
+        *) sed -i -E '/^\(still waiting for the login: [0-9]+ s\)$/d' "$work/err" ;;
+    esac
     if ! diff -u <(printf '%s' "$expected_err") "$work/err" >"$work/diff"; then
         echo "FAIL $name: standard error"; cat "$work/diff"; failures=$((failures + 1))
     fi
@@ -179,9 +185,26 @@ check "expressions as arguments" 0 "7
 " "" "3 + 4" "'a' , 'b'"
 
 # Results that take 200 polls: about 2 s at the client API's pace of a hundred polls a second.
+# The login's own start-up runs a statement: it waits as long, and says so.
 ZAF_STANDIN_POLLS_UNTIL_READY=200 check "a slow result" 0 "7
-" "(still waiting for the result: 1 s)
+" "(still waiting for the login: 1 s)
+(still waiting for the result: 1 s)
 " "3 + 4"
+
+# A line is evaluated as typed: a backslash is a character, and so is a trailing blank (in a
+# command's VALUE too); a number word may have blanks after it.
+printf '%s\n' '-7 \\ 2' "'a\\b' size" '$ ' '  $ printString' 'x := Array new: 2' ':atput x 1 $ ' ':at x 1 1 ' \
+    '1/0' ':continue $ ' >"$work/in"
+check "lines as typed" 0 "1
+3
+\$ 
+'\$ '
+an Array of 2: nil, nil
+stored \$  at 1 of x
+1: \$ 
+\$ 
+" "error 4032: division by zero: 1 / 0
+"
 
 check "a wrong password" 2 "" "cannot start: error 4010: login failed: unknown user or wrong password: zafuser
 " --password wrong "3 + 4"
@@ -193,6 +216,23 @@ check "a range far past the end" 0 "an Array of 3: nil, nil, nil
 2: nil
 3: nil
 " "" "x := Array new: 3" ":at x 2 2147483647"
+
+# The usage text (--help, and :help in a session) names each command with its description in
+# one column: the column where each line's description starts, after two blanks or more.
+printf ':help\n' >"$work/in"
+"${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell \
+    <"$work/in" >"$work/help" 2>&1
+"${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell --help \
+    <"$work/in" >"$work/usage" 2>&1
+columns=$(grep '^  :' "$work/usage" | awk '{ match($0, /[^ ]  +[^ ]/); print RSTART + RLENGTH - 1 }' | sort -u)
+if ! grep -q '^  :help  ' "$work/usage" || [ "$(printf '%s\n' "$columns" | wc -l)" != 1 ]; then
+    echo "FAIL the usage text's descriptions start in the columns $(echo $columns):"; cat "$work/usage"
+    failures=$((failures + 1))
+fi
+if ! cmp -s "$work/help" "$work/usage"; then
+    echo "FAIL :help and --help print different texts"; diff -u "$work/usage" "$work/help"
+    failures=$((failures + 1))
+fi
 
 if [ "$failures" != 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all shell sessions passed"

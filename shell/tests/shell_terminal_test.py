@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """The shell on a terminal, as a person types into it: the real shell in a pseudo-terminal of
 80 x 24, keys sent as a terminal sends them, and each step waiting for what the shell prints
-(its echo, a result, the next prompt) before the next key.
+(its echo, a result, the next prompt) before the next key. Every example line of the README
+and of the language page answers on the terminal as it does from a pipe, and what the shell
+says while it waits is what the language page's table of notices shows.
 
-Usage: shell_terminal_test.py LIBRARY_DIR CLASSPATH JAVA_COMMAND...
+Usage: shell_terminal_test.py README LANGUAGE_PAGE LIBRARY_DIR CLASSPATH JAVA_COMMAND...
 """
 import fcntl
 import os
 import pty
 import re
 import select
+import shlex
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -25,10 +29,67 @@ LEFT, HOME = b"\x1b[D", b"\x1b[H"
 CTRL_C, CTRL_D, CTRL_E, BELL = b"\x03", b"\x04", b"\x05", b"\x07"
 # What JLine sends around a line: cursor and keypad modes, mouse tracking off.
 ESCAPES = re.compile(rb"\x1b\[\?\d+[hl]|\x1b[=>]")
+MOTIONS = re.compile(rb"\x1b\[\d*[CD]")  # cursor left and right
 
 
 class Failure(Exception):
     pass
+
+
+class Pages:
+    """What the README and the language page show; set by main."""
+    readme = page = None
+    command = None  # the shell's command line
+
+
+# Lines a newcomer types that a line reader could take apart: backslashes, a trailing blank.
+TYPED_AS_IS = ["-7 \\\\ 2", "'a\\b' size", "'a\\b'", "$ ", "$ printString", "{$ . $\\}", "3 ! 4", "\\q"]
+
+
+def notices(page):
+    """The language page's table of what the shell prints: its first column to the first
+    quoted text of its second."""
+    text = open(page, encoding="utf-8").read()
+    table = text[text.index("| When | The shell prints |"):]
+    found = {}
+    for row in table.split("\n")[2:]:
+        if not row.startswith("|"):
+            break
+        cells = [cell.strip() for cell in row.strip("|").split(" | ")]
+        quoted = re.search(r"`([^`]+)`", cells[1])
+        found[cells[0]] = quoted.group(1)
+    return found
+
+
+def notice(when):
+    table = notices(Pages.page)
+    if when not in table:
+        raise Failure("the language page's table of notices has no row %r; it has %r" % (when, list(table)))
+    return table[when]
+
+
+def example_sessions():
+    """The README's example (its arguments, as lines), each code block of the language page
+    (the lines after "> "), and the lines typed as they are."""
+    readme = open(Pages.readme, encoding="utf-8").read().split("\n")
+    command = "    $ bash scripts/main.sh "
+    sessions = [("the README's example", shlex.split(line[len(command):]))
+                for line in readme if line.startswith(command)]
+    blocks = open(Pages.page, encoding="utf-8").read().split("```")[1::2]
+    for n, block in enumerate(blocks, 1):
+        typed = [line[2:] for line in block.split("\n") if line.startswith("> ")]
+        if typed:
+            sessions.append(("code block %d of the language page" % n, typed))
+    sessions.append(("the lines typed as they are", TYPED_AS_IS))
+    return sessions
+
+
+def piped(lines, extra_env=None):
+    """What the shell prints, both streams in the order they came, given lines on a pipe."""
+    done = subprocess.run(Pages.command, input="".join(line + "\n" for line in lines).encode("utf-8"),
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT,
+                          env=dict(os.environ, **(extra_env or {})))
+    return done.returncode, done.stdout.decode("utf-8").split("\n")[:-1]
 
 
 class Terminal:
@@ -40,6 +101,9 @@ class Terminal:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+            # A test started in the background inherits SIGINT ignored, and so would the JVM,
+            # which then never sees the terminal's Ctrl-C.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
             os.execvpe(command[0], command, env)
         self.seen = b""
         self.unread = 0  # where the next expect starts looking
@@ -60,9 +124,14 @@ class Terminal:
                 raise Failure("%s: %r never came; the shell printed %r" % (what, text, self.seen[self.unread:]))
 
     def type_line(self, line, then=b"\r"):
-        """Types a line, waits for its echo, then sends the key that ends it."""
+        """Types a line, waits for its echo, then sends the key that ends it. The echo may
+        move the cursor in between (to show the parenthesis a ')' closes)."""
         self.send(line)
-        self.expect(line, "echo of %r" % line)
+        deadline = time.monotonic() + TIMEOUT
+        while line not in MOTIONS.sub(b"", self.seen[self.unread:]):
+            if time.monotonic() > deadline or not self._read(deadline):
+                raise Failure("echo of %r never came; the shell printed %r" % (line, self.seen[self.unread:]))
+        self.unread = len(self.seen)
         self.send(then)
 
     def printed(self, what, echoed=True):
@@ -150,6 +219,21 @@ def check_history(shell, home):
     return t.seen + later.seen
 
 
+def check_history_keeps_blanks(shell, home):
+    """A line recalled from the history is the line as typed, its trailing blank included, and
+    so is the history file's line."""
+    t = shell()
+    t.expect(PROMPT, "first prompt")
+    expect_printed(t.result_of(b"$ "), ["$ "], "$ ")
+    t.send(UP_KEYS["CSI"] + b"\r")
+    expect_printed(t.printed("$ recalled by Up"), ["$ "], "$ recalled by Up")
+    t.send(CTRL_D)
+    t.wait_exit("Ctrl-D")
+    if history_lines(home) != ["$ "]:
+        raise Failure("history file holds %r, expected %r" % (history_lines(home), ["$ "]))
+    return t.seen
+
+
 # Keys the shell has no use for, as xterm sends them: each must leave the line as it was.
 OTHER_KEYS = {"F1": b"\x1bOP", "F5": b"\x1b[15~", "F12": b"\x1b[24~", "Page Up": b"\x1b[5~",
               "Page Down": b"\x1b[6~", "Insert": b"\x1b[2~", "Shift-Tab": b"\x1b[Z", "Shift-F5": b"\x1b[15;2~",
@@ -208,10 +292,10 @@ def check_wait_interrupted(shell, home):
     t = shell({"ZAF_STANDIN_POLLS_UNTIL_READY": "300"})
     t.expect(PROMPT, "first prompt")
     t.type_line(b"n := 3 + 4")
-    t.expect(b"(still waiting for the result: 1 s; Ctrl-C stops waiting)\r\n", "notice of the wait")
+    t.expect(notice("a result not ready after a second, on a terminal").encode() + b"\r\n", "notice of the wait")
     t.send(CTRL_C)
-    expect_printed(t.printed("Ctrl-C in the wait", echoed=False),
-                   ["^Ccancelled: n := 3 + 4 (the shell stopped waiting; its result is dropped)"], "the cancel")
+    cancelled = notice("Ctrl-C while a result is awaited").replace("LINE", "n := 3 + 4")
+    expect_printed(t.printed("Ctrl-C in the wait", echoed=False), ["^C" + cancelled], "the cancel")
     got = [line for line in t.result_of(b"n * 10") if not line.startswith("(still waiting")]
     expect_printed(got, ["70"], "the statement after the cancel")
     t.type_line(b"quit")
@@ -222,13 +306,72 @@ def check_wait_interrupted(shell, home):
     return t.seen
 
 
-CASES = [check_history, check_other_keys, check_ctrl_c_on_a_line, check_ctrl_d, check_wait_interrupted]
+def check_login_interrupted(shell, home):
+    """Ctrl-C while the login waits (its own start-up takes 300 polls): the shell says so and
+    exits 2, by itself, not killed by the signal."""
+    t = shell({"ZAF_STANDIN_POLLS_UNTIL_READY": "300"})
+    t.expect(notice("the login not done after a second, on a terminal").encode() + b"\r\n", "notice of the login")
+    t.send(CTRL_C)
+    t.expect(notice("Ctrl-C while the login is awaited").encode() + b"\r\n", "the login's cancel")
+    status = t.wait_exit("Ctrl-C in the login")
+    rest = ESCAPES.sub(b"", t.seen[t.unread:])
+    if status != 2 or rest.strip():
+        raise Failure("Ctrl-C in the login: status %d, then %r (expected 2 and nothing)" % (status, rest))
+    return t.seen
+
+
+def check_piped_notices(shell, home):
+    """From a pipe the notices say no Ctrl-C: the login's, then the result's."""
+    status, printed = piped(["3 + 4"], {"ZAF_STANDIN_POLLS_UNTIL_READY": "300"})
+    expected = [notice("the login not done after a second, from a pipe"),
+                notice("a result not ready after a second, from a pipe"), "7"]
+    if status != 0 or printed != expected:
+        raise Failure("3 + 4 from a pipe, 300 polls a result: status %d, printed %r, expected 0 and %r"
+                      % (status, printed, expected))
+    return b""
+
+
+def check_examples_typed(shell, home):
+    """Every example line answers on the terminal as from a pipe, whole sessions compared;
+    the first prompt comes after the hint."""
+    seen = b""
+    for what, lines in example_sessions():
+        status, expected = piped(lines)
+        t = shell()
+        first = ESCAPES.sub(b"", t.expect(PROMPT, "first prompt"))
+        hint = notice("before the first prompt on a terminal").encode()
+        if not first.endswith(hint + b"\r\n" + PROMPT):
+            raise Failure("%s: the first prompt came after %r, not after the hint %r" % (what, first, hint))
+        got = []
+        ended = False
+        for line in lines:
+            if line.strip() in ("exit", "quit", "\\q", ":quit", ":exit"):
+                t.type_line(line.encode())
+                ended = True
+                break
+            got += t.result_of(line.encode())
+        if not ended:
+            t.send(CTRL_D)
+        got_status = t.wait_exit("end of " + what)
+        rest = ESCAPES.sub(b"", t.seen[t.unread:]).decode("utf-8", "replace")
+        got += [line.rstrip("\r") for line in rest.split("\n") if line.strip()]
+        if got != expected or got_status != status:
+            raise Failure("%s: on the terminal %r (status %d), from a pipe %r (status %d)"
+                          % (what, got, got_status, expected, status))
+        seen += t.seen
+    return seen
+
+
+CASES = [check_history, check_history_keeps_blanks, check_other_keys, check_ctrl_c_on_a_line, check_ctrl_d,
+         check_wait_interrupted, check_login_interrupted, check_piped_notices, check_examples_typed]
 
 
 def main():
-    libdir, classpath, java = sys.argv[1], sys.argv[2], sys.argv[3:]
+    Pages.readme, Pages.page = sys.argv[1], sys.argv[2]
+    libdir, classpath, java = sys.argv[3], sys.argv[4], sys.argv[5:]
     command = java + ["-Xcheck:jni", "-Djava.library.path=" + libdir, "-cp", classpath,
                       "com.tesmar.tovizaf.shell.Shell"]
+    Pages.command = command
     failures = 0
     for case in CASES:
         home = tempfile.mkdtemp(prefix="tovizaf-home-")

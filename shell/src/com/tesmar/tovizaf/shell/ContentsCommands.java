@@ -6,6 +6,7 @@ import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.io.PrintStream;
+import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -14,12 +15,13 @@ import java.util.List;
  * {@code :atput x 2 'two'} and {@code :at x}. A refusal names the command as typed.
  */
 final class ContentsCommands {
-    static final String USAGE = String.join("\n",
-            "  :at NAME [START [COUNT]]     the indexed elements of what NAME answers, one per line",
-            "  :named NAME [START [COUNT]]  its named elements (instance variables)",
-            "  :atput NAME INDEX VALUE      store VALUE at INDEX of its indexed part",
-            "  :namedput NAME INDEX VALUE   store VALUE in its named slot INDEX",
-            "  :changed                     the objects that changed since the last :changed");
+    /** The commands as typed, each with what it does. */
+    static final List<String[]> USAGE = List.of(
+            new String[] {":at NAME [START [COUNT]]", "the indexed elements of what NAME answers, one per line"},
+            new String[] {":named NAME [START [COUNT]]", "its named elements (instance variables)"},
+            new String[] {":atput NAME INDEX VALUE", "store VALUE at INDEX of its indexed part"},
+            new String[] {":namedput NAME INDEX VALUE", "store VALUE in its named slot INDEX"},
+            new String[] {":changed", "the objects that changed since the last :changed"});
 
     private final Session session;
     private final Statements statements;
@@ -45,7 +47,7 @@ final class ContentsCommands {
     }
 
     void run(String name, String rest, String typed) throws ShellError, InterruptedException {
-        Command command = new Command(name, rest.isEmpty() ? new String[0] : rest.split("\\s+", 3), typed);
+        Command command = new Command(name, words(rest), typed);
         try {
             switch (name) {
                 case ":at", ":named" -> list(command);
@@ -55,6 +57,11 @@ final class ContentsCommands {
         } catch (DatabaseException e) {
             throw new ShellError(typed + ": " + e.getMessage());
         }
+    }
+
+    // NAME, START or INDEX, then the rest: a VALUE keeps its trailing blanks ($ is a character).
+    private static String[] words(String rest) {
+        return Arrays.stream(rest.stripLeading().split("\\s+", 3)).filter(word -> !word.isEmpty()).toArray(String[]::new);
     }
 
     // "INDEX: value" for each element in the range; by default all of them.
@@ -149,7 +156,8 @@ final class ContentsCommands {
         return (int) Math.min(count, Integer.MAX_VALUE);
     }
 
-    private static long number(Command c, String word, String what, long least) throws ShellError {
+    private static long number(Command c, String typedWord, String what, long least) throws ShellError {
+        String word = typedWord.strip();
         try {
             long n = Long.parseLong(word);
             if (n >= least) return n;

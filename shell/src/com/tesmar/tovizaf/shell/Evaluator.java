@@ -24,10 +24,10 @@ final class Evaluator {
     private SuspendedProcess suspended;  // the process the last error left, if any
     private boolean lastFailed = false;
 
-    Evaluator(Session session, LineInput input, PrintStream out, PrintStream err) {
+    Evaluator(Session session, LineInput input, Awaiting awaiting, PrintStream out, PrintStream err) {
         this.session = session;
         this.input = input;
-        this.statements = new Statements(session, err, input.waitingHint());
+        this.statements = new Statements(session, awaiting);
         this.printer = new ResultPrinter(session);
         this.contents = new ContentsCommands(session, statements, printer, out);
         this.out = out;
@@ -38,7 +38,10 @@ final class Evaluator {
         return lastFailed;
     }
 
-    /** Handles one line; false when the shell should stop reading. */
+    /**
+     * Handles one line; false when the shell should stop reading. The line is evaluated as
+     * typed: a trailing blank may be a character ({@code $ }).
+     */
     boolean handle(String line) {
         String text = line.strip();
         if (text.isEmpty()) return true;
@@ -46,7 +49,7 @@ final class Evaluator {
         Thread.interrupted();  // a Ctrl-C that came between two statements is not for this one
         try {
             input.interruptible(() -> {
-                dispatch(text);
+                dispatch(line.stripLeading(), text);
                 return null;
             });
             lastFailed = false;
@@ -63,17 +66,18 @@ final class Evaluator {
         return true;
     }
 
-    private void dispatch(String text) throws ShellError, InterruptedException {
+    // typed: the line without its leading blanks; text: without its trailing ones too.
+    private void dispatch(String typed, String text) throws ShellError, InterruptedException {
         if (!text.startsWith(":")) {
-            show(statements.evaluate(text));
+            show(statements.evaluate(typed));
             return;
         }
         String command = text.split("\\s+", 2)[0];
-        String rest = text.substring(command.length()).strip();
+        String rest = typed.substring(command.length()).stripLeading();
         switch (command) {
             case ":help" -> out.println(ShellOptions.USAGE);
             case ":continue" -> continueSuspended(rest);
-            case ":fail" -> failSuspended(rest);
+            case ":fail" -> failSuspended(rest.strip());
             case ":at", ":named", ":atput", ":namedput", ":changed" -> contents.run(command, rest, text);
             default -> throw new ShellError("unknown command " + command + " (:help lists them)");
         }
@@ -82,7 +86,7 @@ final class Evaluator {
     // The failed send answers the value of the text after :continue (nil without one).
     private void continueSuspended(String valueText) throws ShellError, InterruptedException {
         if (suspended == null) throw new ShellError("no suspended process to continue");
-        Value replacement = valueText.isEmpty() ? Value.NIL : statements.evaluate(valueText);
+        Value replacement = valueText.isBlank() ? Value.NIL : statements.evaluate(valueText);
         try {
             show(session.resume(takeSuspended("continue"), replacement));
         } finally {

@@ -12,6 +12,9 @@ interface LineInput extends AutoCloseable {
     /** The prompt before each line on a terminal. */
     String PROMPT = "tovizaf> ";
 
+    /** What a terminal shows once, before the first prompt. */
+    String HINT = "Type :help for the commands, Ctrl-D to quit.";
+
     /**
      * The next line, without its line end; null at the end of the input. A line given up
      * while being typed (Ctrl-C on a terminal) is an empty line.
@@ -19,7 +22,7 @@ interface LineInput extends AutoCloseable {
     String readLine() throws IOException;
 
     /** Runs work that may wait, so that an interrupt (Ctrl-C) reaches the waiting thread. */
-    default <T> T interruptible(Waiting<T> work) throws Exception {
+    default <T, E extends Exception> T interruptible(Waiting<T, E> work) throws E {
         return work.run();
     }
 
@@ -33,20 +36,24 @@ interface LineInput extends AutoCloseable {
     default void close() {}
 
     /** Work that waits for the database. */
-    interface Waiting<T> {
-        T run() throws Exception;
+    interface Waiting<T, E extends Exception> {
+        T run() throws E;
     }
 
     /**
-     * Lines of a stream as they come; with a prompt before each (and a line end after the
-     * last) when a person types them.
+     * Lines of a stream as they come; when a person types them, with the hint, a prompt
+     * before each line and a line end after the last.
      */
     static LineInput plain(InputStream in, PrintStream out, boolean prompt) {
         BufferedReader reader = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8));
         return new LineInput() {
+            private boolean prompted = false;
+
             @Override
             public String readLine() throws IOException {
+                if (prompt && !prompted) out.println(HINT);
                 if (prompt) {
+                    prompted = true;
                     out.print(PROMPT);
                     out.flush();
                 }
@@ -55,7 +62,7 @@ interface LineInput extends AutoCloseable {
 
             @Override
             public void close() {
-                if (prompt) out.println();
+                if (prompted) out.println();
             }
         };
     }

@@ -1,11 +1,7 @@
 package com.tesmar.tovizaf.shell;
 
-import com.tesmar.tovizaf.client.Database;
 import com.tesmar.tovizaf.client.DatabaseException;
-import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
-import com.tesmar.tovizaf.client.Settings;
-import com.tesmar.tovizaf.client.TraceLevel;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
@@ -14,12 +10,14 @@ import java.io.PrintStream;
  * The interactive shell: starts the library on the embedded client library, logs in, then
  * evaluates expressions (from its arguments, or line by line from standard input) and prints
  * their results. On a terminal it edits lines and keeps a history. Exits 0, or 1 when the
- * last expression failed, or 2 when it could not start.
+ * last expression failed, or 2 when it could not start (a login given up included).
  */
 public final class Shell {
     private static final int EXIT_OK = 0;
     private static final int EXIT_FAILED = 1;
     private static final int EXIT_CANNOT_START = 2;
+    /** What the shell says when Ctrl-C gave up the wait for the login. */
+    static final String LOGIN_CANCELLED = "cancelled: the login (the shell stopped waiting and ends)";
 
     private Shell() {}
 
@@ -46,31 +44,34 @@ public final class Shell {
             out.println(ShellOptions.USAGE);
             return EXIT_OK;
         }
-        Session session;
-        try {
-            session = login(options);
-        } catch (DatabaseException e) {
-            err.println("cannot start: " + e.getMessage());
-            return EXIT_CANNOT_START;
+        try (LineInput input = input(options, in, out, err, terminal, System.console() != null && in == System.in)) {
+            Awaiting awaiting = new Awaiting(err, input.waitingHint());
+            Session session;
+            try {
+                session = input.interruptible(() -> Startup.login(options, awaiting));
+            } catch (DatabaseException e) {
+                err.println("cannot start: " + e.getMessage());
+                return EXIT_CANNOT_START;
+            } catch (InterruptedException e) {
+                err.println(LOGIN_CANCELLED);
+                return EXIT_CANNOT_START;
+            }
+            return evaluateAll(options, session, input, awaiting, out, err);
         }
-        // The session is logged out on every way out, an Error of the JVM included.
+    }
+
+    // Evaluates every expression or line, then logs out: on every way out, an Error of the JVM included.
+    private static int evaluateAll(ShellOptions options, Session session, LineInput input, Awaiting awaiting,
+            PrintStream out, PrintStream err) {
         int status = EXIT_CANNOT_START;
         try {
-            status = evaluateAll(options, session, in, out, err, terminal);
+            status = evaluate(options, new Evaluator(session, input, awaiting, out, err), input);
+        } catch (IOException e) {
+            err.println("cannot read standard input: " + e.getMessage());
         } finally {
             if (!logOut(session, err)) status = EXIT_CANNOT_START;
         }
         return status;
-    }
-
-    private static int evaluateAll(ShellOptions options, Session session, InputStream in, PrintStream out,
-            PrintStream err, boolean terminal) {
-        try (LineInput input = input(options, in, out, err, terminal, System.console() != null && in == System.in)) {
-            return evaluateAll(options, session, input, out, err);
-        } catch (IOException e) {
-            err.println("cannot read standard input: " + e.getMessage());
-            return EXIT_CANNOT_START;
-        }
     }
 
     private static boolean logOut(Session session, PrintStream err) {
@@ -81,12 +82,6 @@ public final class Shell {
             err.println("logout: " + e.getMessage());
             return false;
         }
-    }
-
-    private static Session login(ShellOptions options) {
-        Settings settings = Settings.defaults().withAppName("tovizaf-shell").withLinked(false)
-                .withTraceLevel(TraceLevel.values()[options.traceLevel]);
-        return Database.start(settings).login(Login.of(options.server, options.user, options.password));
     }
 
     // Line editing on the process's own terminal; a prompt on any other stream a person types into.
@@ -104,9 +99,7 @@ public final class Shell {
         return LineInput.plain(in, out, terminal);
     }
 
-    private static int evaluateAll(ShellOptions options, Session session, LineInput input, PrintStream out,
-            PrintStream err) throws IOException {
-        Evaluator evaluator = new Evaluator(session, input, out, err);
+    private static int evaluate(ShellOptions options, Evaluator evaluator, LineInput input) throws IOException {
         if (!options.expressions.isEmpty()) {
             for (String expression : options.expressions) {
                 if (!evaluator.handle(expression)) break;

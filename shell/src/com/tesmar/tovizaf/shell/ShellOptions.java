@@ -12,17 +12,40 @@ final class ShellOptions {
     boolean help = false;
     final List<String> expressions = new ArrayList<>();
 
+    private static final String INDENT = "  ";
+    private static final String GAP = "  ";
+
     static final String USAGE = String.join("\n",
-            "usage: tovizaf-shell [--user NAME] [--password TEXT] [--server NAME] [--trace 0|1|2] [EXPRESSION...]",
+            "usage: tovizaf-shell [--user NAME] [--password TEXT] [--server NAME] [--trace 0|1|2] [--help]"
+                    + " [EXPRESSION...]",
             "Evaluates the expressions given, or else each line of standard input, and prints their results.",
             "Lines starting with ':' are commands:",
-            "  :continue [VALUE]           resume the last suspended process; the failed send answers VALUE (nil without one)",
-            "  :fail TEXT                  end the last suspended process with an error of that text",
-            ContentsCommands.USAGE,
-            "  :help                       this text",
-            "  :quit, quit, exit           stop (also \\q, or Ctrl-D on an empty line)",
+            columns(commands()),
             "On a terminal the arrows and the usual keys edit the line, Up and Down walk the history (kept in",
-            "~/" + TerminalInput.HISTORY_FILE_NAME + "), and Ctrl-C gives up the line being typed or the wait for a result.");
+            "~/" + TerminalInput.HISTORY_FILE_NAME + "), and Ctrl-C gives up the line being typed, the wait for a result,"
+                    + " or the login.");
+
+    private static List<String[]> commands() {
+        List<String[]> commands = new ArrayList<>();
+        commands.add(new String[] {":continue [VALUE]",
+                "resume the last suspended process; the failed send answers VALUE (nil without one)"});
+        commands.add(new String[] {":fail TEXT", "end the last suspended process with an error of that text"});
+        commands.addAll(ContentsCommands.USAGE);
+        commands.add(new String[] {":help", "this text"});
+        commands.add(new String[] {":quit, quit, exit", "stop (also \\q, or Ctrl-D on an empty line)"});
+        return commands;
+    }
+
+    // One line per command, the descriptions starting in one column.
+    private static String columns(List<String[]> rows) {
+        int width = rows.stream().mapToInt(row -> row[0].length()).max().orElse(0);
+        StringBuilder text = new StringBuilder();
+        for (String[] row : rows) {
+            if (text.length() > 0) text.append('\n');
+            text.append(INDENT).append(row[0]).append(" ".repeat(width - row[0].length())).append(GAP).append(row[1]);
+        }
+        return text.toString();
+    }
 
     static ShellOptions parse(String[] args) {
         ShellOptions options = new ShellOptions();

@@ -47,6 +47,7 @@ final class TerminalInput implements LineInput {
 
     private final Terminal terminal;
     private final LineReader reader;
+    private boolean hinted = false;
 
     private TerminalInput(Terminal terminal, LineReader reader) {
         this.terminal = terminal;
@@ -64,6 +65,10 @@ final class TerminalInput implements LineInput {
                 .variable(LineReader.HISTORY_SIZE, HISTORY_SIZE)
                 .variable(LineReader.HISTORY_FILE_SIZE, HISTORY_SIZE)
                 .build();
+        // A line is what was typed: no backslash escapes or ! expansions (the language has
+        // its own backslashes), and the history keeps its blanks (a blank is a character: $ ).
+        reader.setOpt(LineReader.Option.DISABLE_EVENT_EXPANSION);
+        reader.unsetOpt(LineReader.Option.HISTORY_REDUCE_BLANKS);
         bindKeys(reader.getKeyMaps().get(LineReader.EMACS));
         return new TerminalInput(terminal, reader);
     }
@@ -98,6 +103,11 @@ final class TerminalInput implements LineInput {
 
     @Override
     public String readLine() {
+        if (!hinted) {
+            terminal.writer().println(HINT);
+            terminal.flush();
+            hinted = true;
+        }
         try {
             return reader.readLine(PROMPT);
         } catch (UserInterruptException e) {
@@ -108,7 +118,7 @@ final class TerminalInput implements LineInput {
     }
 
     @Override
-    public <T> T interruptible(Waiting<T> work) throws Exception {
+    public <T, E extends Exception> T interruptible(Waiting<T, E> work) throws E {
         Thread waiter = Thread.currentThread();
         Terminal.SignalHandler previous = terminal.handle(Terminal.Signal.INT, signal -> waiter.interrupt());
         try {

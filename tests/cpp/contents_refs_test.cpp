@@ -532,6 +532,27 @@ TEST_P(References, TheLargestStartIndexIsAccepted) {
     EXPECT_EQ(oopFields(reports), std::vector<jlong>({kUntouched}));
 }
 
+// A target that names no object is refused before the client library is asked, and no report
+// is touched.
+TEST_P(References, ATargetWithoutAReferenceIsRefused) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
+    const std::string getText = completedName(twin.getEntry) + "(): target has no reference";
+    const std::string putText = completedName(twin.putEntry) + "(): target has no reference";
+    jobjectArray reports = untouchedReports(2);
+    jobject getExc = newException(), putExc = newException();
+    TraceCapture trace;
+    CallLog log;
+    EXPECT_EQ(twin.get(kSession, valueReport({VT_NONE}), 1, 2, reports, getExc), -1);
+    EXPECT_EQ(twin.put(kSession, valueReport({VT_NONE}), 1, 2, reports, putExc), -1);
+    EXPECT_EQ(trace.lines(), concat({failureLines({entry(twin.getEntry, 1, 2)}, getText),
+                                     failureLines({entry(twin.putEntry, 1, 2)}, putText)}));
+    EXPECT_EQ(log.lines(), concat({entryCalls(), entryCalls()}));
+    EXPECT_EQ(readException(getExc), genericError(getText));
+    EXPECT_EQ(readException(putExc), genericError(putText));
+    EXPECT_EQ(oopFields(reports), std::vector<jlong>({kUntouched, kUntouched}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Contents, References, testing::ValuesIn(kTwins), CaseName());
 
 }  // namespace

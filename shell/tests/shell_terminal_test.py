@@ -331,6 +331,9 @@ def check_piped_notices(shell, home):
     return b""
 
 
+LOGIN_NOTICE_LINE = re.compile(r"^\(still waiting for the login: [0-9]+ s")
+
+
 def check_examples_typed(shell, home):
     """Every example line answers on the terminal as from a pipe, whole sessions compared;
     the first prompt comes after the hint."""
@@ -355,6 +358,9 @@ def check_examples_typed(shell, home):
         got_status = t.wait_exit("end of " + what)
         rest = ESCAPES.sub(b"", t.seen[t.unread:]).decode("utf-8", "replace")
         got += [line.rstrip("\r") for line in rest.split("\n") if line.strip()]
+        # A login slower than a second (a loaded machine) adds its notice: not what is compared.
+        expected = [line for line in expected if not LOGIN_NOTICE_LINE.match(line)]
+        got = [line for line in got if not LOGIN_NOTICE_LINE.match(line)]
         if got != expected or got_status != status:
             raise Failure("%s: on the terminal %r (status %d), from a pipe %r (status %d)"
                           % (what, got, got_status, expected, status))

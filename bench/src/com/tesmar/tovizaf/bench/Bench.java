@@ -422,7 +422,7 @@ public final class Bench {
                 Row small = find(runs.get(k), of[0] + " n=" + FLAT_FROM + of[1] + " ");
                 Row large = find(runs.get(k), of[0] + " n=" + FLAT_TO + of[1] + " ");
                 bridge[k] = large.bridge.median / small.bridge.median;
-                floor[k] = large.floor.median / small.floor.median;
+                floor[k] = floorMedian(large) / floorMedian(small);
                 ratio[k] = large.ratio / small.ratio;
             }
             String name = of[0] + of[1] + ", per reference: n=" + FLAT_TO + " / n=" + FLAT_FROM;
@@ -433,7 +433,7 @@ public final class Bench {
             Row large = find(runs.get(k), "_getBytes 64 B into 1 MiB array");
             Row small = find(runs.get(k), "_getBytes 64 B into 64 B array");
             bridge[k] = large.bridge.median / small.bridge.median;
-            floor[k] = large.floor.median / small.floor.median;
+            floor[k] = floorMedian(large) / floorMedian(small);
         }
         allMet &= printShape(out, format, "_getBytes 64 B: into 1 MiB / into 64 B array", median(bridge), median(floor),
                 Double.NaN, bridge, BYTES_BOUND);
@@ -452,6 +452,11 @@ public final class Bench {
                 Double.isNaN(ratio) ? "" : String.format("%.3f", ratio), startsText(starts),
                 String.format("%.2f", bound), "", met ? "ok" : "MISS");
         return met;
+    }
+
+    // A skipped row comes back from its start with no floor: its shape is then not printed.
+    static double floorMedian(Row row) {
+        return row.floor != null ? row.floor.median : Double.NaN;
     }
 
     static Row find(List<Row> rows, String name) {

@@ -32,9 +32,12 @@ set(CMAKE_JAVA_COMPILE_FLAGS --release ${TOVIZAF_CLIENT_JAVA_RELEASE})
 add_jar(tovizaf_client_classes
     SOURCES
         java/com/tesmar/tovizaf/client/AllocationFailedException.java
+        java/com/tesmar/tovizaf/client/Answers.java
         java/com/tesmar/tovizaf/client/Backoff.java
         java/com/tesmar/tovizaf/client/BooleanValue.java
+        java/com/tesmar/tovizaf/client/ByteContents.java
         java/com/tesmar/tovizaf/client/BytesValue.java
+        java/com/tesmar/tovizaf/client/Calls.java
         java/com/tesmar/tovizaf/client/CharacterValue.java
         java/com/tesmar/tovizaf/client/ClientException.java
         java/com/tesmar/tovizaf/client/CommitConflictException.java
@@ -53,6 +56,9 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/NilValue.java
         java/com/tesmar/tovizaf/client/ObjectFormat.java
         java/com/tesmar/tovizaf/client/ObjectRef.java
+        java/com/tesmar/tovizaf/client/ReferenceContents.java
+        java/com/tesmar/tovizaf/client/ReportMaker.java
+        java/com/tesmar/tovizaf/client/Requests.java
         java/com/tesmar/tovizaf/client/Scope.java
         java/com/tesmar/tovizaf/client/SerialExecutor.java
         java/com/tesmar/tovizaf/client/Session.java

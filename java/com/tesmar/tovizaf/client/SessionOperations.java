@@ -3,17 +3,13 @@ package com.tesmar.tovizaf.client;
 import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import java.time.Duration;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collection;
-import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
-import java.util.concurrent.ForkJoinPool;
-import java.util.concurrent.RejectedExecutionException;
 
 /**
  * What a session does: executions and message sends, continuing suspended processes,
@@ -98,80 +94,6 @@ public abstract sealed class SessionOperations permits Session, Scope {
 
     // Executions
 
-    // Where futures complete when the caller names no executor: CompletableFuture's own.
-    private static final Executor DEFAULT_COMPLETION = new CompletableFuture<Void>().defaultExecutor();
-
-    /** The start of one execution, its values made first with the call's wait. */
-    private interface Call {
-        Executions.Start start(Engine engine, List<Long> temporaries, Wait wait);
-    }
-
-    private Value run(Wait wait, Decoding decoding, Call call) {
-        Engine engine = engine();
-        return engine.exclusive(this, wait, () -> {
-            List<Long> temporaries = new ArrayList<>();
-            try {
-                return engine.run(this, wait, decoding, call.start(engine, temporaries, wait));
-            } finally {
-                engine.releaseTemporaries(temporaries);
-            }
-        });
-    }
-
-    // The call runs on the session's queue; its future completes on completion, never there.
-    private CompletableFuture<Value> runAsync(Call call, Duration timeout, Executor completion) {
-        Objects.requireNonNull(completion, "executor");
-        CompletableFuture<Value> future = new CompletableFuture<>();
-        Wait wait = timeout == null ? Wait.untilGivenUp(future::isDone) : Wait.within(timeout, future::isDone);
-        engine().asyncCalls().execute(() -> {
-            Value value;
-            try {
-                value = run(wait, Decoding.VALUES, call);
-            } catch (Throwable t) {
-                handOver(completion, () -> future.completeExceptionally(t));
-                return;
-            }
-            handOver(completion, () -> {
-                if (!future.complete(value)) releaseQuietly(value);
-            });
-        });
-        return future;
-    }
-
-    private static void handOver(Executor completion, Runnable completing) {
-        try {
-            completion.execute(completing);
-        } catch (RejectedExecutionException e) {
-            ForkJoinPool.commonPool().execute(completing);
-        }
-    }
-
-    // A result nobody takes any more (its future was done first).
-    private void releaseQuietly(Value value) {
-        try {
-            release(value);
-        } catch (ClientException e) {
-            // The session closed meanwhile: it gave everything up.
-        }
-    }
-
-    private static Call source(String source) {
-        Objects.requireNonNull(source, "source");
-        return (engine, temporaries, wait) -> engine.source(source);
-    }
-
-    private static Call sourceObject(Value source) {
-        Objects.requireNonNull(source, "source");
-        return (engine, temporaries, wait) -> engine.sourceObject(source, temporaries, wait);
-    }
-
-    private static Call send(Value receiver, String selector, List<? extends Value> args) {
-        Objects.requireNonNull(receiver, "receiver");
-        Objects.requireNonNull(selector, "selector");
-        List<Value> copied = copyOf(args, "args");
-        return (engine, temporaries, wait) -> engine.send(receiver, selector, copied, temporaries, wait);
-    }
-
     /**
      * Executes source text of the database's language and waits for its result.
      *
@@ -210,7 +132,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the result to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> executeAsync(String source) {
-        return runAsync(source(source), null, DEFAULT_COMPLETION);
+        return Calls.runAsync(this, Calls.source(source), null, Calls.DEFAULT_COMPLETION);
     }
 
     /**
@@ -222,7 +144,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the result to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> executeAsync(String source, Executor executor) {
-        return runAsync(source(source), null, executor);
+        return Calls.runAsync(this, Calls.source(source), null, executor);
     }
 
     /**
@@ -236,7 +158,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public CompletableFuture<Value> executeAsync(String source, Duration timeout, Executor executor) {
         Objects.requireNonNull(timeout, "timeout");
-        return runAsync(source(source), timeout, executor);
+        return Calls.runAsync(this, Calls.source(source), timeout, executor);
     }
 
     /**
@@ -251,7 +173,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public ObjectRef executeForObject(String source) {
-        return (ObjectRef) run(waiting(), Decoding.OBJECTS, source(source));
+        return (ObjectRef) Calls.run(this, waiting(), Decoding.OBJECTS, Calls.source(source));
     }
 
     /**
@@ -264,7 +186,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public Value executeObject(Value source) {
-        return run(waiting(), Decoding.VALUES, sourceObject(source));
+        return Calls.run(this, waiting(), Decoding.VALUES, Calls.sourceObject(source));
     }
 
     /**
@@ -280,7 +202,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public Value executeObject(Value source, Duration timeout) {
         Objects.requireNonNull(timeout, "timeout");
-        return run(Wait.within(timeout), Decoding.VALUES, sourceObject(source));
+        return Calls.run(this, Wait.within(timeout), Decoding.VALUES, Calls.sourceObject(source));
     }
 
     /**
@@ -290,7 +212,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the result to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> executeObjectAsync(Value source) {
-        return runAsync(sourceObject(source), null, DEFAULT_COMPLETION);
+        return Calls.runAsync(this, Calls.sourceObject(source), null, Calls.DEFAULT_COMPLETION);
     }
 
     /**
@@ -302,7 +224,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the result to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> executeObjectAsync(Value source, Executor executor) {
-        return runAsync(sourceObject(source), null, executor);
+        return Calls.runAsync(this, Calls.sourceObject(source), null, executor);
     }
 
     /**
@@ -318,7 +240,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public Value perform(Value receiver, String selector, Value... args) {
-        return run(waiting(), Decoding.VALUES, send(receiver, selector, arguments(args)));
+        return Calls.run(this, waiting(), Decoding.VALUES, Calls.send(engine(), receiver, selector, args));
     }
 
     /**
@@ -337,7 +259,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public Value perform(Value receiver, String selector, List<? extends Value> args, Duration timeout) {
         Objects.requireNonNull(timeout, "timeout");
-        return run(Wait.within(timeout), Decoding.VALUES, send(receiver, selector, args));
+        return Calls.run(this, Wait.within(timeout), Decoding.VALUES,
+                Calls.send(engine(), receiver, selector, args));
     }
 
     /**
@@ -349,7 +272,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @return the answer to come; cancel it to give up the wait
      */
     public CompletableFuture<Value> performAsync(Value receiver, String selector, Value... args) {
-        return runAsync(send(receiver, selector, arguments(args)), null, DEFAULT_COMPLETION);
+        return Calls.runAsync(this, Calls.send(engine(), receiver, selector, args), null,
+                Calls.DEFAULT_COMPLETION);
     }
 
     /**
@@ -363,7 +287,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public CompletableFuture<Value> performAsync(Value receiver, String selector, List<? extends Value> args,
             Executor executor) {
-        return runAsync(send(receiver, selector, args), null, executor);
+        return Calls.runAsync(this, Calls.send(engine(), receiver, selector, args), null, executor);
     }
 
     // Suspended processes
@@ -381,7 +305,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public Value resume(SuspendedProcess process) {
         Objects.requireNonNull(process, "process");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().resume(this, process, null));
+        return engine().exclusive(this, Wait.FOREVER, () -> engine().requests().resume(this, process, null));
     }
 
     /**
@@ -398,7 +322,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public Value resume(SuspendedProcess process, Value replacement) {
         Objects.requireNonNull(process, "process");
         Objects.requireNonNull(replacement, "replacement");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().resume(this, process, replacement));
+        return engine().exclusive(this, Wait.FOREVER, () -> engine().requests().resume(this, process, replacement));
     }
 
     /**
@@ -419,7 +343,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
         Objects.requireNonNull(process, "process");
         Objects.requireNonNull(message, "message");
         Objects.requireNonNull(stack, "stack");
-        return engine().exclusive(this, Wait.FOREVER, () -> engine().fail(process, message, stack));
+        return engine().exclusive(this, Wait.FOREVER, () -> engine().requests().fail(process, message, stack));
     }
 
     /**
@@ -431,7 +355,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public void checkErrors() {
         engine().exclusive(this, waiting(), () -> {
-            engine().checkErrors();
+            engine().requests().checkErrors();
             return null;
         });
     }
@@ -449,7 +373,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public ObjectRef object(Value value) {
         Objects.requireNonNull(value, "value");
-        return engine().exclusive(this, waiting(), () -> engine().object(this, value));
+        return engine().exclusive(this, waiting(), () -> engine().answers().object(this, value));
     }
 
     /**
@@ -461,7 +385,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public ObjectRef reference(long oop) {
-        return engine().exclusive(this, waiting(), () -> engine().reference(this, oop));
+        return engine().exclusive(this, waiting(), () -> engine().answers().reference(this, oop));
     }
 
     /**
@@ -475,7 +399,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public Value value(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, waiting(), () -> engine().value(this, object));
+        return engine().exclusive(this, waiting(), () -> engine().answers().value(this, object));
     }
 
     /**
@@ -490,7 +414,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public boolean isKindOf(Value object, ObjectRef aClass) {
         Objects.requireNonNull(object, "object");
         Objects.requireNonNull(aClass, "aClass");
-        return engine().exclusive(this, waiting(), () -> engine().isKindOf(object, aClass));
+        return engine().exclusive(this, waiting(), () -> engine().answers().isKindOf(object, aClass));
     }
 
     // Contents
@@ -506,7 +430,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public byte[] bytes(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, waiting(), () -> engine().bytes(object));
+        return engine().exclusive(this, waiting(), () -> engine().bytes().bytes(object));
     }
 
     /**
@@ -524,7 +448,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public byte[] bytes(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, waiting(), () -> engine().bytes(object, start, count));
+        return engine().exclusive(this, waiting(), () -> engine().bytes().bytes(object, start, count));
     }
 
     /**
@@ -563,7 +487,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
         Objects.requireNonNull(bytes, "bytes");
         Objects.checkFromIndexSize(offset, length, bytes.length);
         engine().exclusive(this, waiting(), () -> {
-            engine().putBytes(object, start, bytes, offset, length);
+            engine().bytes().putBytes(object, start, bytes, offset, length);
             return null;
         });
     }
@@ -587,7 +511,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
         Objects.requireNonNull(into, "into");
         Objects.checkFromIndexSize(offset, length, into.length);
         engine().exclusive(this, waiting(), () -> {
-            engine().readBytes(object, start, into, offset, length);
+            engine().bytes().readBytes(object, start, into, offset, length);
             return null;
         });
     }
@@ -602,7 +526,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public List<Value> elements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().elements(this, object, false)));
+        return engine().exclusive(this, waiting(),
+                () -> List.copyOf(engine().references().elements(this, object, false)));
     }
 
     /**
@@ -620,7 +545,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> elements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().elements(this, object, start, count, false)));
+                () -> List.copyOf(engine().references().elements(this, object, start, count, false)));
     }
 
     /**
@@ -636,9 +561,9 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public void putElements(ObjectRef object, long start, List<? extends Value> values) {
         Objects.requireNonNull(object, "object");
-        List<Value> copied = copyOf(values, "values");
+        ReportMaker.Batch batch = engine().reports().batch(values, "values");
         engine().exclusive(this, waiting(), () -> {
-            engine().putElements(object, start, copied, false);
+            engine().references().putElements(object, start, batch, false);
             return null;
         });
     }
@@ -653,7 +578,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public List<Value> namedElements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
-        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().elements(this, object, true)));
+        return engine().exclusive(this, waiting(),
+                () -> List.copyOf(engine().references().elements(this, object, true)));
     }
 
     /**
@@ -670,7 +596,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> namedElements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().elements(this, object, start, count, true)));
+                () -> List.copyOf(engine().references().elements(this, object, start, count, true)));
     }
 
     /**
@@ -686,9 +612,9 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public void putNamedElements(ObjectRef object, long start, List<? extends Value> values) {
         Objects.requireNonNull(object, "object");
-        List<Value> copied = copyOf(values, "values");
+        ReportMaker.Batch batch = engine().reports().batch(values, "values");
         engine().exclusive(this, waiting(), () -> {
-            engine().putElements(object, start, copied, true);
+            engine().references().putElements(object, start, batch, true);
             return null;
         });
     }
@@ -712,7 +638,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public int copyElements(ObjectRef from, long start, int count, ObjectRef to, long toStart) {
         Objects.requireNonNull(from, "from");
         Objects.requireNonNull(to, "to");
-        return engine().exclusive(this, waiting(), () -> engine().copyElements(from, start, count, to, toStart));
+        return engine().exclusive(this, waiting(),
+                () -> engine().references().copyElements(from, start, count, to, toStart));
     }
 
     /**
@@ -724,7 +651,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
      * @throws SessionClosedException when this is closed
      */
     public List<ObjectRef> changedObjects() {
-        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().changedObjects(this)));
+        return engine().exclusive(this, waiting(), () -> List.copyOf(engine().answers().changedObjects(this)));
     }
 
     // References
@@ -757,7 +684,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
         List<Long> oops = new ArrayList<>(values.size());
         for (Value value : values) {
             if (value instanceof ObjectRef ref && ref.isHeapObject()) {
-                engine().report(ref);  // another session's reference is refused
+                engine().reports().checkOwned(ref);  // another session's reference is refused
                 oops.add(ref.oop());
             }
         }
@@ -773,22 +700,5 @@ public abstract sealed class SessionOperations permits Session, Scope {
     // A blocking call's wait without a timeout of its own: the settings' default.
     private Wait waiting() {
         return engine().defaultWait();
-    }
-
-    private static List<Value> arguments(Value[] args) {
-        Objects.requireNonNull(args, "args");
-        return copyOf(Arrays.asList(args), "args");
-    }
-
-    // An unmodifiable copy; a null element fails at once, with its index.
-    private static List<Value> copyOf(List<? extends Value> values, String name) {
-        Objects.requireNonNull(values, name);
-        Value[] copied = new Value[values.size()];
-        int i = 0;
-        for (Value value : values) {
-            if (value == null) throw new NullPointerException(name + "[" + i + "]");
-            copied[i++] = value;
-        }
-        return Collections.unmodifiableList(Arrays.asList(copied));
     }
 }

@@ -43,7 +43,20 @@ final class Transfers {
         return bytesPerCall;
     }
 
+    /** Refuses a range that starts below index 1 or has a negative count. */
+    static void checkRange(long start, int count) {
+        if (start < 1) throw new IllegalArgumentException("indexes start at 1: " + start);
+        if (count < 0) throw new IllegalArgumentException("negative count: " + count);
+    }
+
     // Bytes
+
+    /** count bytes from start, in a new array; the range must lie within the object. */
+    byte[] bytes(ToviZafReport target, long start, int count) {
+        byte[] read = new byte[count];
+        readBytes(target, start, read, 0, count);
+        return read;
+    }
 
     /** Exactly length bytes from start into into[offset...]; the range must lie within the object. */
     void readBytes(ToviZafReport target, long start, byte[] into, int offset, int length) {
@@ -91,12 +104,16 @@ final class Transfers {
                 : checked("_getObjs", ToviZafInterface._getObjs(session, target, start, want, chunk, exc));
     }
 
-    /** reports[0...count - 1] written from start, in as many calls as the limits need. */
-    void writeReferences(ToviZafReport target, long start, ToviZafReport[] reports, int count, boolean named) {
+    /**
+     * reports[0...count - 1] written from start, in as many calls as the limits need. pins
+     * says whether any of them is a string value: only then is a call cut by its pins too.
+     */
+    void writeReferences(ToviZafReport target, long start, ToviZafReport[] reports, int count, boolean named,
+            boolean pins) {
         ToviZafException exc = record;
         ToviZafReport[] chunk = null;
         for (int done = 0; done < count; ) {
-            int want = fitting(reports, done, count);
+            int want = pins ? fitting(reports, done, count) : Math.min(referencesPerCall, count - done);
             ToviZafReport[] call = reports;
             if (done > 0) {
                 if (chunk == null) chunk = new ToviZafReport[Math.min(referencesPerCall, count - done)];
@@ -119,7 +136,7 @@ final class Transfers {
         int most = Math.min(referencesPerCall, count - from);
         int strings = 0;
         for (int i = 0; i < most; ++i) {
-            if (pins(reports[from + i]) && ++strings > MAX_PINNED_STRINGS) return i;
+            if (ValueCodec.pins(reports[from + i]) && ++strings > MAX_PINNED_STRINGS) return i;
         }
         return most;
     }
@@ -130,10 +147,6 @@ final class Transfers {
         ToviZafException failed = record;
         record = new ToviZafException();
         return NativeCalls.check(nativeName, code, failed, 0);
-    }
-
-    private static boolean pins(ToviZafReport report) {
-        return report.objType == OBJ_NO_OOP && (report.valueType == VT_STRING || report.valueType == VT_DBSTRING);
     }
 
     /** Gives up references in the export set, in as few calls as the buffer allows. */

@@ -8,7 +8,7 @@ import java.util.List;
 
 /** The one place where values become reports and reports become values. */
 final class ValueCodec {
-    // The widest values a report carries: larger ones are made by the database (Engine.make).
+    // The widest values a report carries: larger ones are made by the database (ReportMaker).
     private static final int MAX_REPORTED_CHARACTER = 0xFFFF;
 
     /** The classes that decoding tells apart, learnt per session at login; 0 when unknown. */
@@ -43,7 +43,7 @@ final class ValueCodec {
         return !(value instanceof SymbolValue || value instanceof BytesValue);
     }
 
-    /** The report of a plain value that {@link #isDirect} accepts (references: Engine.report). */
+    /** The report of a plain value that {@link #isDirect} accepts (references: ReportMaker.report). */
     static ToviZafReport toReport(Value value) {
         if (value instanceof NilValue) return plain(VT_NIL);
         ToviZafReport report;
@@ -66,6 +66,11 @@ final class ValueCodec {
             throw new IllegalArgumentException("the database makes this value: " + value);
         }
         return report;
+    }
+
+    /** Whether a native pins a string to send this report: a string value. */
+    static boolean pins(ToviZafReport report) {
+        return report.objType == OBJ_NO_OOP && (report.valueType == VT_STRING || report.valueType == VT_DBSTRING);
     }
 
     /** A report naming a reference. */

@@ -1,0 +1,150 @@
+package com.tesmar.tovizaf.client;
+
+import static com.tesmar.tovizaf.ToviZafCodes.*;
+
+import com.tesmar.tovizaf.ToviZafException;
+import com.tesmar.tovizaf.ToviZafReport;
+import com.tesmar.tovizaf.client.ValueCodec.Decoding;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+
+/**
+ * An object's indexed and named references read (decoded, the objects among them handed
+ * out), written (from values), and copied between objects as references. Runs with the
+ * session's turn held; {@link Transfers} cuts each transfer.
+ */
+final class ReferenceContents {
+    private final ReportMaker reports;
+    private final Answers answers;
+    private final Holds holds;
+    private final Transfers transfers;
+
+    ReferenceContents(ReportMaker reports, Answers answers, Holds holds, Transfers transfers) {
+        this.reports = reports;
+        this.answers = answers;
+        this.holds = holds;
+        this.transfers = transfers;
+    }
+
+    /** Every reference the object holds now. */
+    List<Value> elements(SessionOperations holder, ObjectRef target, boolean named) {
+        return elements(holder, target, 1, Integer.MAX_VALUE, named);
+    }
+
+    /** Up to count references from start; fewer when the object ends first (its size is asked first). */
+    List<Value> elements(SessionOperations holder, ObjectRef target, long start, int count, boolean named) {
+        Transfers.checkRange(start, count);
+        List<Long> temporaries = new ArrayList<>();
+        try {
+            ToviZafReport report = answers.current(target, temporaries);
+            int want = existing(report, start, count, named);
+            return readElements(holder, report, start, want, named);
+        } finally {
+            reports.releaseTemporaries(temporaries);
+        }
+    }
+
+    // How many of count references from start the described object has.
+    private static int existing(ToviZafReport report, long start, int count, boolean named) {
+        long size = named ? report.namedSize : report.indexedSize;
+        return (int) Math.max(0, Math.min(count, size - start + 1));
+    }
+
+    // count references from start, in calls of at most bufSize / 4; fewer when the object
+    // ends first. A failure gives up what this call had handed out.
+    private List<Value> readElements(SessionOperations holder, ToviZafReport target, long start, int count,
+            boolean named) {
+        List<Value> values = new ArrayList<>(count);
+        List<Long> handedOut = new ArrayList<>();
+        try {
+            ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), count)];
+            for (int done = 0; done < count; ) {
+                int want = Math.min(chunk.length, count - done);
+                for (int i = 0; i < want; ++i) chunk[i] = ValueCodec.empty();
+                int got = transfers.readReferences(target, start + done, chunk, want, named);
+                decodeElements(holder, chunk, got, values, handedOut);
+                if (got < want) break;
+                done += got;
+            }
+        } catch (RuntimeException e) {
+            transfers.release(holds.giveUp(holder.handedOut(), handedOut));
+            throw e;
+        }
+        return values;
+    }
+
+    // The references _getObjs read: heap objects are described before they are decoded. The
+    // library keeps every heap reference it read: those whose values were read, and on a
+    // failure those not decoded yet, are given up together at the end.
+    private void decodeElements(SessionOperations holder, ToviZafReport[] chunk, int got, List<Value> values,
+            List<Long> handedOut) {
+        List<Long> unheld = new ArrayList<>();
+        ToviZafException exc = new ToviZafException();
+        int i = 0;
+        try {
+            for (; i < got; ++i) {
+                ToviZafReport element = chunk[i];
+                if (ValueCodec.isHeapObject(element)) answers.describe(element, exc);
+                Value value = answers.decode(element, holder, Decoding.VALUES, unheld);
+                if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref.oop());
+                values.add(value);
+            }
+        } catch (RuntimeException e) {
+            for (int k = i; k < got; ++k) answers.addIfUnheld(chunk[k], unheld);
+            throw e;
+        } finally {
+            transfers.release(unheld);
+        }
+    }
+
+    /** A batch of values written from start; what the database made for it is given up after. */
+    void putElements(ObjectRef target, long start, ReportMaker.Batch values, boolean named) {
+        Transfers.checkRange(start, values.size());
+        ToviZafReport targetReport = reports.report(target);
+        List<Long> temporaries = new ArrayList<>();
+        try {
+            ToviZafReport[] sent = reports.reports(values, temporaries, Wait.FOREVER);
+            transfers.writeReferences(targetReport, start, sent, sent.length, named, values.pins());
+        } finally {
+            reports.releaseTemporaries(temporaries);
+        }
+    }
+
+    /**
+     * Copies up to count indexed references of from, from start on, into to from toStart on,
+     * as references: nothing is described or decoded. Answers how many were copied; fewer
+     * when from ends first.
+     */
+    int copyElements(ObjectRef from, long start, int count, ObjectRef to, long toStart) {
+        Transfers.checkRange(start, count);
+        Transfers.checkRange(toStart, count);
+        ToviZafReport source = reports.report(from);
+        ToviZafReport target = reports.report(to);
+        ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), Math.max(count, 1))];
+        for (int i = 0; i < chunk.length; ++i) chunk[i] = new ToviZafReport();
+        long[] read = new long[chunk.length];
+        long[] held = holds.sortedOops();  // what the library keeps for an ObjectRef stays kept
+        int done = 0;
+        while (done < count) {
+            int want = Math.min(chunk.length, count - done);
+            // _getObjs writes only the reference of a heap object: the rest must say so.
+            for (int i = 0; i < want; ++i) chunk[i].objType = OBJ_POINTERS;
+            int got = transfers.readReferences(source, start + done, chunk, want, false);
+            int heap = 0;
+            for (int i = 0; i < got; ++i) {
+                long oop = chunk[i].oop;
+                if (ValueCodec.isHeapObject(chunk[i]) && Arrays.binarySearch(held, oop) < 0) read[heap++] = oop;
+            }
+            try {
+                // What _getObjs read are references: none is a string to pin.
+                if (got > 0) transfers.writeReferences(target, toStart + done, chunk, got, false, false);
+            } finally {
+                transfers.release(read, heap);
+            }
+            done += got;
+            if (got < want) break;
+        }
+        return done;
+    }
+}

@@ -91,6 +91,21 @@ class ClientIdentityTest extends OneSessionTest {
         }
     }
 
+    @Test
+    void aWriteWithAnotherSessionsReferenceAmongItsOwnWritesNothing() {
+        try (Session other = ClientDatabase.login()) {
+            ObjectRef mine = session.executeForObject("Array new: 1");
+            ObjectRef theirs = other.executeForObject("Array new: 1");
+            ObjectRef target = session.executeForObject("Array new: 3");
+            List<Value> values = List.of(mine, Value.of("text"), theirs, other.executeForObject("Object new"));
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                    () -> session.putElements(target, 1, values));
+            assertEquals("the reference " + theirs.oop() + " belongs to session " + other.number()
+                    + ", not to session " + session.number(), e.getMessage());
+            assertEquals(List.of(Value.NIL, Value.NIL, Value.NIL), session.elements(target));
+        }
+    }
+
     @ParameterizedTest(name = "{0}")
     @MethodSource("usesOfAReference")
     void aClosedSessionsReferenceIsRefused(String name, BiConsumer<Session, ObjectRef> call) {

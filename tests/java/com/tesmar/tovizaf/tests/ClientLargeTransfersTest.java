@@ -65,6 +65,17 @@ class ClientLargeTransfersTest {
         assertEquals(values, session.elements(array));
     }
 
+    @Test
+    void aWriteOfMoreReferencesThanOneCallTakesIsWrittenWhole() {
+        // No string among them: the write is cut by the buffer alone.
+        int count = 2 * REFERENCES_PER_CALL + 3;
+        ObjectRef held = session.executeForObject("Array new: 2");
+        List<Value> values = IntStream.range(0, count).mapToObj(i -> i % 2 == 0 ? held : (Value) Value.of(i)).toList();
+        ObjectRef array = session.executeForObject("Array new: 0");
+        session.putElements(array, 1, values);
+        assertEquals(values, session.elements(array));
+    }
+
     static Stream<Arguments> readsPastTheEnd() {
         return Stream.of(Arguments.of(1, 3), Arguments.of(2, 2), Arguments.of(3, 1), Arguments.of(4, 0),
                 Arguments.of(1000, 0));

@@ -95,13 +95,19 @@ final class ReportMaker {
      */
     Batch batch(List<? extends Value> values, String name) {
         Objects.requireNonNull(values, name);
-        // toArray() is one copy of the caller's array (a synchronized list's, with its lock held).
+        // One copy of the caller's array (a synchronized list's with its lock held), read
+        // without an iterator's calls per element.
         Object[] taken = values.toArray();
         Batch batch = new Batch(taken.length);
+        ToviZafReport[] made = batch.reports;
         for (int i = 0; i < taken.length; ++i) {
-            Value value = (Value) taken[i];
-            if (value == null) throw new NullPointerException(name + "[" + i + "]");
-            batch.take(i, value, owner);
+            // References, the bulk of most writes, take the short way.
+            if (taken[i] instanceof ObjectRef ref) {
+                if (ref.owner() != owner) batch.foreign(ref);
+                made[i] = ValueCodec.reference(ref.oop(), ref.format().code());
+            } else {
+                batch.take(i, (Value) taken[i], name);
+            }
         }
         return batch;
     }
@@ -131,11 +137,13 @@ final class ReportMaker {
             reports = new ToviZafReport[size];
         }
 
-        private void take(int i, Value value, Engine owner) {
-            if (value instanceof ObjectRef ref) {
-                if (ref.owner() != owner && foreign == null) foreign = ref;
-                reports[i] = ValueCodec.reference(ref.oop(), ref.format().code());
-            } else if (ValueCodec.isDirect(value)) {
+        private void foreign(ObjectRef ref) {
+            if (foreign == null) foreign = ref;
+        }
+
+        private void take(int i, Value value, String name) {
+            if (value == null) throw new NullPointerException(name + "[" + i + "]");
+            if (ValueCodec.isDirect(value)) {
                 ToviZafReport report = ValueCodec.toReport(value);
                 pins |= ValueCodec.pins(report);
                 reports[i] = report;

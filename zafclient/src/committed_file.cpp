@@ -21,6 +21,10 @@ namespace {
 // per block rather than per object.
 constexpr uint32_t kSlotBlock = 1024;
 
+// A view of a file it may only read makes its own objects in this range at the top of the
+// references, which no commit of the file reaches: such a view never commits.
+constexpr uint32_t kReadOnlySlots = (uint32_t{1} << 30) - (uint32_t{1} << 24);
+
 StoreFailure failureOf(const storage::Status& status) {
     return {*status.code, status.detail};
 }
@@ -64,12 +68,27 @@ public:
     FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals)
         : fixed_(fixed), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
 
+    // Opens both connections and takes the first block of references, so that a file that is
+    // locked or cannot be written says so at login rather than at some object's making.
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
+        path_ = path;
         const storage::OpenOptions options{globalsSlot_, busyTimeoutMs};
         storage::Status status = storage::openFile(path, options, reader_);
         if (status.ok()) status = storage::openFile(path, options, writer_);
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
+        readOnly_ = storage::readOnly(*writer_);
+        if (readOnly_) {
+            next_ = kReadOnlySlots;
+            end_ = kReadOnlySlots + (uint32_t{1} << 24) - 1;
+            return std::nullopt;
+        }
+        try {
+            reserveSlot();
+            --next_;
+        } catch (const StoreFault& fault) {
+            return fault.failure;
+        }
         return std::nullopt;
     }
 
@@ -117,6 +136,17 @@ public:
 
     CommitAnswer commit(CommitRequest& request) override {
         CommitAnswer answer;
+        if (readOnly_) {
+            answer.failure =
+                StoreFailure{ErrorCode::kFileCannotWrite, path_ + ": attempt to write a readonly database"};
+            return answer;
+        }
+        // The reader's snapshot would hold the moved file's log from the writer's check.
+        if (storage::moved(*writer_)) {
+            answer.failure = StoreFailure{ErrorCode::kFileGone, path_};
+            leaveMovedFile();
+            return answer;
+        }
         storage::CommitRequest writes;
         writes.objects.reserve(request.images.size());
         const std::unordered_set<uint32_t> checked(request.checked.begin(), request.checked.end());
@@ -136,6 +166,7 @@ public:
                 std::sort(answer.conflicts.begin(), answer.conflicts.end());
             } else {
                 answer.failure = failureOf(status);
+                if (status.code == ErrorCode::kFileGone) leaveMovedFile();
             }
             return answer;
         }
@@ -217,11 +248,22 @@ private:
         uint64_t sequence = 0;
         storage::Status status = storage::beginSnapshot(*reader_, sequence);
         if (status.ok()) status = storage::changesSince(*reader_, from, changes);
-        if (!status.ok()) return failureOf(status);
+        if (!status.ok()) {
+            if (status.code == ErrorCode::kFileGone) leaveMovedFile();
+            return failureOf(status);
+        }
         snapshot_ = sequence;
         for (OopType oop : changes.objects) cache_.erase(slotOf(oop));
         unknown_.clear();
         return std::nullopt;
+    }
+
+    // The file at the path is another now: the commits still in the log go into the moved file
+    // (the writer's check does so once the reader's snapshot no longer holds the log), so that
+    // a file made or put at the path never reads them.
+    void leaveMovedFile() {
+        storage::endSnapshot(*reader_);
+        storage::stillThere(*writer_);
     }
 
     // What other commits wrote since the view's last snapshot: all of it but this commit's own
@@ -250,6 +292,8 @@ private:
     }
 
     const CommittedStore& fixed_;
+    std::string path_;
+    bool readOnly_ = false;
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
     storage::FileHandle reader_, writer_;

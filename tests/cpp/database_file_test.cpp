@@ -167,6 +167,8 @@ TEST(DatabaseFileReadOnly, ReadsWorkAndACommitFailsClearly) {
     const std::string before = storage_support::fileBytes(path);
     const jint reader = loginTo(path.c_str());
     EXPECT_EQ(shown(reader, "(Globals at: #n) printString"), "(1)");
+    // It computes as any view does, making objects and symbols of its own.
+    EXPECT_EQ(shown(reader, "{Array new: 2. #neverSeen} printString"), "((nil nil) #neverSeen)");
     EXPECT_EQ(shown(reader, "n at: 1 put: 2. System commit"),
               "error 4065: database file cannot be written: " + path +
                   ": attempt to write a readonly database; abort to go on");

@@ -153,7 +153,8 @@ public:
         for (ObjectImage& image : request.images) {
             // A changed committed object must still be the version this view read.
             uint64_t basedOn = storage::kNeverCommitted;
-            if (checked.count(image.slot)) basedOn = cache_.at(image.slot).version;
+            if (auto read = cache_.find(image.slot); read != cache_.end() && checked.count(image.slot))
+                basedOn = read->second.version;
             writes.objects.push_back({takeImage(image.slot, image.object), basedOn});
         }
         storage::CommitResult result;
@@ -218,6 +219,12 @@ public:
     OopType internSymbol(const std::string& name, Object image) override {
         if (OopType symbol = findSymbol(name)) return symbol;
         const uint32_t slot = reserveSlot();
+        if (readOnly_) {
+            // Nothing of this view reaches the file: its symbols may be its own.
+            published_[slot] = std::move(image);
+            unknown_.erase(name);
+            return symbols_[name] = heapRef(slot);
+        }
         Object kept = image;
         OopType symbol = 0;
         const storage::Status status = storage::internSymbol(*writer_, name, takeImage(slot, image), symbol);

@@ -172,6 +172,9 @@ TEST(DatabaseFileReadOnly, ReadsWorkAndACommitFailsClearly) {
     EXPECT_EQ(shown(reader, "n at: 1 put: 2. System commit"),
               "error 4065: database file cannot be written: " + path +
                   ": attempt to write a readonly database; abort to go on");
+    EXPECT_EQ(shown(reader, "n at: 1 put: (Array new: 1). System commit"),
+              "error 4065: database file cannot be written: " + path +
+                  ": attempt to write a readonly database; abort to go on");
     EXPECT_EQ(shown(reader, "System abort. n at: 1"), "1");
     EXPECT_EQ(logout(reader), 0);
     EXPECT_EQ(storage_support::fileBytes(path), before);

@@ -122,6 +122,25 @@ TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoe
     EXPECT_EQ(shown(first, "System abort. n at: 1"), "3");
 }
 
+// A view that needs a block of references while the file is locked still makes its objects,
+// which no commit can take into the file: that one fails clearly, and the next goes through.
+TEST_F(DatabaseFile, AnObjectMadeWhileTheFileGaveNoReferencesIsRefusedByACommitAlone) {
+    zafStandInSettings()->fileBusyTimeoutMs = 200;
+    const jint quick = loginTo(path.c_str());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Outcome made = run(quick, "kept := Array new: 2");
+    EXPECT_EQ(made.shown, "an object");
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(shown(quick, "Globals at: #kept put: kept. System commit"),
+              "error 4065: database file cannot be written: " + path + ": " + std::to_string(made.oop) +
+                  " was made while the file could hand out no references; abort to go on");
+    EXPECT_EQ(shown(quick, "System abort. Globals at: #kept put: (Array new: 2). System commit"), "true");
+    EXPECT_EQ(shown(first, "System abort. (Globals at: #kept) printString"), "(nil nil)");
+}
+
 TEST_F(DatabaseFile, AFileRemovedWhileOpenIsAClearErrorAtTheNextCommit) {
     EXPECT_EQ(shown(first, "Globals at: #n put: {1}. System commit"), "true");
     ASSERT_EQ(std::remove(path.c_str()), 0);

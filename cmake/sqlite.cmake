@@ -88,13 +88,16 @@ if(NOT EXISTS "${TOVIZAF_SQLITE_SOURCE_DIR}/sqlite3.c")
     return()
 endif()
 
-# Threads may share the library; it loads no extensions. Compiled for size: the DLL travels in
-# tovizaf.jar.
+# Threads may share the library; it loads no extensions and has none of the SQL the storage does
+# not use (JSON, UTF-16 texts, ...). Compiled for size: the DLL travels in tovizaf.jar.
 add_library(tovizaf_sqlite_amalgamation STATIC "${TOVIZAF_SQLITE_SOURCE_DIR}/sqlite3.c")
 target_include_directories(tovizaf_sqlite_amalgamation SYSTEM PUBLIC "${TOVIZAF_SQLITE_SOURCE_DIR}")
 target_compile_definitions(tovizaf_sqlite_amalgamation PRIVATE
     SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE
-    SQLITE_DQS=0 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_WIN32_NO_ANSI)
+    SQLITE_DQS=0 SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_WIN32_NO_ANSI
+    SQLITE_OMIT_JSON SQLITE_OMIT_UTF16 SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_COMPLETE SQLITE_OMIT_GET_TABLE
+    SQLITE_OMIT_DECLTYPE SQLITE_OMIT_AUTHORIZATION SQLITE_OMIT_COMPILEOPTION_DIAGS SQLITE_OMIT_INTROSPECTION_PRAGMAS
+    SQLITE_UNTESTABLE SQLITE_MAX_EXPR_DEPTH=0)
 target_compile_options(tovizaf_sqlite_amalgamation PRIVATE -Os -w)
 target_link_libraries(tovizaf_sqlite INTERFACE tovizaf_sqlite_amalgamation)
 set(TOVIZAF_HAVE_SQLITE ON)

@@ -101,6 +101,7 @@ int main() {
     runExecution();
     runRanges();
     runLifetime();
+    runDatabaseFile();
     line("client steps done, %d failures", run.failures);
     return run.failures ? 1 : 0;
 }

@@ -42,5 +42,6 @@ void runValues();
 void runExecution();
 void runRanges();
 void runLifetime();
+void runDatabaseFile();
 
 #endif  // TOVIZAF_CLIENT_STEPS_H

@@ -3,7 +3,7 @@
 # its natives through the test's own JNI environment.
 set(tovizaf_steps_dir "${CMAKE_SOURCE_DIR}/tests/windows")
 add_executable(tovizaf_client_steps "${tovizaf_steps_dir}/client_steps.cpp" "${tovizaf_steps_dir}/client_values.cpp"
-    "${tovizaf_steps_dir}/client_flows.cpp")
+    "${tovizaf_steps_dir}/client_flows.cpp" "${tovizaf_steps_dir}/client_file.cpp")
 target_link_libraries(tovizaf_client_steps PRIVATE zafrtw67)
 add_executable(tovizaf_native_steps "${tovizaf_steps_dir}/native_steps.cpp" "${tovizaf_steps_dir}/native_values.cpp"
     "${tovizaf_steps_dir}/native_contents.cpp" "${tovizaf_steps_dir}/native_others.cpp" "${tovizaf_steps_dir}/native_entry.cpp"

@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.charset.StandardCharsets;
@@ -107,6 +108,26 @@ class FileDatabaseTest {
         System.out.printf("2 x %d increments in %d ms, %d conflicts retried%n", INCREMENTS,
                 TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started), conflicts);
         assertEquals(List.of("IntegerValue[value=" + 2 * INCREMENTS + "]"), FileProcess.run(file(), "counter"));
+    }
+
+    @Test
+    void objectsMadeInTwoProcessesAtOnceHaveReferencesOfTheirOwn() {
+        assertEquals(List.of("IntegerValue[value=0]", "committed"),
+                FileProcess.run(file(), "Globals at: #mine put: {nil}. Globals at: #yours put: {nil}. 0", "commit"));
+        String made;
+        String other;
+        try (FileProcess alice = FileProcess.start(file(), "lines");
+                FileProcess bob = FileProcess.start(file(), "lines")) {
+            // Both make their objects before either commits.
+            made = alice.ask("oop a := {'alice'}. mine at: 1 put: a. a");
+            other = bob.ask("oop b := {'bob'}. yours at: 1 put: b. b");
+            assertEquals(List.of("committed", "committed"), List.of(alice.ask("commit"), bob.ask("commit")));
+            alice.finish();
+            bob.finish();
+        }
+        assertNotEquals(made, other);
+        assertEquals(List.of(made, other, "StringValue[text=alice]", "StringValue[text=bob]"), FileProcess.run(file(),
+                "oop mine at: 1", "oop yours at: 1", "(mine at: 1) at: 1", "(yours at: 1) at: 1"));
     }
 
     @Test

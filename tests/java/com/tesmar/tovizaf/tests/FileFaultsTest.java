@@ -10,7 +10,9 @@ import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
+import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStreamReader;
 import java.io.OutputStream;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
@@ -43,6 +45,7 @@ class FileFaultsTest {
     // Numbers of the database file's errors (zafclient/src/errors.h).
     static final int FILE_NOT_A_DATABASE = 4061;
     static final int FILE_NEWER_FORMAT = 4062;
+    static final int FILE_BUSY = 4063;
     static final int FILE_CANNOT_WRITE = 4065;
     static final int FILE_GONE = 4067;
 
@@ -81,6 +84,7 @@ class FileFaultsTest {
             try (FileProcess child = FileProcess.start(file(), "stream")) {
                 for (int i = 0; i < commits; ++i) assertEquals("committed " + ++answered, child.next());
                 child.kill();  // most likely inside its next commit
+                for (String line : child.unread()) assertEquals("committed " + ++answered, line);
             }
             List<String> found = FileProcess.run(file(), "left at: 1", "right at: 1", "(left at: 2) at: 1");
             String last = found.get(0);
@@ -193,6 +197,41 @@ class FileFaultsTest {
         assertTrue(e.getMessage().startsWith("error " + refused.number() + ": " + refused.message() + ": " + file),
                 e.getMessage());
         assertEquals(before, contents(folder));
+    }
+
+    @Test
+    void aCommitKeptWaitingTooLongByAnotherProcesssLockFailsAndGoesThroughOnceItIsFree() throws Exception {
+        Path file = file();
+        try (Session session = login(file)) {
+            session.execute("Globals at: #kept put: 1");
+            session.commit();
+            session.execute("Globals at: #kept put: 2");
+            Process holder = holdWriteLock(file);
+            try {
+                DatabaseException busy = assertThrows(DatabaseException.class, session::commit);
+                assertEquals(FILE_BUSY, busy.number(), busy.getMessage());
+                assertTrue(busy.getMessage().startsWith("error 4063: database file is busy: " + file), busy.getMessage());
+            } finally {
+                holder.getOutputStream().close();
+                assertTrue(holder.waitFor(1, TimeUnit.MINUTES), "the lock's holder did not end");
+            }
+            assertEquals(Value.of(2), session.execute("kept"), "the session keeps its change");
+            session.commit();
+        }
+        assertEquals(List.of("IntegerValue[value=2]"), FileProcess.run(file, "kept"));
+    }
+
+    // Another program holding the file's write lock (Python's SQLite) until its input ends.
+    private static Process holdWriteLock(Path file) throws IOException {
+        ProcessBuilder builder = new ProcessBuilder("python3", "-c", "import sqlite3, sys\n"
+                + "c = sqlite3.connect(sys.argv[1], isolation_level=None)\nc.execute('BEGIN IMMEDIATE')\n"
+                + "print('locked', flush=True)\nsys.stdin.read()\nc.execute('ROLLBACK')\nc.close()", file.toString())
+                .redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");
+        Process holder = builder.start();
+        String said = new BufferedReader(new InputStreamReader(holder.getInputStream(), StandardCharsets.UTF_8)).readLine();
+        assertEquals("locked", said);
+        return holder;
     }
 
     @Test

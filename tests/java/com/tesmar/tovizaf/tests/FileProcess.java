@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
@@ -125,6 +126,15 @@ final class FileProcess implements AutoCloseable {
     void kill() {
         process.destroyForcibly();
         waitForExit();
+    }
+
+    /** The answers the child printed that were not taken yet, once it has ended. */
+    List<String> unread() {
+        assertFalse(process.isAlive(), "the child still runs");
+        List<String> unread = new ArrayList<>();
+        for (String line = answers.poll(); line != null && !line.equals(END); line = answers.poll())
+            unread.add(line.startsWith(FileProcessMain.ANSWER) ? line.substring(FileProcessMain.ANSWER.length()) : line);
+        return unread;
     }
 
     /** Ends the child's input and checks that it ended well, having printed nothing but answers. */

@@ -21,7 +21,8 @@ import java.util.stream.Collectors;
  *       {@code abort}, {@code changed} (the references of the changed objects), {@code oop EXPR}
  *       (the reference EXPR answers), anything else executed as source;
  *   <li>{@code count N}: after "ready", waits for a line, then adds 1 to the global
- *       {@code counter} N times, each in a commit of its own, retrying on conflict;
+ *       {@code counter} N times, each in a commit of its own, retrying on conflict, and ends
+ *       with its input;
  *   <li>{@code stream}: commits forever, commit i setting {@code left at: 1}, {@code right at: 1}
  *       and a new object at {@code left at: 2} to i, and says so once each commit answered.
  * </ul>
@@ -94,6 +95,7 @@ public final class FileProcessMain {
             }
         }
         say(ANSWER + "counted, " + conflicts + " conflicts");
+        System.in.readAllBytes();  // ends with its input, as the other modes
     }
 
     private static void stream(Session session) {

@@ -108,6 +108,7 @@ class FileDatabaseTest {
         System.out.printf("2 x %d increments in %d ms, %d conflicts retried%n", INCREMENTS,
                 TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started), conflicts);
         assertEquals(List.of("IntegerValue[value=" + 2 * INCREMENTS + "]"), FileProcess.run(file(), "counter"));
+        assertTrue(conflicts >= 1, "both added to the counter as they found it first: one of them retried");
     }
 
     @Test

@@ -105,8 +105,9 @@ class FileFaultsTest {
                 session.execute("Globals at: #kept put: " + kept);
                 session.commit();
             }
-            Path filler = fill(disk);
+            // Made before the disk fills: making objects may take references through the file.
             session.execute("Globals at: #big put: (String new: 1000000). 0");
+            Path filler = fill(disk);
             DatabaseException full = assertThrows(DatabaseException.class, session::commit);
             assertEquals(FILE_CANNOT_WRITE, full.number(), full.getMessage());
             assertTrue(full.getMessage().startsWith("error 4065: database file cannot be written: " + file),

@@ -20,9 +20,9 @@ import java.util.stream.Collectors;
  *   <li>{@code lines}: answers each line of standard input with one line: {@code commit},
  *       {@code abort}, {@code changed} (the references of the changed objects), {@code oop EXPR}
  *       (the reference EXPR answers), anything else executed as source;
- *   <li>{@code count N}: after "ready", waits for a line, then adds 1 to the global
- *       {@code counter} N times, each in a commit of its own, retrying on conflict, and ends
- *       with its input;
+ *   <li>{@code count N}: adds 1 to the global {@code counter} N times, each in a commit of its
+ *       own, retrying on conflict; says "ready" when its first addition awaits its commit, and
+ *       waits for a line before it commits; ends with its input;
  *   <li>{@code stream}: commits forever, commit i setting {@code left at: 1}, {@code right at: 1}
  *       and a new object at {@code left at: 2} to i, and says so once each commit answered.
  * </ul>
@@ -79,12 +79,15 @@ public final class FileProcessMain {
     }
 
     private static void count(Session session, int times) throws IOException {
-        say(ANSWER + READY);
-        System.in.read();
         int conflicts = 0;
         for (int i = 0; i < times; ++i) {
-            while (true) {
+            for (boolean firstTry = i == 0;; firstTry = false) {
                 session.execute("Globals at: #counter put: counter + 1");
+                if (firstTry) {
+                    // Every child has read the counter before any commits: all but one conflict.
+                    say(ANSWER + READY);
+                    System.in.read();
+                }
                 try {
                     session.commit();
                     break;

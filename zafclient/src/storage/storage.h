@@ -106,6 +106,17 @@ using FileHandle = std::unique_ptr<FileState, FileStateCloser>;
 // database of this library, or of a newer format, is refused with its path named and not changed.
 Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out);
 
+// True when this handle can only read the file (its permissions, a read-only mount).
+bool readOnly(const FileState& file);
+
+// True when the file at the path is no longer the one this handle has open (removed, moved,
+// replaced); it changes nothing.
+bool moved(FileState& file);
+
+// kFileGone when the file at the path is no longer the one open; what the handle's log still
+// holds then goes into the moved file, once no other handle of this process reads it.
+Status stillThere(FileState& file);
+
 // The committed object at oop, read now (nothing is read at open); empty when the file holds
 // none, as for the fixed objects and references never committed.
 Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out);
@@ -116,6 +127,15 @@ Status readRoots(FileState& file, std::vector<StoredRoot>& out);  // by name
 
 // Reserves count slots no other process or handle will be given: first .. first + count - 1.
 Status reserveSlots(FileState& file, uint32_t count, uint32_t& first);
+
+// The symbol of that name as this handle sees the file now (a snapshot's view during one); 0
+// when it holds none.
+Status findSymbol(FileState& file, const std::string& name, OopType& out);
+
+// The symbol of that name, made from image (its reference one the caller reserved, its bytes
+// the name) when the file holds none yet, in a transaction of its own: every process finds one
+// reference for one name. A symbol never changes: its version stays kNeverCommitted.
+Status internSymbol(FileState& file, const std::string& name, const ObjectImage& image, OopType& out);
 
 // Writes every object and root of the request in one SQLite transaction, or nothing.
 Status commit(FileState& file, const CommitRequest& request, CommitResult& out);

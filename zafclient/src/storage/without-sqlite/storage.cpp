@@ -22,6 +22,18 @@ Status openFile(const std::string& path, const OpenOptions&, FileHandle& out) {
     return Status::failure(ErrorCode::kFilesUnavailable, path + ": this client library was built without SQLite");
 }
 
+bool readOnly(const FileState&) {
+    return true;
+}
+
+bool moved(FileState&) {
+    return false;
+}
+
+Status stillThere(FileState&) {
+    return unavailable();
+}
+
 Status readObject(FileState&, OopType, std::optional<StoredObject>& out) {
     out.reset();
     return unavailable();
@@ -38,6 +50,16 @@ Status readRoots(FileState&, std::vector<StoredRoot>& out) {
 }
 
 Status reserveSlots(FileState&, uint32_t, uint32_t&) {
+    return unavailable();
+}
+
+Status findSymbol(FileState&, const std::string&, OopType& out) {
+    out = 0;
+    return unavailable();
+}
+
+Status internSymbol(FileState&, const std::string&, const ObjectImage&, OopType& out) {
+    out = 0;
     return unavailable();
 }
 

@@ -50,6 +50,8 @@ class FileFaultsTest {
     static final int FILE_GONE = 4067;
 
     private static final int KILL_ROUNDS = 5;
+    // The busy timeout the build gives this test (ZAF_STANDIN_BUSY_TIMEOUT_MS).
+    private static final int BUSY_TIMEOUT_MS = 1000;
 
     @TempDir Path folder;
     private final List<Path> mounts = new ArrayList<>();
@@ -110,7 +112,7 @@ class FileFaultsTest {
             Path filler = fill(disk);
             DatabaseException full = assertThrows(DatabaseException.class, session::commit);
             assertEquals(FILE_CANNOT_WRITE, full.number(), full.getMessage());
-            assertTrue(full.getMessage().startsWith("error 4065: database file cannot be written: " + file),
+            assertEquals("error 4065: database file cannot be written: " + file + ": database or disk is full; abort to go on",
                     full.getMessage());
             session.abort();
             assertEquals(List.of(Value.of(2), Value.of(false)),
@@ -133,8 +135,8 @@ class FileFaultsTest {
             session.execute("Globals at: #kept put: 3");
             DatabaseException refused = assertThrows(DatabaseException.class, session::commit);
             assertEquals(FILE_CANNOT_WRITE, refused.number(), refused.getMessage());
-            assertTrue(refused.getMessage().startsWith("error 4065: database file cannot be written: " + file),
-                    refused.getMessage());
+            assertEquals("error 4065: database file cannot be written: " + file
+                    + ": attempt to write a readonly database; abort to go on", refused.getMessage());
             session.abort();
             assertEquals(Value.of(2), session.execute("kept"));
         }
@@ -161,7 +163,7 @@ class FileFaultsTest {
         return disk;
     }
 
-    /** A file that is no database of this library, and what login answers for it. */
+    /** A file that is no database of this library, and what login answers for it (PATH: its path). */
     record Refused(String name, Consumer<Path> make, int number, String message) {
         @Override
         public String toString() {
@@ -175,16 +177,18 @@ class FileFaultsTest {
                     byte[] bytes = new byte[8192];
                     new Random(24).nextBytes(bytes);
                     write(path, bytes);
-                }, FILE_NOT_A_DATABASE, "not a database file of this library"),
+                }, FILE_NOT_A_DATABASE, "error 4061: not a database file of this library: PATH: file is not a database"),
                 new Refused("a short text", path -> write(path, "shop\n".getBytes(StandardCharsets.UTF_8)),
-                        FILE_NOT_A_DATABASE, "not a database file of this library"),
+                        FILE_NOT_A_DATABASE, "error 4061: not a database file of this library: PATH: file is not a database"),
                 new Refused("a SQLite database of another application",
                         path -> sqlite(path, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');"),
-                        FILE_NOT_A_DATABASE, "not a database file of this library"),
+                        FILE_NOT_A_DATABASE,
+                        "error 4061: not a database file of this library: PATH: a SQLite database of another application"),
                 new Refused("a file of a newer format", path -> {
                     assertEquals(List.of("committed"), FileProcess.run(path, "commit"));
                     sqlite(path, "PRAGMA user_version = 2;");
-                }, FILE_NEWER_FORMAT, "database file of a newer format"));
+                }, FILE_NEWER_FORMAT,
+                        "error 4062: database file of a newer format: PATH: format 2, this library reads format 1 and older"));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -195,8 +199,7 @@ class FileFaultsTest {
         Map<String, String> before = contents(folder);
         DatabaseException e = assertThrows(DatabaseException.class, () -> login(file).close());
         assertEquals(refused.number(), e.number(), e.getMessage());
-        assertTrue(e.getMessage().startsWith("error " + refused.number() + ": " + refused.message() + ": " + file),
-                e.getMessage());
+        assertEquals(refused.message().replace("PATH", file.toString()), e.getMessage());
         assertEquals(before, contents(folder));
     }
 
@@ -211,7 +214,8 @@ class FileFaultsTest {
             try {
                 DatabaseException busy = assertThrows(DatabaseException.class, session::commit);
                 assertEquals(FILE_BUSY, busy.number(), busy.getMessage());
-                assertTrue(busy.getMessage().startsWith("error 4063: database file is busy: " + file), busy.getMessage());
+                assertEquals("error 4063: database file is busy: " + file + ": another process held it for more than "
+                        + BUSY_TIMEOUT_MS + " ms; abort to go on", busy.getMessage());
             } finally {
                 holder.getOutputStream().close();
                 assertTrue(holder.waitFor(1, TimeUnit.MINUTES), "the lock's holder did not end");
@@ -245,8 +249,8 @@ class FileFaultsTest {
             session.execute("Globals at: #kept put: 2");
             DatabaseException gone = assertThrows(DatabaseException.class, session::commit);
             assertEquals(FILE_GONE, gone.number(), gone.getMessage());
-            assertTrue(gone.getMessage().startsWith("error 4067: database file was removed or replaced while open: "
-                    + file), gone.getMessage());
+            assertEquals("error 4067: database file was removed or replaced while open: " + file + "; abort to go on",
+                    gone.getMessage());
             assertFalse(Files.exists(file), "a file made in its place");
         }
         assertFalse(Files.exists(file), "a file made in its place at logout");
@@ -266,8 +270,8 @@ class FileFaultsTest {
             session.execute("Globals at: #owner put: 'mine again'");
             DatabaseException gone = assertThrows(DatabaseException.class, session::commit);
             assertEquals(FILE_GONE, gone.number(), gone.getMessage());
-            assertTrue(gone.getMessage().startsWith("error 4067: database file was removed or replaced while open: "
-                    + file), gone.getMessage());
+            assertEquals("error 4067: database file was removed or replaced while open: " + file + "; abort to go on",
+                    gone.getMessage());
             assertEquals(replacement, bytes(file));
         }
         assertEquals(List.of("StringValue[text=other]"), FileProcess.run(file, "owner"));

@@ -43,6 +43,7 @@ import org.junit.jupiter.params.provider.MethodSource;
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class FileFaultsTest {
     // Numbers of the database file's errors (zafclient/src/errors.h).
+    static final int FILE_CANNOT_OPEN = 4060;
     static final int FILE_NOT_A_DATABASE = 4061;
     static final int FILE_NEWER_FORMAT = 4062;
     static final int FILE_BUSY = 4063;
@@ -184,6 +185,8 @@ class FileFaultsTest {
                         path -> sqlite(path, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');"),
                         FILE_NOT_A_DATABASE,
                         "error 4061: not a database file of this library: PATH: a SQLite database of another application"),
+                new Refused("a folder", FileFaultsTest::mkdirs, FILE_CANNOT_OPEN,
+                        "error 4060: database file cannot be opened: PATH: unable to open database file"),
                 new Refused("a file of a newer format", path -> {
                     assertEquals(List.of("committed"), FileProcess.run(path, "commit"));
                     sqlite(path, "PRAGMA user_version = 2;");
@@ -237,6 +240,16 @@ class FileFaultsTest {
         String said = new BufferedReader(new InputStreamReader(holder.getInputStream(), StandardCharsets.UTF_8)).readLine();
         assertEquals("locked", said);
         return holder;
+    }
+
+    @Test
+    void aFileInAFolderThatDoesNotExistIsRefusedAtLoginAndNothingIsMade() {
+        Path file = folder.resolve("missing").resolve("shop.zafdb");
+        DatabaseException e = assertThrows(DatabaseException.class, () -> login(file).close());
+        assertEquals("error 4060: database file cannot be opened: " + file + ": unable to open database file",
+                e.getMessage());
+        assertEquals(List.of(), list(folder));
+        assertFalse(Files.exists(file.getParent()));
     }
 
     @Test

@@ -21,9 +21,11 @@ namespace {
 // per block rather than per object.
 constexpr uint32_t kSlotBlock = 1024;
 
-// A view of a file it may only read makes its own objects in this range at the top of the
-// references, which no commit of the file reaches: such a view never commits.
-constexpr uint32_t kReadOnlySlots = (uint32_t{1} << 30) - (uint32_t{1} << 24);
+// Objects that can never reach the file are numbered from here up to the end of the
+// references, by one counter of the process (localSlots): those of a view of a file it may only
+// read, and those made while the file could hand out no references (locked, full, gone).
+constexpr uint32_t kLocalSlots = (uint32_t{1} << 30) - (uint32_t{1} << 24);
+constexpr uint32_t kSlotLimit = uint32_t{1} << 30;
 
 StoreFailure failureOf(const storage::Status& status) {
     return {*status.code, status.detail};
@@ -65,11 +67,10 @@ struct Cached {
 
 class FileStore final : public CommittedStore {
 public:
-    FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals)
-        : fixed_(fixed), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
+    FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals, uint32_t& localSlots)
+        : fixed_(fixed), localSlots_(localSlots), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
 
-    // Opens both connections and takes the first block of references, so that a file that is
-    // locked or cannot be written says so at login rather than at some object's making.
+    // Opens both connections and begins the snapshot; nothing is written, and no object read.
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
         path_ = path;
         const storage::OpenOptions options{globalsSlot_, busyTimeoutMs};
@@ -78,17 +79,6 @@ public:
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
         readOnly_ = storage::readOnly(*writer_);
-        if (readOnly_) {
-            next_ = kReadOnlySlots;
-            end_ = kReadOnlySlots + (uint32_t{1} << 24) - 1;
-            return std::nullopt;
-        }
-        try {
-            reserveSlot();
-            --next_;
-        } catch (const StoreFault& fault) {
-            return fault.failure;
-        }
         return std::nullopt;
     }
 
@@ -147,6 +137,12 @@ public:
             leaveMovedFile();
             return answer;
         }
+        if (OopType local = localReference(request)) {
+            answer.failure =
+                StoreFailure{ErrorCode::kFileCannotWrite, path_ + ": " + std::to_string(local) +
+                                                              " was made while the file could hand out no references"};
+            return answer;
+        }
         storage::CommitRequest writes;
         writes.objects.reserve(request.images.size());
         const std::unordered_set<uint32_t> checked(request.checked.begin(), request.checked.end());
@@ -185,19 +181,27 @@ public:
 
     void publish(uint32_t slot, Object object) override { published_[slot] = std::move(object); }
 
+    // A slot of the file's, or of the process's own where the file can give none: making an
+    // object never fails for the file's sake, only committing it would.
     uint32_t reserveSlot() override {
-        if (next_ == end_) {
+        if (next_ == end_ && !readOnly_ && !reservingRefused_) {
             uint32_t first = 0;
-            const storage::Status status = storage::reserveSlots(*writer_, kSlotBlock, first);
-            if (!status.ok()) throw StoreFault{failureOf(status)};
-            // The slot of the named roots is never handed out: every process has it at once.
-            next_ = std::max(first, globalsSlot_ + 1);
-            end_ = first + kSlotBlock;
+            if (storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
+                // The slot of the named roots is never handed out: every process has it at once.
+                next_ = std::max(first, globalsSlot_ + 1);
+                end_ = first + kSlotBlock;
+            } else {
+                // Asked again once the view moves on, not at every object: each wait is long.
+                reservingRefused_ = true;
+            }
         }
-        return next_++;
+        if (next_ < end_) return next_++;
+        if (localSlots_ == kSlotLimit)
+            throw StoreFault{{ErrorCode::kFileOutOfReferences, path_ + ": none left for objects of this process"}};
+        return localSlots_++;
     }
 
-    uint32_t nextSlot() const override { return next_; }
+    uint32_t nextSlot() const override { return next_ < end_ ? next_ : localSlots_; }
 
     OopType findSymbol(const std::string& name) override {
         if (auto known = symbols_.find(name); known != symbols_.end()) return known->second;
@@ -219,7 +223,7 @@ public:
     OopType internSymbol(const std::string& name, Object image) override {
         if (OopType symbol = findSymbol(name)) return symbol;
         const uint32_t slot = reserveSlot();
-        if (readOnly_) {
+        if (slot >= kLocalSlots) {
             // Nothing of this view reaches the file: its symbols may be its own.
             published_[slot] = std::move(image);
             unknown_.erase(name);
@@ -242,6 +246,20 @@ public:
     size_t objectCount() const override { return cache_.size() + published_.size(); }
 
 private:
+    static bool isLocal(OopType oop) { return (oop & 3) == 1 && slotOf(oop) >= kLocalSlots; }
+
+    // The first object of this process's own that the commit would write or refer to, or 0.
+    static OopType localReference(const CommitRequest& request) {
+        for (const ObjectImage& image : request.images) {
+            if (isLocal(heapRef(image.slot))) return heapRef(image.slot);
+            if (isLocal(image.object.cls)) return image.object.cls;
+            for (const std::vector<OopType>* part : {&image.object.named, &image.object.oops})
+                for (OopType oop : *part)
+                    if (isLocal(oop)) return oop;
+        }
+        return 0;
+    }
+
     static std::vector<uint32_t> slotsOf(const std::vector<OopType>& oops) {
         std::vector<uint32_t> slots;
         slots.reserve(oops.size());
@@ -260,6 +278,9 @@ private:
             return failureOf(status);
         }
         snapshot_ = sequence;
+        reservingRefused_ = false;
+        // A symbol made while the file gave no references is made in the file at its next use.
+        if (!readOnly_) std::erase_if(symbols_, [](const auto& symbol) { return isLocal(symbol.second); });
         for (OopType oop : changes.objects) cache_.erase(slotOf(oop));
         unknown_.clear();
         return std::nullopt;
@@ -299,8 +320,10 @@ private:
     }
 
     const CommittedStore& fixed_;
+    uint32_t& localSlots_;
     std::string path_;
     bool readOnly_ = false;
+    bool reservingRefused_ = false;
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
     storage::FileHandle reader_, writer_;
@@ -317,8 +340,9 @@ private:
 
 std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
                                               uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
-                                              StoreFailure& failure) {
-    auto store = std::make_unique<FileStore>(fixed, firstClientSlot, emptyGlobals);
+                                              uint32_t& localSlots, StoreFailure& failure) {
+    if (localSlots == 0) localSlots = kLocalSlots;
+    auto store = std::make_unique<FileStore>(fixed, firstClientSlot, emptyGlobals, localSlots);
     if (std::optional<StoreFailure> refused = store->open(path, busyTimeoutMs)) {
         failure = std::move(*refused);
         return nullptr;

@@ -5,7 +5,9 @@ The README's command line is run (the shell itself, built), and what it prints, 
 output and standard error in the order they came, must be the lines shown; the lines marked
 "(on standard error)" must be standard error's, and only those. The page's session (the code
 block after its "### Commands" heading) gives each line after "> " to the shell's standard
-input, and what the shell prints must be the other lines.
+input, and what the shell prints must be the other lines. The command lines of the page's
+database file (the code block after "## Database files") run one after another in an empty
+folder, each printing the lines shown after it.
 
 Usage: readme_example_test.py README LANGUAGE_PAGE LIBRARY_DIR CLASSPATH JAVA_COMMAND...
 """
@@ -13,6 +15,7 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 COMMAND = "    $ bash scripts/main.sh "
 ON_STDERR = re.compile(r"\s+\(on standard error\)$")
@@ -44,6 +47,19 @@ def page_session(page):
     return typed, "".join(line + "\n" for line in lines if not line.startswith("> "))
 
 
+def file_sessions(page):
+    """The command lines of the page's block under "## Database files", each with its lines shown."""
+    text = open(page, encoding="utf-8").read()
+    block = text[text.index("```\n", text.index("## Database files")) + 4:]
+    sessions = []
+    for line in block[:block.index("```")].rstrip("\n").split("\n"):
+        if line.startswith(COMMAND.strip() + " "):
+            sessions.append((shlex.split(line[len(COMMAND.strip()) + 1:]), ""))
+        else:
+            sessions[-1] = (sessions[-1][0], sessions[-1][1] + line + "\n")
+    return sessions
+
+
 def run(command, given=b"", **streams):
     done = subprocess.run(command, input=given, timeout=300, **streams)
     text = [LOGIN_NOTICE.sub("", stream.decode("utf-8")) if stream is not None else ""
@@ -63,10 +79,16 @@ def main():
     typed, page_printed = page_session(page)
     given = "".join(line + "\n" for line in typed).encode("utf-8")
     _, page_together, _ = run(shell, given, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    checks = [("the README's session", expected_all, together),
+              ("the README's standard error", expected_err, err),
+              ("the language page's session", page_printed, page_together)]
+    # The database file's runs, one after another in an empty folder, the file named relative to it.
+    with tempfile.TemporaryDirectory() as folder:
+        for n, (args, printed) in enumerate(file_sessions(page), 1):
+            _, got, _ = run(shell + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=folder)
+            checks.append(("run %d of the language page's database file" % n, printed, got))
     failures = 0
-    for what, expected, got in (("the README's session", expected_all, together),
-                                ("the README's standard error", expected_err, err),
-                                ("the language page's session", page_printed, page_together)):
+    for what, expected, got in checks:
         if got != expected:
             failures += 1
             print("FAIL %s: the page shows\n%s\nthe shell printed\n%s" % (what, expected, got))

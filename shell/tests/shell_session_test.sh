@@ -217,6 +217,18 @@ check "a range far past the end" 0 "an Array of 3: nil, nil, nil
 3: nil
 " "" "x := Array new: 3" ":at x 2 2147483647"
 
+# A database file: what one run committed before it quit, the next run finds; what it left
+# uncommitted is gone.
+printf 'Globals at: #visits put: 1\nSystem commit\nGlobals at: #unsaved put: 2\n:quit\n' >"$work/in"
+check "a first run on a database file" 0 "1
+true
+2
+" "" --server "$work/shop.zafdb"
+printf 'visits\nGlobals includesKey: #unsaved\n' >"$work/in"
+check "a second run on that file" 0 "1
+false
+" "" --server "$work/shop.zafdb"
+
 # The usage text (--help, and :help in a session) names each command with its description in
 # one column: the column where each line's description starts, after two blanks or more.
 printf ':help\n' >"$work/in"

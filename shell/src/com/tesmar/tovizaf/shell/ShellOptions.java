@@ -16,9 +16,12 @@ final class ShellOptions {
     private static final String GAP = "  ";
 
     static final String USAGE = String.join("\n",
-            "usage: tovizaf-shell [--user NAME] [--password TEXT] [--server NAME] [--trace 0|1|2] [--help]"
+            "usage: tovizaf-shell [--user NAME] [--password TEXT] [--server NAME|PATH] [--trace 0|1|2] [--help]"
                     + " [EXPRESSION...]",
             "Evaluates the expressions given, or else each line of standard input, and prints their results.",
+            "--server PATH, a name with a '/' in it (./shop.zafdb), opens that database file, made when absent;",
+            "what is committed there (System commit) stays for the next run, and other processes on the file",
+            "share it. Any other name (the default, local) is a database in memory that ends with the shell.",
             "Lines starting with ':' are commands:",
             columns(commands()),
             "On a terminal the arrows and the usual keys edit the line, Up and Down walk the history (kept in",

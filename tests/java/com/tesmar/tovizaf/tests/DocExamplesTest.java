@@ -19,6 +19,7 @@ import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
 
@@ -34,6 +35,8 @@ class DocExamplesTest {
     private static final String PACKAGE = "com.tesmar.tovizaf.examples.";
     private static final Pattern BLOCK = Pattern.compile("```(\\w+)\\n(.*?)```", Pattern.DOTALL);
     private static final Pattern CLASS_NAME = Pattern.compile("public final class (\\w+)");
+
+    @TempDir Path folder;
 
     /** An example as the page shows it: its source, and what it prints. */
     record Example(String name, String source, String output) {
@@ -93,7 +96,8 @@ class DocExamplesTest {
         for (Map.Entry<String, String> property : loaderProperties().entrySet())
             command.add("-D" + property.getKey() + "=" + property.getValue());
         command.addAll(List.of("-cp", CLASS_PATH, PACKAGE + example.name()));
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        // In an empty folder, where an example's database file is new.
+        Process process = new ProcessBuilder(command).directory(folder.toFile()).redirectErrorStream(true).start();
         String printed = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         assertTrue(process.waitFor(2, TimeUnit.MINUTES), example.name() + " did not end");
         System.out.print(printed);  // ctest fails on any JVM warning in it as well

@@ -2,9 +2,9 @@
 # Installs the Debian packages the build and the test legs need, when any is missing: the
 # 64-bit toolchain (CMake with Ninja, which the presets use) and JDK, the mingw cross compiler,
 # the i386 JDK with multilib for the 32-bit leg, wine for loading the DLL, JLine for the shell's
-# line editing, python3 for its terminal tests, maven for the test of a Maven project against an
-# installed prefix, SQLite for the database files (both word sizes) and npm, which fetches
-# SQLite's source for the Windows build.
+# line editing, python3 for its terminal tests and for the tests' foreign SQLite files, maven for
+# the test of a Maven project against an installed prefix, SQLite for the database files (both
+# word sizes) and npm, which fetches SQLite's source for the Windows build.
 set -euo pipefail
 packages=(cmake ninja-build g++ make clang-format git openjdk-17-jdk-headless googletest libgtest-dev junit5 libjline3-java python3
           g++-mingw-w64-i686 binutils-mingw-w64-i686

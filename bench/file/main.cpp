@@ -165,7 +165,7 @@ std::string firstReadName(const Settings& settings) {
 }
 
 Row firstRead(const Settings& settings, const Folder& folder, int rounds) {
-    const std::string where = settings.quick ? folder.file("") : settings.cache;
+    const std::string where = settings.quick ? folder.file("large") : settings.cache;
     const LargeFile file = largeFile(where, settings.largeObjects, settings.self);
     std::mt19937 random(24);
     Pairs pairs;
@@ -219,19 +219,28 @@ int floorFirstRead(const std::string& path, OopType oop) {
     return 0;
 }
 
-uint32_t count(const char* text) {
+// A whole number of 1 to most, as an argument gives it.
+uint32_t whole(const char* text, unsigned long long most) {
     char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (!*text || *end || value == 0 || value > 100000000) fail(std::string("not a count: ") + text);
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (!*text || *end || value == 0 || value > most) fail(std::string("not a number of 1 to ") + std::to_string(most) + ": " + text);
     return static_cast<uint32_t>(value);
+}
+
+uint32_t count(const char* text) {
+    return whole(text, 100000000);
+}
+
+OopType reference(const char* text) {
+    return whole(text, UINT32_MAX);
 }
 
 // The child modes, when argv names one; -1 otherwise.
 int childMode(int argc, char** argv) {
     if (argc != 4) return -1;
     const std::string mode = argv[1];
-    if (mode == "--first-read") return oursFirstRead(argv[2], count(argv[3]));
-    if (mode == "--floor-first-read") return floorFirstRead(argv[2], count(argv[3]));
+    if (mode == "--first-read") return oursFirstRead(argv[2], reference(argv[3]));
+    if (mode == "--floor-first-read") return floorFirstRead(argv[2], reference(argv[3]));
     if (mode == "--build-large") return buildLarge(argv[2], count(argv[3]));
     if (mode == "--check-large") return checkLarge(argv[2], count(argv[3]));
     return -1;

@@ -207,10 +207,11 @@ foreach(platform IN LISTS TOVIZAF_JAR_PLATFORMS)
     set_tests_properties(jar.Natives.${platform} PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL")
 endforeach()
 
-# With all three platforms the jar stays below 1.5 MB (decimal), what a JVM extracts at start.
+# With all three platforms the jar stays below 2 MB (decimal), what a JVM extracts at start; the
+# Windows client library carries SQLite built in, about half of it.
 list(LENGTH TOVIZAF_JAR_PLATFORMS tovizaf_platform_count)
 if(tovizaf_platform_count EQUAL 3)
-    add_test(NAME jar.Size COMMAND ${CMAKE_COMMAND} "-DJAR=${TOVIZAF_JAR}" "-DPLATFORMS=${platforms}" -DLIMIT=1500000
+    add_test(NAME jar.Size COMMAND ${CMAKE_COMMAND} "-DJAR=${TOVIZAF_JAR}" "-DPLATFORMS=${platforms}" -DLIMIT=2000000
                                    -P "${CMAKE_SOURCE_DIR}/cmake/jar-size.cmake")
     set_tests_properties(jar.Size PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL")
 endif()

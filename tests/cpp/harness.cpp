@@ -311,8 +311,12 @@ jint initialize(jint debugLevel, jint bufSize, jint preloadSize, jobject exc) {
 }
 
 jint login(jobject exc) {
+    return loginTo("local", exc);
+}
+
+jint loginTo(const char* server, jobject exc) {
     if (!exc) exc = newException();
-    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1login, jstr("local"), static_cast<jstring>(nullptr),
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1login, jstr(server), static_cast<jstring>(nullptr),
                       jstr("zafuser"), jstr("zafpass"), static_cast<jstring>(nullptr), static_cast<jstring>(nullptr),
                       exc);
 }

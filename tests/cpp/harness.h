@@ -77,6 +77,9 @@ ExceptionRecord genericError(const std::string& message);  // number 2318, nil c
 // Start-up and login with the embedded client library's defaults.
 jint initialize(jint debugLevel = 0, jint bufSize = 1024, jint preloadSize = 64, jobject exc = nullptr);
 jint login(jobject exc = nullptr);
+// A login of the default account to that server: "local" is the database in memory, a path a
+// database file.
+jint loginTo(const char* server, jobject exc = nullptr);
 
 // Captures everything written to standard output (the trace, and any JVM warning) between
 // construction and lines().

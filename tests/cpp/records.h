@@ -32,12 +32,13 @@ struct Start {
     jint debugLevel = 0;
     jint bufSize = 1024;
     jint preloadSize = 64;
+    const char* server = "local";
 };
 
 inline jint startSession(const Start& start = {}) {
     harness::TraceCapture quiet;
     EXPECT_EQ(harness::initialize(start.debugLevel, start.bufSize, start.preloadSize), 32);
-    const jint session = harness::login();
+    const jint session = harness::loginTo(start.server);
     EXPECT_GT(session, 0);
     quiet.text();
     return session;

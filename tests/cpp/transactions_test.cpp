@@ -1,6 +1,8 @@
 // Transactions through the natives: two and more sessions of one database, each working in its
 // own view until it commits or aborts; named roots that every session finds; write-write
 // conflicts refused with the objects named; what other sessions changed, as changed objects.
+// Every test runs on the database in memory and on a database file, whose sessions share it as
+// sessions of two processes would.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,90 +10,35 @@
 
 #include "harness.h"
 #include "records.h"
+#include "session_support.h"
+#include "storage_support.h"
 
 using namespace harness;
 using namespace records;
+using namespace session_support;
 
 namespace {
 
 constexpr OopType kNilOop = 10;
 
-jint executeStr(jint session, jstring source, jobject exc) {
-    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr, session, source, exc);
-}
-jint nbEnd(jint session, jobject result, jobject exc) {
-    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, session, result, exc);
-}
-
-// What an execution ended with: its result report's value as text, or the error.
-struct Outcome {
-    std::string shown;  // an integer, true, false, nil, a string's bytes; "error N: message"
-    jlong oop = 0;
-    ExceptionRecord error{};
+// The database a test runs on: "local" (memory), or a file in a folder of the test's own.
+class Transactions : public ::testing::TestWithParam<bool> {
+protected:
+    storage_support::TempFolder folder;
+    const std::string server = GetParam() ? folder.file("shop.zafdb") : "local";
+    jint login() { return loginTo(server.c_str()); }
 };
-
-std::string shownValue(jobject report) {
-    switch (byteField(report, "valueType")) {
-        case VT_NIL:
-            return "nil";
-        case VT_BOOLEAN:
-            return longField(report, "valueLong") ? "true" : "false";
-        case VT_INTEGER:
-            return std::to_string(longField(report, "valueLong"));
-        case VT_STRING: {
-            std::vector<jbyte> bytes = bytesField(report, "valueBytes");
-            return std::string(bytes.begin(), bytes.end());
-        }
-        default:
-            return "an object";
-    }
-}
-
-// Runs source in a session to its end, in a local frame of its own: the loops below run many.
-Outcome run(jint session, const std::string& source) {
-    jni()->PushLocalFrame(16);
-    jobject exc = newException();
-    jobject result = newReport();
-    Outcome ran;
-    jint code = executeStr(session, jstr(source.c_str()), exc);
-    while (code == 0 && (code = nbEnd(session, result, exc)) == 1) {
-    }
-    if (code < 0) {
-        ran.error = readException(exc);
-        ran.shown = "error " + std::to_string(ran.error.number) + ": " + ran.error.message;
-    } else {
-        ran.shown = shownValue(result);
-        ran.oop = longField(result, "oop");
-    }
-    jni()->PopLocalFrame(nullptr);
-    return ran;
-}
-
-std::string shown(jint session, const std::string& source) {
-    return run(session, source).shown;
-}
-
-// The changed objects the session hands out now, all of them.
-std::vector<jlong> changed(jint session) {
-    jni()->PushLocalFrame(4);
-    jlongArray oops = newLongs(64);
-    const jint count =
-        callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1changedOops, session, oops, 64, newException());
-    std::vector<jlong> all = longs(oops);
-    jni()->PopLocalFrame(nullptr);
-    EXPECT_GE(count, 0);
-    all.resize(static_cast<size_t>(std::max(count, 0)));
-    return all;
-}
 
 // Two sessions of one database, the first opened first.
 struct TwoSessions {
-    jint first = startSession({.preloadSize = 512});
-    jint second = login();
+    explicit TwoSessions(const std::string& server)
+        : first(startSession({.preloadSize = 512, .server = server.c_str()})), second(loginTo(server.c_str())) {}
+    jint first;
+    jint second;
 };
 
-TEST(Transactions, AChangeIsInvisibleToAnotherSessionUntilItCommitsAndTheOtherMovesOn) {
-    TwoSessions s;
+TEST_P(Transactions, AChangeIsInvisibleToAnotherSessionUntilItCommitsAndTheOtherMovesOn) {
+    TwoSessions s(server);
     EXPECT_EQ(shown(s.first, "Globals at: #shared put: {1. 2}. #done"), "done");
     EXPECT_EQ(shown(s.second, "Globals includesKey: #shared"), "false");
     EXPECT_EQ(shown(s.first, "System commit"), "true");
@@ -109,8 +56,8 @@ TEST(Transactions, AChangeIsInvisibleToAnotherSessionUntilItCommitsAndTheOtherMo
     EXPECT_EQ(shown(s.second, "shared printString"), "(9 2)");
 }
 
-TEST(Transactions, ObjectsMadeInASessionAreItsOwnUntilACommitMakesThemReachable) {
-    TwoSessions s;
+TEST_P(Transactions, ObjectsMadeInASessionAreItsOwnUntilACommitMakesThemReachable) {
+    TwoSessions s(server);
     const Outcome made = run(s.first, "kept := Array new: 1");
     const std::string reference = std::to_string(made.oop);
     jni()->PushLocalFrame(8);
@@ -134,8 +81,8 @@ TEST(Transactions, ObjectsMadeInASessionAreItsOwnUntilACommitMakesThemReachable)
     jni()->PopLocalFrame(nullptr);
 }
 
-TEST(Transactions, ACommitPublishesAllOfItsChangesAtOnce) {
-    TwoSessions s;
+TEST_P(Transactions, ACommitPublishesAllOfItsChangesAtOnce) {
+    TwoSessions s(server);
     EXPECT_EQ(shown(s.first, "Globals at: #rows put: (Array new: 100). System commit"), "true");
     EXPECT_EQ(shown(s.second, "System abort"), "true");
     // A hundred objects made, a hundred stores into a committed one, one commit.
@@ -155,8 +102,8 @@ TEST(Transactions, ACommitPublishesAllOfItsChangesAtOnce) {
     EXPECT_EQ(shown(s.second, "((Globals at: #rows) at: 100) printString"), "(100)");
 }
 
-TEST(Transactions, AWriteWriteConflictIsRefusedWithTheObjectsNamedAndChangesNothing) {
-    TwoSessions s;
+TEST_P(Transactions, AWriteWriteConflictIsRefusedWithTheObjectsNamedAndChangesNothing) {
+    TwoSessions s(server);
     EXPECT_EQ(
         shown(s.first, "Globals at: #a put: {0}. Globals at: #b put: {0}. Globals at: #c put: {0}. System commit"),
         "true");
@@ -190,8 +137,8 @@ TEST(Transactions, AWriteWriteConflictIsRefusedWithTheObjectsNamedAndChangesNoth
     EXPECT_EQ(shown(s.second, "System abort. (b at: 1) printString"), "3");
 }
 
-TEST(Transactions, ChangedObjectsTellWhatOtherSessionsCommittedThatTheSessionHadSeen) {
-    TwoSessions s;
+TEST_P(Transactions, ChangedObjectsTellWhatOtherSessionsCommittedThatTheSessionHadSeen) {
+    TwoSessions s(server);
     EXPECT_EQ(
         shown(s.first, "Globals at: #x put: {0}. Globals at: #y put: {0}. Globals at: #z put: {0}. System commit"),
         "true");
@@ -222,8 +169,8 @@ TEST(Transactions, ChangedObjectsTellWhatOtherSessionsCommittedThatTheSessionHad
     EXPECT_EQ(changed(s.first), (std::vector<jlong>{x}));
 }
 
-TEST(Transactions, ANameIsAVariableThenAGlobalThenAClass) {
-    TwoSessions s;
+TEST_P(Transactions, ANameIsAVariableThenAGlobalThenAClass) {
+    TwoSessions s(server);
     EXPECT_EQ(shown(s.first, "Globals at: #Array put: 5. Globals at: #v put: 6. System commit"), "true");
     EXPECT_EQ(shown(s.second, "System abort. Array + v"), "11");
     EXPECT_EQ(shown(s.second, "v := 1. v"), "1");
@@ -234,8 +181,8 @@ TEST(Transactions, ANameIsAVariableThenAGlobalThenAClass) {
     EXPECT_EQ(shown(s.second, "Globals keys printString"), "(#v)");
 }
 
-TEST(Transactions, GlobalsAndTheFixedObjectsRefuseWritesFromOutsideTheLanguage) {
-    TwoSessions s;
+TEST_P(Transactions, GlobalsAndTheFixedObjectsRefuseWritesFromOutsideTheLanguage) {
+    TwoSessions s(server);
     const jlong globals = run(s.first, "Globals").oop;
     jni()->PushLocalFrame(8);
     jobject exc = newException();
@@ -253,8 +200,8 @@ TEST(Transactions, GlobalsAndTheFixedObjectsRefuseWritesFromOutsideTheLanguage) 
     EXPECT_EQ(shown(s.first, "System commit. Globals size"), "0");
 }
 
-TEST(Transactions, UncommittedWorkEndsWithItsSession) {
-    TwoSessions s;
+TEST_P(Transactions, UncommittedWorkEndsWithItsSession) {
+    TwoSessions s(server);
     EXPECT_EQ(shown(s.second, "Globals at: #lost put: 1. #put"), "put");
     jni()->PushLocalFrame(4);
     EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, s.second, newException()), 0);
@@ -266,8 +213,8 @@ TEST(Transactions, UncommittedWorkEndsWithItsSession) {
 
 // Sessions that take turns: each reads the counter, another commits first, the loser aborts
 // and tries again, until every increment is in.
-TEST(Transactions, ACounterIncrementedBySessionsThatRetryOnConflictReachesTheTotal) {
-    const jint first = startSession();
+TEST_P(Transactions, ACounterIncrementedBySessionsThatRetryOnConflictReachesTheTotal) {
+    const jint first = startSession({.server = server.c_str()});
     std::vector<jint> sessions = {first, login(), login(), login()};
     EXPECT_EQ(shown(first, "Globals at: #counter put: {0}. System commit"), "true");
     for (jint session : sessions) EXPECT_EQ(shown(session, "System abort"), "true");
@@ -298,5 +245,10 @@ TEST(Transactions, ACounterIncrementedBySessionsThatRetryOnConflictReachesTheTot
     EXPECT_LT(rounds, mostRounds) << "no progress";
     EXPECT_EQ(shown(first, "System abort. (Globals at: #counter) at: 1"), std::to_string(kEach * sessions.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, Transactions, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& database) {
+                             return database.param ? "File" : "Memory";
+                         });
 
 }  // namespace

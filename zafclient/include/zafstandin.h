@@ -24,6 +24,10 @@ typedef struct ZafStandInSettings {
     // the library would. The table answers with a pending error instead.
     const char* throwInside;
     int throwKind;
+    // How long, in milliseconds, a database file's commit waits for another's lock before it
+    // fails (0: five seconds). The environment variable ZAF_STANDIN_BUSY_TIMEOUT_MS sets it at
+    // start-up, for programs that cannot reach the settings.
+    int fileBusyTimeoutMs;
 } ZafStandInSettings;
 
 // Kinds of exception for throwInside; any other value of throwKind is thrown as an int.

@@ -6,11 +6,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "errors.h"
 #include "object.h"
 
 namespace zafdb {
+
+// Why the committed side could not do what was asked (a file that cannot be read or written):
+// an error of the catalogue and its detail.
+struct StoreFailure {
+    ErrorCode code;
+    std::string detail;
+};
+
+// Thrown where an operation cannot go on without the committed side (a reference or a symbol it
+// could not hand out); the operation table raises it as its own error.
+struct StoreFault {
+    StoreFailure failure;
+};
 
 // One object as a commit writes it.
 struct ObjectImage {
@@ -24,27 +40,43 @@ struct CommitRequest {
     uint64_t base = 0;  // the commit the session's view reads
     std::vector<ObjectImage> images;
     std::vector<uint32_t> checked;
-    bool othersRead = false;  // another view reads an older commit: keep the images this one replaces
+    bool othersRead = false;         // another view reads an older commit: keep the images this one replaces
+    bool wantOthersChanged = false;  // answer what other commits wrote since base
 };
 
-// Committed (version the new commit), or refused with the checked slots that a later commit
-// changed.
+// Committed (version the commit the view reads now), or refused with the checked slots that a
+// later commit changed, or failed (nothing written, the view as it was).
 struct CommitAnswer {
     bool committed = false;
     uint64_t version = 0;
     std::vector<uint32_t> conflicts;  // ascending
+    std::optional<StoreFailure> failure;
+    std::vector<uint32_t> othersChanged;  // written by other commits since the request's base
+};
+
+// Where a view moved to: the commit it reads now and what other commits wrote since the one it
+// read before; or a failure, the view then as it was.
+struct ViewMove {
+    uint64_t version = 0;
+    std::vector<uint32_t> othersChanged;
+    std::optional<StoreFailure> failure;
 };
 
 class CommittedStore {
 public:
     virtual ~CommittedStore() = default;
 
-    // The number of the latest commit; 0 before the first.
+    // The number of the latest commit a view can read; 0 before the first.
     virtual uint64_t latest() const = 0;
 
-    // The image of a slot as committed at commit asOf, or null when it did not exist then. The
-    // pointer holds until the next commit or publish.
+    // Moves a view that read commit `from` to the latest one.
+    virtual ViewMove moveView(uint64_t from, bool wantOthersChanged) = 0;
+
+    // The image of a slot as committed at commit asOf, or null when it did not exist then (or
+    // could not be read: takeFailure says why). The pointer holds until the next commit, move or
+    // publish.
     virtual const Object* read(uint32_t slot, uint64_t asOf) const = 0;
+    virtual std::optional<StoreFailure> takeFailure() = 0;
 
     // Applies all of the request's images as one commit, or none of them when a checked slot
     // was committed after the request's base. The images are taken only by a commit that
@@ -55,12 +87,14 @@ public:
     // objects and symbols, which never change.
     virtual void publish(uint32_t slot, Object object) = 0;
 
-    // A slot no other object has or will have.
+    // A slot no other object has or will have; throws StoreFault when none can be had.
     virtual uint32_t reserveSlot() = 0;
     virtual uint32_t nextSlot() const = 0;
 
-    // The slots that the commits after `after`, up to and including `upTo`, wrote.
-    virtual std::vector<uint32_t> changedBetween(uint64_t after, uint64_t upTo) const = 0;
+    // The one symbol of a name, which every view sees: 0 when there is none yet; made from
+    // image (a Symbol of those bytes) when asked. Throws StoreFault when it cannot be made.
+    virtual OopType findSymbol(const std::string& name) = 0;
+    virtual OopType internSymbol(const std::string& name, Object image) = 0;
 
     // No view reads a commit older than oldestBase any more: older images and the log of
     // those commits may go.
@@ -71,6 +105,14 @@ public:
 
 // The committed store kept in this process's memory.
 std::unique_ptr<CommittedStore> makeMemoryStore(uint32_t firstSlot);
+
+// A view of the database kept in the file at path, for one session: its own connections and
+// snapshot, as another process would have. Slots below firstClientSlot are the fixed objects,
+// read from `fixed`; the slot firstClientSlot holds the named roots, emptyGlobals until a commit
+// writes them. Null with the failure when the file cannot be opened.
+std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
+                                              uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
+                                              StoreFailure& failure);
 
 }  // namespace zafdb
 

@@ -3,6 +3,7 @@
 // commit wrote.
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <unordered_map>
 
 #include "committed.h"
@@ -34,6 +35,15 @@ public:
 
     uint64_t latest() const override { return version_; }
 
+    ViewMove moveView(uint64_t from, bool wantOthersChanged) override {
+        ViewMove move;
+        move.version = version_;
+        if (wantOthersChanged) move.othersChanged = changedBetween(from, version_);
+        return move;
+    }
+
+    std::optional<StoreFailure> takeFailure() override { return std::nullopt; }
+
     const Object* read(uint32_t slot, uint64_t asOf) const override {
         auto found = latest_.find(slot);
         if (found == latest_.end()) return nullptr;
@@ -55,6 +65,7 @@ public:
             std::sort(answer.conflicts.begin(), answer.conflicts.end());
             return answer;
         }
+        if (request.wantOthersChanged) answer.othersChanged = changedBetween(request.base, version_);
         const uint64_t version = ++version_;
         LogEntry entry{version, {}};
         entry.slots.reserve(request.images.size());
@@ -82,12 +93,16 @@ public:
     uint32_t reserveSlot() override { return nextSlot_++; }
     uint32_t nextSlot() const override { return nextSlot_; }
 
-    std::vector<uint32_t> changedBetween(uint64_t after, uint64_t upTo) const override {
-        std::vector<uint32_t> slots;
-        for (const LogEntry& entry : log_)
-            if (entry.version > after && entry.version <= upTo)
-                slots.insert(slots.end(), entry.slots.begin(), entry.slots.end());
-        return slots;
+    OopType findSymbol(const std::string& name) override {
+        auto found = symbols_.find(name);
+        return found == symbols_.end() ? 0 : found->second;
+    }
+
+    OopType internSymbol(const std::string& name, Object image) override {
+        if (OopType symbol = findSymbol(name)) return symbol;
+        const uint32_t slot = reserveSlot();
+        publish(slot, std::move(image));
+        return symbols_[name] = heapRef(slot);
     }
 
     void retireBefore(uint64_t oldestBase) override {
@@ -104,10 +119,20 @@ public:
     size_t objectCount() const override { return latest_.size(); }
 
 private:
+    // The slots that the commits after `after`, up to and including `upTo`, wrote.
+    std::vector<uint32_t> changedBetween(uint64_t after, uint64_t upTo) const {
+        std::vector<uint32_t> slots;
+        for (const LogEntry& entry : log_)
+            if (entry.version > after && entry.version <= upTo)
+                slots.insert(slots.end(), entry.slots.begin(), entry.slots.end());
+        return slots;
+    }
+
     std::unordered_map<uint32_t, Image> latest_;
     std::unordered_map<uint32_t, std::vector<Image>> older_;  // oldest first
     std::deque<Replaced> replaced_;                           // in the order of the commits
     std::deque<LogEntry> log_;
+    std::map<std::string, OopType> symbols_;
     uint64_t version_ = 0;
     uint32_t nextSlot_;
 };

@@ -37,6 +37,8 @@ struct Session {
     // which are the ones the session made (its own until a commit publishes them) and its copies
     // of the committed objects it changed (`copies`, what a commit checks for conflicts).
     uint64_t base = 0;
+    CommittedStore* store = nullptr;            // what the view reads: db().committed, or fileStore
+    std::unique_ptr<CommittedStore> fileStore;  // the view of a database file, the session's own
     std::unordered_map<uint32_t, Object> own;
     std::unordered_set<uint32_t> copies;
     std::unordered_set<uint32_t> seen;  // committed objects it read: others' changes to them are reported
@@ -59,7 +61,6 @@ struct Database {
     uint32_t firstClientSlot = 0;  // slots below it hold what bootstrapStore made
     OopType globals = 0;           // the named roots, made by bootstrapStore
     std::map<std::string, OopType> classesByName;
-    std::map<std::string, OopType> symbols;
     size_t allocationsSinceCollection = 0;  // the collector runs when enough have been made
     size_t liveAfterCollection = 0;
     uint32_t collections = 0;
@@ -80,12 +81,17 @@ void raiseRecord(const ZafErrorRecord& record);
 // Leaves kInternalError for an operation that failed inside ("ZafNewObject: out of memory");
 // never throws and never allocates.
 void raiseInternalError(const char* operation, const char* reason) noexcept;
+// Leaves the error of a committed side that could not go on; never throws.
+void raiseStoreFault(const StoreFault& fault) noexcept;
 // The record raise would leave pending, for an error held until it is due.
 ZafErrorRecord errorRecord(ErrorCode code, const std::string& detail = std::string(), OopType context = kNil,
                            const std::vector<OopType>& args = {});
 
 // Refuses an operation outside a session: raises kNotLoggedIn and answers null.
 Session* requireSession(const char* operation);
+
+// The committed side the current session's view reads (the memory's when none is current).
+CommittedStore& viewedStore();
 
 // Object store core.
 bool isImmediate(OopType oop);
@@ -113,13 +119,29 @@ bool inheritsFrom(OopType cls, OopType ancestor);  // cls is ancestor or one of 
 void recordChange(OopType oop);
 void recordChangeIn(Session& session, OopType oop);
 
+// A server name that is the path of a database file (it holds a slash; on Windows a backslash
+// too); any other name is the database in this process's memory.
+bool namesAFile(const std::string& server);
+// The view of the database file at path for a new session; null with the failure when the file
+// cannot be opened or is none of this library's.
+std::unique_ptr<CommittedStore> openDatabaseFile(const std::string& path, StoreFailure& failure);
+
+// What a commit ended with: committed, refused with the conflicting references, or failed in
+// the committed side (nothing committed, the view as it was).
+struct SessionCommit {
+    bool committed = false;
+    std::vector<OopType> conflicts;
+    std::optional<StoreFailure> failure;
+};
+
 // Transactions (transactions.cpp). A commit publishes every committed object the session
-// changed and every object of its own that these reach, or nothing: false with the conflicting
+// changed and every object of its own that these reach, or nothing: refused with the conflicting
 // references when another session committed a change to one of them since `base`. An abort
 // drops the session's copies. Both move the view to the latest commit and record, as changed,
-// what other sessions' commits changed that the session had seen.
-bool commitSession(Session& session, std::vector<OopType>* conflicts);
-void abortSession(Session& session);
+// what other sessions' commits changed that the session had seen. An abort answers the failure
+// of a view that could not move (its copies are dropped all the same).
+SessionCommit commitSession(Session& session);
+std::optional<StoreFailure> abortSession(Session& session);
 // Lets the committed store forget what no session's view reads any more.
 void retireUnread();
 void bootstrapStore(Database& d);  // the fixed classes and objects

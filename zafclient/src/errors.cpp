@@ -50,6 +50,14 @@ void raise(ErrorCode code, const std::string& detail, OopType context, const std
     raiseRecord(errorRecord(code, detail, context, args));
 }
 
+void raiseStoreFault(const StoreFault& fault) noexcept {
+    try {
+        raise(fault.failure.code, fault.failure.detail);
+    } catch (...) {
+        raiseInternalError("the committed side", "out of memory");
+    }
+}
+
 void raiseInternalError(const char* operation, const char* reason) noexcept {
     // Made without allocating: the fault may have been that memory ran out.
     ZafErrorRecord record = blankRecord(static_cast<int>(ErrorCode::kInternalError), kNil);

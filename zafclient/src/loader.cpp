@@ -64,6 +64,8 @@ struct Guarded<name, operation> {
             return operation(args...);
         } catch (const std::bad_alloc&) {
             raiseInternalError(name.text, "out of memory");
+        } catch (const StoreFault& fault) {
+            raiseStoreFault(fault);
         } catch (const std::exception& fault) {
             raiseInternalError(name.text, fault.what());
         } catch (...) {

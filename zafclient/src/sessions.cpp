@@ -34,6 +34,8 @@ Database& db() {
         // For programs that cannot reach the settings, such as the shell and its tests.
         if (const char* polls = std::getenv("ZAF_STANDIN_POLLS_UNTIL_READY"))
             d->settings.pollsUntilReady = std::atoi(polls);
+        if (const char* busy = std::getenv("ZAF_STANDIN_BUSY_TIMEOUT_MS"))
+            d->settings.fileBusyTimeoutMs = std::atoi(busy);
         bootstrapStore(*d);
         return d;
     }();
@@ -91,10 +93,22 @@ int opLogin(const char* user, const char* password) {
         raise(ErrorCode::kLoginFailed, user ? user : "");
         return 0;
     }
+    std::unique_ptr<CommittedStore> file;
+    if (namesAFile(d.server)) {
+        StoreFailure failure;
+        file = openDatabaseFile(d.server, failure);
+        if (!file) {
+            raise(failure.code, failure.detail);
+            return 0;
+        }
+    }
     int number = d.nextSession++;
-    d.current = &d.sessions[number];
-    d.current->user = account->first;
-    d.current->base = d.committed->latest();
+    Session& session = d.sessions[number];
+    session.user = account->first;
+    session.fileStore = std::move(file);
+    session.store = session.fileStore ? session.fileStore.get() : d.committed.get();
+    session.base = session.store->latest();
+    d.current = &session;
     d.currentSession = number;
     return 1;
 }

@@ -78,15 +78,17 @@ ZAFRTL_API OopType zafStandInIntegerOop(int64_t value) {
 }
 
 ZAFRTL_API int32_t zafStandInObjectCount(void) {
-    // The committed objects, and those every session made that no commit published.
+    // The committed objects in memory, and those every session of it made that no commit
+    // published (a database file's objects are counted by no one: they are in the file).
     const Database& d = db();
     size_t count = d.committed->objectCount();
-    for (const auto& [number, session] : d.sessions) count += session.own.size() - session.copies.size();
+    for (const auto& [number, session] : d.sessions)
+        if (session.store == d.committed.get()) count += session.own.size() - session.copies.size();
     return static_cast<int32_t>(count);
 }
 
 ZAFRTL_API OopType zafStandInNextReference(void) {
-    return heapRef(db().committed->nextSlot());
+    return heapRef(viewedStore().nextSlot());
 }
 
 ZAFRTL_API int32_t zafStandInExported(OopType* oops, int32_t room) {

@@ -11,6 +11,19 @@ bool isHeapRef(OopType oop) {
     return (oop & kHeapTagMask) == kHeapTag && oop > 1;
 }
 
+CommittedStore& viewedStore() {
+    Session* session = db().current;
+    return session ? *session->store : *db().committed;
+}
+
+// The committed image the session's view reads; a store that could not read it leaves why.
+static const Object* readCommitted(Session& session, uint32_t slot) {
+    const Object* object = session.store->read(slot, session.base);
+    if (!object)
+        if (std::optional<StoreFailure> failure = session.store->takeFailure()) raise(failure->code, failure->detail);
+    return object;
+}
+
 const Object* lookup(OopType oop) {
     if (!isHeapRef(oop)) return nullptr;
     Database& d = db();
@@ -21,7 +34,7 @@ const Object* lookup(OopType oop) {
         auto mine = session->own.find(slot);
         if (mine != session->own.end()) return &mine->second;
     }
-    const Object* object = d.committed->read(slot, session->base);
+    const Object* object = readCommitted(*session, slot);
     // The fixed objects never change: only what others can change is worth remembering.
     if (object && slot >= d.firstClientSlot) session->seen.insert(slot);
     return object;
@@ -40,7 +53,7 @@ Object* writable(OopType oop) {
     const uint32_t slot = slotOf(oop);
     auto mine = session->own.find(slot);
     if (mine != session->own.end()) return &mine->second;
-    const Object* committed = d.committed->read(slot, session->base);
+    const Object* committed = readCommitted(*session, slot);
     if (!committed) return nullptr;
     session->copies.insert(slot);
     session->seen.insert(slot);
@@ -52,7 +65,7 @@ OopType allocate(Object object) {
     Session* session = d.current;
     // Outside a session only the store's own tools make objects: every view sees them.
     if (!session) return allocateShared(std::move(object));
-    const uint32_t slot = d.committed->reserveSlot();
+    const uint32_t slot = session->store->reserveSlot();
     ++d.allocationsSinceCollection;
     session->own.emplace(slot, std::move(object));
     return heapRef(slot);
@@ -145,6 +158,27 @@ static OopType defineClass(Database& d, OopType oop, const char* name, OopType s
     putAt(d, oop, std::move(cls));
     d.classesByName[name] = oop;
     return oop;
+}
+
+bool namesAFile(const std::string& server) {
+#ifdef _WIN32
+    return server.find_first_of("/\\") != std::string::npos;
+#else
+    return server.find('/') != std::string::npos;
+#endif
+}
+
+// How long a file's commit waits for another's lock: the setting, else five seconds.
+static int busyTimeoutMs(const Database& d) {
+    constexpr int kDefaultBusyTimeoutMs = 5000;
+    return d.settings.fileBusyTimeoutMs > 0 ? d.settings.fileBusyTimeoutMs : kDefaultBusyTimeoutMs;
+}
+
+std::unique_ptr<CommittedStore> openDatabaseFile(const std::string& path, StoreFailure& failure) {
+    Database& d = db();
+    Object emptyGlobals;
+    emptyGlobals.cls = d.committed->read(slotOf(d.globals), d.committed->latest())->cls;
+    return openFileStore(path, *d.committed, d.firstClientSlot, emptyGlobals, busyTimeoutMs(d), failure);
 }
 
 void bootstrapStore(Database& d) {

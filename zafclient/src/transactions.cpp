@@ -45,25 +45,29 @@ bool hasSeen(const Session& session, uint32_t slot) {
     return session.seen.count(slot) || session.exported.count(oop) || session.roots.count(oop);
 }
 
-// Records as changed what other sessions committed after `after`, up to `upTo`, that the
-// session had seen.
-void recordOthersChanges(Session& session, uint64_t after, uint64_t upTo) {
-    if (!session.dirtyTracking || upTo <= after) return;
-    for (uint32_t slot : db().committed->changedBetween(after, upTo))
+// Records as changed what other sessions' commits wrote that the session had seen.
+void recordOthersChanges(Session& session, const std::vector<uint32_t>& slots) {
+    for (uint32_t slot : slots)
         if (hasSeen(session, slot)) recordChangeIn(session, heapRef(slot));
 }
 
 }  // namespace
 
-bool commitSession(Session& session, std::vector<OopType>* conflicts) {
-    CommittedStore& store = *db().committed;
-    const uint64_t before = session.base;
+SessionCommit commitSession(Session& session) {
+    CommittedStore& store = *session.store;
+    SessionCommit outcome;
     if (session.copies.empty()) {
         // Nothing to publish: the view moves on, as after an abort of nothing.
-        session.base = store.latest();
-        recordOthersChanges(session, before, session.base);
+        ViewMove move = store.moveView(session.base, session.dirtyTracking);
+        if (move.failure) {
+            outcome.failure = std::move(move.failure);
+            return outcome;
+        }
+        session.base = move.version;
+        recordOthersChanges(session, move.othersChanged);
         retireUnread();
-        return true;
+        outcome.committed = true;
+        return outcome;
     }
     const std::vector<uint32_t> published = publishedBy(session);
     CommitRequest request;
@@ -71,6 +75,7 @@ bool commitSession(Session& session, std::vector<OopType>* conflicts) {
     request.checked.assign(session.copies.begin(), session.copies.end());
     std::sort(request.checked.begin(), request.checked.end());
     request.othersRead = db().sessions.size() > 1;  // every other view reads an older commit
+    request.wantOthersChanged = session.dirtyTracking;
     // The images move into the request, and back when the commit is refused.
     request.images.reserve(published.size());
     for (uint32_t slot : published) {
@@ -78,21 +83,23 @@ bool commitSession(Session& session, std::vector<OopType>* conflicts) {
         request.images.push_back({slot, std::move(mine->second)});
         session.own.erase(mine);
     }
-    const CommitAnswer answer = store.commit(request);
+    CommitAnswer answer = store.commit(request);
     if (!answer.committed) {
         for (ObjectImage& image : request.images) session.own.emplace(image.slot, std::move(image.object));
-        for (uint32_t slot : answer.conflicts) conflicts->push_back(heapRef(slot));
-        return false;
+        for (uint32_t slot : answer.conflicts) outcome.conflicts.push_back(heapRef(slot));
+        outcome.failure = std::move(answer.failure);
+        return outcome;
     }
     for (uint32_t slot : published) session.seen.insert(slot);
     session.copies.clear();
     session.base = answer.version;
-    recordOthersChanges(session, before, answer.version - 1);
+    recordOthersChanges(session, answer.othersChanged);
     retireUnread();
-    return true;
+    outcome.committed = true;
+    return outcome;
 }
 
-void abortSession(Session& session) {
+std::optional<StoreFailure> abortSession(Session& session) {
     // What the session changed reads as committed again: the client's copies of it are stale.
     std::vector<uint32_t> reverted(session.copies.begin(), session.copies.end());
     std::sort(reverted.begin(), reverted.end());
@@ -101,16 +108,19 @@ void abortSession(Session& session) {
         recordChangeIn(session, heapRef(slot));
     }
     session.copies.clear();
-    const uint64_t before = session.base;
-    session.base = db().committed->latest();
-    recordOthersChanges(session, before, session.base);
+    ViewMove move = session.store->moveView(session.base, session.dirtyTracking);
+    if (move.failure) return move.failure;
+    session.base = move.version;
+    recordOthersChanges(session, move.othersChanged);
     retireUnread();
+    return std::nullopt;
 }
 
 void retireUnread() {
     Database& d = db();
     uint64_t oldest = d.committed->latest();
-    for (const auto& [number, session] : d.sessions) oldest = std::min(oldest, session.base);
+    for (const auto& [number, session] : d.sessions)
+        if (session.store == d.committed.get()) oldest = std::min(oldest, session.base);
     d.committed->retireBefore(oldest);
 }
 

@@ -72,14 +72,16 @@ OopType newString(const std::string& bytes) {
     return newBytes(kStringClass, bytes.data(), bytes.size());
 }
 
+OopType findSymbol(const std::string& name) {
+    return viewedStore().findSymbol(name);
+}
+
 OopType newSymbol(const std::string& name) {
-    auto& symbols = db().symbols;
-    auto it = symbols.find(name);
-    if (it != symbols.end()) return it->second;
-    // One symbol per name for every session: published at once, as it never changes.
-    OopType symbol = allocateShared(bytesObject(classNamed("Symbol"), name.data(), name.size()));
-    symbols[name] = symbol;
-    return symbol;
+    CommittedStore& store = viewedStore();
+    if (OopType symbol = store.findSymbol(name)) return symbol;
+    // One symbol per name for every session of the database: published at once, as it never changes.
+    static const OopType kSymbolClass = classNamed("Symbol");
+    return store.internSymbol(name, bytesObject(kSymbolClass, name.data(), name.size()));
 }
 
 OopType newDoubleByteString(const std::u16string& units) {

@@ -26,7 +26,8 @@ bool integerValue(OopType oop, int64_t* value);  // small or large integer
 OopType newFloat(double value);
 bool floatValue(OopType oop, double* value);
 OopType newString(const std::string& bytes);
-OopType newSymbol(const std::string& name);  // the same name gives the same symbol
+OopType newSymbol(const std::string& name);   // the same name gives the same symbol
+OopType findSymbol(const std::string& name);  // 0 when no symbol of that name was made
 OopType newDoubleByteString(const std::u16string& units);
 bool stringBytes(OopType oop, std::string* bytes);  // any byte-format kind of the string class
 OopType newArray(const std::vector<OopType>& elements);

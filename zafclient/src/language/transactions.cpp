@@ -72,12 +72,11 @@ SendFailure conflictFailure(const std::vector<OopType>& conflicts) {
 }  // namespace
 
 bool globalNamed(const std::string& name, OopType* value) {
-    const auto& symbols = db().symbols;
-    auto symbol = symbols.find(name);
-    if (symbol == symbols.end()) return false;  // no symbol, so no global of that name
+    const OopType symbol = findSymbol(name);
+    if (!symbol) return false;  // no symbol, so no global of that name
     const Object* globals = lookup(db().globals);
     if (!globals) return false;  // every view reads some image of it; never null unless the store is damaged
-    const size_t at = entryOf(*globals, symbol->second);
+    const size_t at = entryOf(*globals, symbol);
     if (at == globals->oops.size()) return false;
     *value = globals->oops[at + 1];
     return true;
@@ -103,12 +102,13 @@ Outcome systemMethod(const Message& m) {
     if (m.receiver != kSystemClass || (!m.is("commit") && !m.is("abort"))) return Outcome::NotMine;
     Session& session = *currentSession();
     if (m.is("abort")) {
-        abortSession(session);
+        if (std::optional<StoreFailure> failure = abortSession(session)) return m.fail(failure->code, failure->detail);
         return m.answer(kTrue);
     }
-    std::vector<OopType> conflicts;
-    if (commitSession(session, &conflicts)) return m.answer(kTrue);
-    *m.failure = conflictFailure(conflicts);
+    SessionCommit commit = commitSession(session);
+    if (commit.committed) return m.answer(kTrue);
+    if (commit.failure) return m.fail(commit.failure->code, commit.failure->detail + "; abort to go on");
+    *m.failure = conflictFailure(commit.conflicts);
     return Outcome::Failed;
 }
 

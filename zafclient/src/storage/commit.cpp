@@ -196,7 +196,73 @@ Status reserveHere(FileState& file, uint32_t count, uint32_t& first) {
     return Status::success();
 }
 
+int findSymbolHere(FileState& file, const std::string& name, OopType& out) {
+    out = 0;
+    int rc = file.findSymbol.prepare(file.db(), "SELECT ref FROM symbols WHERE name = ?1");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.findSymbol);
+    sqlite3_bind_blob(use.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) out = static_cast<OopType>(sqlite3_column_int64(use.get(), 0));
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int insertSymbol(FileState& file, const std::string& name, OopType oop) {
+    int rc = file.insertSymbol.prepare(file.db(), "INSERT INTO symbols (name, ref) VALUES (?1, ?2)");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.insertSymbol);
+    sqlite3_bind_blob(use.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(use.get(), 2, oop);
+    rc = sqlite3_step(use.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+Status internHere(FileState& file, const std::string& name, const ObjectImage& image, OopType& out) {
+    WriteTransaction transaction(file);
+    int rc = transaction.begin();
+    int64_t nextSlot = 0;
+    if (rc == SQLITE_OK) rc = readMeta(file, "next_slot", nextSlot);
+    if (rc == SQLITE_OK) rc = findSymbolHere(file, name, out);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    if (out != 0) return Status::success();
+    CommitRequest request;
+    request.objects.push_back({image, kNeverCommitted});
+    std::vector<OopType> sorted;
+    Status valid = checkRequest(file, request, nextSlot, sorted);
+    if (!valid.ok()) return valid;
+    bool taken = false;
+    rc = writeObject(file, request.objects.front(), static_cast<int64_t>(kNeverCommitted), taken);
+    if (rc == SQLITE_OK && taken)
+        return Status::failure(ErrorCode::kBadArgument, file.path + ": " + std::to_string(image.oop) + " is taken");
+    if (rc == SQLITE_OK) rc = insertSymbol(file, name, image.oop);
+    if (rc == SQLITE_OK) rc = transaction.commit();
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    out = image.oop;
+    return Status::success();
+}
+
 }  // namespace
+
+Status findSymbol(FileState& file, const std::string& name, OopType& out) {
+    return guarded("findSymbol", [&]() -> Status {
+        int rc = findSymbolHere(file, name, out);
+        return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotRead);
+    });
+}
+
+Status internSymbol(FileState& file, const std::string& name, const ObjectImage& image, OopType& out) {
+    return guarded("internSymbol", [&]() -> Status {
+        out = 0;
+        Status there = checkStillThere(file);
+        if (!there.ok()) return there;
+        if (!file.inSnapshot) return internHere(file, name, image, out);
+        if (!file.reserver) {
+            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs}, file.reserver);
+            if (!opened.ok()) return opened;
+        }
+        return internHere(*file.reserver, name, image, out);
+    });
+}
 
 Status commit(FileState& file, const CommitRequest& request, CommitResult& out) {
     return guarded("commit", [&]() -> Status {

@@ -64,6 +64,7 @@ struct FileState {
     Statement readMeta, writeMeta;
     Statement readRoot, readRoots, insertRoot, updateRoot, deleteRoot, rootVersion;
     Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
+    Statement findSymbol, insertSymbol;
     std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
     // A second handle on the file for reserving slots during a snapshot, opened on first use:

@@ -16,6 +16,7 @@ CREATE TABLE objects(ref INTEGER PRIMARY KEY, version INTEGER NOT NULL, class IN
 CREATE TABLE commits(sequence INTEGER PRIMARY KEY, objects BLOB NOT NULL);
 CREATE TABLE roots(name TEXT PRIMARY KEY, value INTEGER NOT NULL, version INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX roots_by_version ON roots(version);
+CREATE TABLE symbols(name BLOB PRIMARY KEY, ref INTEGER NOT NULL UNIQUE) WITHOUT ROWID;
 )sql";
 
 int readPragma(FileState& file, const char* sql, int64_t& value) {

@@ -117,6 +117,15 @@ Status readRoots(FileState& file, std::vector<StoredRoot>& out);  // by name
 // Reserves count slots no other process or handle will be given: first .. first + count - 1.
 Status reserveSlots(FileState& file, uint32_t count, uint32_t& first);
 
+// The symbol of that name as this handle sees the file now (a snapshot's view during one); 0
+// when it holds none.
+Status findSymbol(FileState& file, const std::string& name, OopType& out);
+
+// The symbol of that name, made from image (its reference one the caller reserved, its bytes
+// the name) when the file holds none yet, in a transaction of its own: every process finds one
+// reference for one name. A symbol never changes: its version stays kNeverCommitted.
+Status internSymbol(FileState& file, const std::string& name, const ObjectImage& image, OopType& out);
+
 // Writes every object and root of the request in one SQLite transaction, or nothing.
 Status commit(FileState& file, const CommitRequest& request, CommitResult& out);
 

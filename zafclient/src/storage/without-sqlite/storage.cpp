@@ -41,6 +41,16 @@ Status reserveSlots(FileState&, uint32_t, uint32_t&) {
     return unavailable();
 }
 
+Status findSymbol(FileState&, const std::string&, OopType& out) {
+    out = 0;
+    return unavailable();
+}
+
+Status internSymbol(FileState&, const std::string&, const ObjectImage&, OopType& out) {
+    out = 0;
+    return unavailable();
+}
+
 Status commit(FileState&, const CommitRequest&, CommitResult& out) {
     out = CommitResult{};
     return unavailable();

@@ -1,0 +1,278 @@
+// The committed store kept in a database file (storage/), one per session: its view is a
+// snapshot of the file, read lazily object by object; its commits are the file's commits, with
+// the version each changed object was read at as the conflict check. Two connections: the
+// reader holds the snapshot, the writer commits and hands out references, so that a refused
+// commit leaves the view as it was. Two sessions of one process thus share a file exactly as two
+// processes do.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "committed.h"
+#include "storage/storage.h"
+
+namespace zafdb {
+
+namespace {
+
+// References are reserved through the file in blocks of this many: one small write transaction
+// per block rather than per object.
+constexpr uint32_t kSlotBlock = 1024;
+
+StoreFailure failureOf(const storage::Status& status) {
+    return {*status.code, status.detail};
+}
+
+// An image for the file, its parts moved out of the object; restore moves them back.
+storage::ObjectImage takeImage(uint32_t slot, Object& object) {
+    storage::ObjectImage image;
+    image.oop = heapRef(slot);
+    image.cls = object.cls;
+    image.format = object.format;
+    image.named = std::move(object.named);
+    image.indexed = std::move(object.oops);
+    image.bytes = std::move(object.bytes);
+    return image;
+}
+
+void restore(storage::ObjectImage& image, Object& object) {
+    object.named = std::move(image.named);
+    object.oops = std::move(image.indexed);
+    object.bytes = std::move(image.bytes);
+}
+
+Object objectOf(storage::ObjectImage&& image) {
+    Object object;
+    object.cls = image.cls;
+    object.format = image.format;
+    object.named = std::move(image.named);
+    object.oops = std::move(image.indexed);
+    object.bytes = std::move(image.bytes);
+    return object;
+}
+
+// A committed object as this view read it, and the commit that wrote it.
+struct Cached {
+    Object object;
+    uint64_t version = storage::kNeverCommitted;
+};
+
+class FileStore final : public CommittedStore {
+public:
+    FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals)
+        : fixed_(fixed), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
+
+    std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
+        const storage::OpenOptions options{globalsSlot_, busyTimeoutMs};
+        storage::Status status = storage::openFile(path, options, reader_);
+        if (status.ok()) status = storage::openFile(path, options, writer_);
+        if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
+        if (!status.ok()) return failureOf(status);
+        return std::nullopt;
+    }
+
+    uint64_t latest() const override { return snapshot_; }
+
+    ViewMove moveView(uint64_t from, bool wantOthersChanged) override {
+        ViewMove move;
+        storage::Changes changes;
+        if (std::optional<StoreFailure> failure = moveSnapshot(from, changes)) {
+            move.failure = std::move(failure);
+            return move;
+        }
+        move.version = snapshot_;
+        if (wantOthersChanged) move.othersChanged = slotsOf(changes.objects);
+        return move;
+    }
+
+    const Object* read(uint32_t slot, uint64_t) const override {
+        if (slot < globalsSlot_) return fixed_.read(slot, fixed_.latest());
+        if (auto shared = published_.find(slot); shared != published_.end()) return &shared->second;
+        if (auto cached = cache_.find(slot); cached != cache_.end()) return &cached->second.object;
+        std::optional<storage::StoredObject> stored;
+        const storage::Status status = storage::readObject(*reader_, heapRef(slot), stored);
+        if (!status.ok()) {
+            failure_ = failureOf(status);
+            return nullptr;
+        }
+        // The named roots read as empty until a commit writes them.
+        if (!stored && slot != globalsSlot_) return nullptr;
+        Cached entry;
+        if (stored) {
+            entry.object = objectOf(std::move(stored->image));
+            entry.version = stored->version;
+        } else {
+            entry.object = emptyGlobals_;
+        }
+        return &cache_.emplace(slot, std::move(entry)).first->second.object;
+    }
+
+    std::optional<StoreFailure> takeFailure() override {
+        std::optional<StoreFailure> failure = std::move(failure_);
+        failure_.reset();
+        return failure;
+    }
+
+    CommitAnswer commit(CommitRequest& request) override {
+        CommitAnswer answer;
+        storage::CommitRequest writes;
+        writes.objects.reserve(request.images.size());
+        const std::unordered_set<uint32_t> checked(request.checked.begin(), request.checked.end());
+        for (ObjectImage& image : request.images) {
+            // A changed committed object must still be the version this view read.
+            uint64_t basedOn = storage::kNeverCommitted;
+            if (checked.count(image.slot)) basedOn = cache_.at(image.slot).version;
+            writes.objects.push_back({takeImage(image.slot, image.object), basedOn});
+        }
+        storage::CommitResult result;
+        const storage::Status status = storage::commit(*writer_, writes, result);
+        if (!status.ok()) {
+            for (size_t i = 0; i < writes.objects.size(); ++i)
+                restore(writes.objects[i].image, request.images[i].object);
+            if (status.code == ErrorCode::kFileConflict) {
+                answer.conflicts = slotsOf(result.conflicts);
+                std::sort(answer.conflicts.begin(), answer.conflicts.end());
+            } else {
+                answer.failure = failureOf(status);
+            }
+            return answer;
+        }
+        answer.committed = true;
+        const uint64_t from = snapshot_;
+        storage::Changes changes;
+        // The commit is in the file whatever follows; a view that cannot move on reports it at
+        // its next read.
+        failure_ = moveSnapshot(from, changes);
+        answer.version = snapshot_;
+        if (request.wantOthersChanged) answer.othersChanged = othersChanged(changes, writes, result.sequence);
+        if (snapshot_ == result.sequence) keepWritten(writes, result.sequence);
+        return answer;
+    }
+
+    void publish(uint32_t slot, Object object) override { published_[slot] = std::move(object); }
+
+    uint32_t reserveSlot() override {
+        if (next_ == end_) {
+            uint32_t first = 0;
+            const storage::Status status = storage::reserveSlots(*writer_, kSlotBlock, first);
+            if (!status.ok()) throw StoreFault{failureOf(status)};
+            // The slot of the named roots is never handed out: every process has it at once.
+            next_ = std::max(first, globalsSlot_ + 1);
+            end_ = first + kSlotBlock;
+        }
+        return next_++;
+    }
+
+    uint32_t nextSlot() const override { return next_; }
+
+    OopType findSymbol(const std::string& name) override {
+        if (auto known = symbols_.find(name); known != symbols_.end()) return known->second;
+        if (unknown_.count(name)) return 0;
+        OopType symbol = 0;
+        const storage::Status status = storage::findSymbol(*reader_, name, symbol);
+        if (!status.ok()) {
+            failure_ = failureOf(status);
+            return 0;
+        }
+        if (symbol) {
+            symbols_.emplace(name, symbol);
+        } else {
+            unknown_.insert(name);
+        }
+        return symbol;
+    }
+
+    OopType internSymbol(const std::string& name, Object image) override {
+        if (OopType symbol = findSymbol(name)) return symbol;
+        const uint32_t slot = reserveSlot();
+        Object kept = image;
+        OopType symbol = 0;
+        const storage::Status status = storage::internSymbol(*writer_, name, takeImage(slot, image), symbol);
+        if (!status.ok()) throw StoreFault{failureOf(status)};
+        // Made here or by another process after this view's snapshot began: every view sees it.
+        published_[slotOf(symbol)] = std::move(kept);
+        unknown_.erase(name);
+        symbols_.emplace(name, symbol);
+        return symbol;
+    }
+
+    void retireBefore(uint64_t) override {}
+
+    // What this view holds in memory: the objects it read and the symbols it knows.
+    size_t objectCount() const override { return cache_.size() + published_.size(); }
+
+private:
+    static std::vector<uint32_t> slotsOf(const std::vector<OopType>& oops) {
+        std::vector<uint32_t> slots;
+        slots.reserve(oops.size());
+        for (OopType oop : oops) slots.push_back(slotOf(oop));
+        return slots;
+    }
+
+    // A new snapshot, and what commits after `from` wrote, which this view no longer reads as
+    // cached. Names not found before may have become symbols since.
+    std::optional<StoreFailure> moveSnapshot(uint64_t from, storage::Changes& changes) {
+        uint64_t sequence = 0;
+        storage::Status status = storage::beginSnapshot(*reader_, sequence);
+        if (status.ok()) status = storage::changesSince(*reader_, from, changes);
+        if (!status.ok()) return failureOf(status);
+        snapshot_ = sequence;
+        for (OopType oop : changes.objects) cache_.erase(slotOf(oop));
+        unknown_.clear();
+        return std::nullopt;
+    }
+
+    // What other commits wrote since the view's last snapshot: all of it but this commit's own
+    // writes, and of those what a commit after this one wrote again.
+    std::vector<uint32_t> othersChanged(const storage::Changes& changes, const storage::CommitRequest& writes,
+                                        uint64_t own) {
+        std::unordered_set<OopType> mine;
+        for (const storage::ObjectWrite& write : writes.objects) mine.insert(write.image.oop);
+        std::set<OopType> others;
+        for (OopType oop : changes.objects)
+            if (!mine.count(oop)) others.insert(oop);
+        if (snapshot_ > own) {
+            storage::Changes after;
+            if (storage::changesSince(*reader_, own, after).ok())
+                others.insert(after.objects.begin(), after.objects.end());
+        }
+        return slotsOf(std::vector<OopType>(others.begin(), others.end()));
+    }
+
+    // The images this commit wrote are what the new snapshot reads: no need to read them back.
+    void keepWritten(storage::CommitRequest& writes, uint64_t version) {
+        for (storage::ObjectWrite& write : writes.objects) {
+            const uint32_t slot = slotOf(write.image.oop);
+            cache_[slot] = Cached{objectOf(std::move(write.image)), version};
+        }
+    }
+
+    const CommittedStore& fixed_;
+    const uint32_t globalsSlot_;
+    const Object emptyGlobals_;
+    storage::FileHandle reader_, writer_;
+    uint64_t snapshot_ = 0;
+    mutable std::unordered_map<uint32_t, Cached> cache_;
+    mutable std::optional<StoreFailure> failure_;
+    std::unordered_map<uint32_t, Object> published_;  // symbols: the same in every snapshot
+    std::map<std::string, OopType> symbols_;
+    std::set<std::string> unknown_;  // names this snapshot holds no symbol of
+    uint32_t next_ = 0, end_ = 0;    // the block of references being handed out
+};
+
+}  // namespace
+
+std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
+                                              uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
+                                              StoreFailure& failure) {
+    auto store = std::make_unique<FileStore>(fixed, firstClientSlot, emptyGlobals);
+    if (std::optional<StoreFailure> refused = store->open(path, busyTimeoutMs)) {
+        failure = std::move(*refused);
+        return nullptr;
+    }
+    return store;
+}
+
+}  // namespace zafdb

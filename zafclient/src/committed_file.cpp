@@ -65,9 +65,9 @@ public:
         : fixed_(fixed), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
 
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
-        const storage::OpenOptions options{globalsSlot_, busyTimeoutMs};
-        storage::Status status = storage::openFile(path, options, reader_);
-        if (status.ok()) status = storage::openFile(path, options, writer_);
+        path_ = path;
+        options_ = storage::OpenOptions{globalsSlot_, busyTimeoutMs};
+        storage::Status status = storage::openFile(path, options_, reader_);
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
         return std::nullopt;
@@ -127,7 +127,8 @@ public:
             writes.objects.push_back({takeImage(image.slot, image.object), basedOn});
         }
         storage::CommitResult result;
-        const storage::Status status = storage::commit(*writer_, writes, result);
+        storage::Status status = openWriter();
+        if (status.ok()) status = storage::commit(*writer_, writes, result);
         if (!status.ok()) {
             for (size_t i = 0; i < writes.objects.size(); ++i)
                 restore(writes.objects[i].image, request.images[i].object);
@@ -156,7 +157,8 @@ public:
     uint32_t reserveSlot() override {
         if (next_ == end_) {
             uint32_t first = 0;
-            const storage::Status status = storage::reserveSlots(*writer_, kSlotBlock, first);
+            storage::Status status = openWriter();
+            if (status.ok()) status = storage::reserveSlots(*writer_, kSlotBlock, first);
             if (!status.ok()) throw StoreFault{failureOf(status)};
             // The slot of the named roots is never handed out: every process has it at once.
             next_ = std::max(first, globalsSlot_ + 1);
@@ -224,6 +226,11 @@ private:
         return std::nullopt;
     }
 
+    // The writer, opened at the first write: a session that only reads opens one connection.
+    storage::Status openWriter() {
+        return writer_ ? storage::Status::success() : storage::openFile(path_, options_, writer_);
+    }
+
     // What other commits wrote since the view's last snapshot: all of it but this commit's own
     // writes, and of those what a commit after this one wrote again.
     std::vector<uint32_t> othersChanged(const storage::Changes& changes, const storage::CommitRequest& writes,
@@ -252,6 +259,8 @@ private:
     const CommittedStore& fixed_;
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
+    std::string path_;
+    storage::OpenOptions options_;
     storage::FileHandle reader_, writer_;
     uint64_t snapshot_ = 0;
     mutable std::unordered_map<uint32_t, Cached> cache_;

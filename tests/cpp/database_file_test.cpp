@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +87,141 @@ TEST_F(DatabaseFile, AnotherHandleOnTheFileReadsWhatWasCommittedByReference) {
     OopType symbol = 0;
     ASSERT_EQ(storage_support::shown(zafdb::storage::findSymbol(*file, "order", symbol)), "ok");
     EXPECT_EQ(symbol, static_cast<OopType>(key.oop));
+}
+
+TEST_F(DatabaseFile, ReferencesAreUniqueAcrossTheHandlesOfOneFile) {
+    const jint second = loginTo(path.c_str());
+    const OopType globals = static_cast<OopType>(run(first, "Globals").oop);
+    std::set<OopType> made;
+    for (int i = 0; i < 3; ++i)
+        for (jint session : {first, second}) made.insert(static_cast<OopType>(run(session, "Array new: 1").oop));
+    EXPECT_EQ(made.size(), 6u);
+    EXPECT_EQ(made.count(globals), 0u);
+    // A handle of the file's own, as another process has, is given none of them.
+    storage_support::FileHandle file;
+    ASSERT_EQ(storage_support::shown(zafdb::storage::openFile(path, {globals >> 2, 5000}, file)), "ok");
+    uint32_t block = 0;
+    ASSERT_EQ(storage_support::shown(zafdb::storage::reserveSlots(*file, 1024, block)), "ok");
+    for (OopType oop : made) EXPECT_TRUE((oop >> 2) < block || (oop >> 2) >= block + 1024) << oop;
+}
+
+TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoesOn) {
+    EXPECT_EQ(shown(first, "Globals at: #n put: {1}. System commit"), "true");
+    zafStandInSettings()->fileBusyTimeoutMs = 200;
+    const jint quick = loginTo(path.c_str());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(shown(quick, "n at: 1 put: 2. System commit"),
+              "error 4063: database file is busy: " + path +
+                  ": another process held it for more than 200 ms; abort to go on");
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(shown(quick, "System abort. n at: 1"), "1");
+    EXPECT_EQ(shown(quick, "n at: 1 put: 3. System commit"), "true");
+    EXPECT_EQ(shown(first, "System abort. n at: 1"), "3");
+}
+
+// A view that needs a block of references while the file is locked still makes its objects,
+// which no commit can take into the file: that one fails clearly, and the next goes through.
+TEST_F(DatabaseFile, AnObjectMadeWhileTheFileGaveNoReferencesIsRefusedByACommitAlone) {
+    zafStandInSettings()->fileBusyTimeoutMs = 200;
+    const jint quick = loginTo(path.c_str());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Outcome made = run(quick, "kept := Array new: 2");
+    EXPECT_EQ(made.shown, "an object");
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(shown(quick, "Globals at: #kept put: kept. System commit"),
+              "error 4065: database file cannot be written: " + path + ": " + std::to_string(made.oop) +
+                  " was made while the file could hand out no references; abort to go on");
+    EXPECT_EQ(shown(quick, "System abort. Globals at: #kept put: (Array new: 2). System commit"), "true");
+    EXPECT_EQ(shown(first, "System abort. (Globals at: #kept) printString"), "(nil nil)");
+}
+
+TEST_F(DatabaseFile, AFileRemovedWhileOpenIsAClearErrorAtTheNextCommit) {
+    EXPECT_EQ(shown(first, "Globals at: #n put: {1}. System commit"), "true");
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    const std::string gone = "error 4067: database file was removed or replaced while open: " + path;
+    EXPECT_EQ(shown(first, "n at: 1 put: 2. System commit"), gone + "; abort to go on");
+    EXPECT_EQ(shown(first, "System abort"), gone);
+    EXPECT_EQ(logout(first), 0);
+}
+
+// Another database file put in its place: nothing of the session's goes into it.
+TEST_F(DatabaseFile, AFileReplacedWhileOpenIsAClearErrorAndTheNewFileIsLeftAlone) {
+    EXPECT_EQ(shown(first, "Globals at: #n put: {1}. System commit"), "true");
+    const std::string other = folder.file("other.zafdb");
+    const jint elsewhere = loginTo(other.c_str());
+    EXPECT_EQ(shown(elsewhere, "Globals at: #m put: {5}. System commit"), "true");
+    EXPECT_EQ(logout(elsewhere), 0);
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(shown(first, "n at: 1 put: 2. System commit"),
+              "error 4067: database file was removed or replaced while open: " + path + "; abort to go on");
+    const jint after = loginTo(path.c_str());
+    EXPECT_EQ(shown(after, "{Globals includesKey: #n. (Globals at: #m) at: 1} printString"), "(false 5)");
+}
+
+// Where the file may only be read: a tmpfs made read-only for root, permissions otherwise.
+TEST(DatabaseFileReadOnly, ReadsWorkAndACommitFailsClearly) {
+    std::unique_ptr<storage_support::SmallDisk> disk;
+    storage_support::TempFolder folder;
+    std::string path = folder.file("shop.zafdb");
+    if (geteuid() == 0) {
+        disk = std::make_unique<storage_support::SmallDisk>("1m");
+        if (!disk->mounted()) GTEST_SKIP() << disk->reason();
+        path = disk->file("shop.zafdb");
+    }
+    const jint writer = startSession({.server = path.c_str()});
+    EXPECT_EQ(shown(writer, "Globals at: #n put: {1}. System commit"), "true");
+    EXPECT_EQ(logout(writer), 0);
+    if (disk) {
+        ASSERT_TRUE(disk->makeReadOnly()) << std::strerror(errno);
+    } else {
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    }
+    const std::string before = storage_support::fileBytes(path);
+    const jint reader = loginTo(path.c_str());
+    EXPECT_EQ(shown(reader, "(Globals at: #n) printString"), "(1)");
+    // It computes as any view does, making objects and symbols of its own.
+    EXPECT_EQ(shown(reader, "{Array new: 2. #neverSeen} printString"), "((nil nil) #neverSeen)");
+    EXPECT_EQ(shown(reader, "n at: 1 put: 2. System commit"),
+              "error 4065: database file cannot be written: " + path +
+                  ": attempt to write a readonly database; abort to go on");
+    EXPECT_EQ(shown(reader, "n at: 1 put: (Array new: 1). System commit"),
+              "error 4065: database file cannot be written: " + path +
+                  ": attempt to write a readonly database; abort to go on");
+    EXPECT_EQ(shown(reader, "System abort. n at: 1"), "1");
+    EXPECT_EQ(logout(reader), 0);
+    EXPECT_EQ(storage_support::fileBytes(path), before);
+    if (!disk) chmod(folder.path().c_str(), 0755);
+}
+
+TEST(DatabaseFileDiskFull, TheCommitFailsTheSessionAbortsAndGoesOnAndNothingCommittedIsLost) {
+    storage_support::SmallDisk disk("320k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string path = disk.file("full.zafdb");
+    storage_support::writeFile(disk.file("filler"), std::string(96 * 1024, 'x'));
+    const jint session = startSession({.server = path.c_str()});
+    int committed = 0;
+    Outcome failed;
+    for (; committed < 200; ++committed) {
+        failed = run(session, "Globals at: #b" + std::to_string(committed) + " put: (Array new: 1500). System commit");
+        if (failed.shown != "true") break;
+    }
+    ASSERT_GT(committed, 0);
+    ASSERT_LT(committed, 200) << "the disk never filled";
+    EXPECT_EQ(failed.shown,
+              "error 4065: database file cannot be written: " + path + ": database or disk is full; abort to go on");
+    EXPECT_EQ(shown(session, "System abort. Globals size"), std::to_string(committed));
+    ASSERT_EQ(std::remove(disk.file("filler").c_str()), 0);
+    EXPECT_EQ(shown(session, "Globals at: #last put: (Array new: 1500). System commit"), "true");
+    const jint again = loginTo(path.c_str());
+    EXPECT_EQ(shown(again, "Globals size"), std::to_string(committed + 1));
+    EXPECT_EQ(shown(again, "((Globals at: #b0) size) + (Globals at: #last) size"), "3000");
 }
 
 // Files a login must refuse, each with its path named and left byte for byte as it was.

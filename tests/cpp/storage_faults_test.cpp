@@ -115,6 +115,7 @@ TEST(StorageReadOnly, ReadsWorkAndACommitFailsClearly) {
     }
     const std::string before = fileBytes(path);
     ASSERT_EQ(shown(openAt(path, file)), "ok");
+    EXPECT_TRUE(readOnly(*file));
     EXPECT_EQ(counterValue(path, ref(first)), 1);
     std::optional<StoredRoot> root;
     ASSERT_EQ(shown(readRoot(*file, "Counter", root)), "ok");

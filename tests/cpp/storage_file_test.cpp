@@ -346,4 +346,71 @@ TEST_F(StorageFile, AFileRemovedWhileOpenIsRefused) {
     EXPECT_EQ(shown(readObject(*file, ref(first), object)), "ok");
 }
 
+// A symbol as the client library makes it: its name's bytes.
+ObjectImage symbolImage(uint32_t slot, const std::string& name) {
+    return ObjectImage{ref(slot), 1169, 1, {}, {}, std::vector<uint8_t>(name.begin(), name.end())};
+}
+
+// Two handles interning one name at once, one inside a snapshot: the first reference stands,
+// its object reads back as made and never counts as a commit's change.
+TEST_F(StorageFile, ASymbolHasOneReferenceForEveryHandleOfTheFile) {
+    FileHandle other;
+    ASSERT_EQ(shown(openAt(path, other)), "ok");
+    const uint32_t mine = reserved(2);
+    uint32_t theirs = 0;
+    ASSERT_EQ(shown(reserveSlots(*other, 1, theirs)), "ok");
+    uint64_t sequence = 0;
+    ASSERT_EQ(shown(beginSnapshot(*other, sequence)), "ok");
+    OopType symbol = 0;
+    ASSERT_EQ(shown(findSymbol(*file, "order", symbol)), "ok");
+    EXPECT_EQ(symbol, 0u);
+    ASSERT_EQ(shown(internSymbol(*file, "order", symbolImage(mine, "order"), symbol)), "ok");
+    EXPECT_EQ(symbol, ref(mine));
+    // The other handle's snapshot began before: it finds none, and making one finds the first.
+    OopType seen = 1;
+    ASSERT_EQ(shown(findSymbol(*other, "order", seen)), "ok");
+    EXPECT_EQ(seen, 0u);
+    ASSERT_EQ(shown(internSymbol(*other, "order", symbolImage(theirs, "order"), seen)), "ok");
+    EXPECT_EQ(seen, ref(mine));
+    ASSERT_EQ(shown(endSnapshot(*other)), "ok");
+    ASSERT_EQ(shown(findSymbol(*other, "order", seen)), "ok");
+    EXPECT_EQ(seen, ref(mine));
+    // Names are bytes: another spelling is another symbol.
+    ASSERT_EQ(shown(internSymbol(*file, "Order", symbolImage(mine + 1, "Order"), symbol)), "ok");
+    EXPECT_EQ(symbol, ref(mine + 1));
+    const std::optional<StoredObject> object = read(ref(mine));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->image, symbolImage(mine, "order"));
+    EXPECT_EQ(object->version, kNeverCommitted);
+    Changes changes;
+    ASSERT_EQ(shown(changesSince(*file, 0, changes)), "ok");
+    EXPECT_EQ(changes.sequence, 0u);
+    EXPECT_EQ(changes.objects, (std::vector<OopType>{}));
+    EXPECT_FALSE(read(ref(theirs)));
+}
+
+TEST_F(StorageFile, ASymbolIsMadeOnlyAtAReferenceTheFileHandedOutAndNotTaken) {
+    const uint32_t first = reserved(1);
+    OopType symbol = 0;
+    EXPECT_EQ(
+        shown(internSymbol(*file, "late", symbolImage(first + 1, "late"), symbol)),
+        "4025 bad argument: " + path + ": " + std::to_string(ref(first + 1)) + " is no reference the file handed out");
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 1), 0}}, {}}, result)), "ok");
+    EXPECT_EQ(shown(internSymbol(*file, "taken", symbolImage(first, "taken"), symbol)),
+              "4025 bad argument: " + path + ": " + std::to_string(ref(first)) + " is taken");
+    EXPECT_EQ(symbol, 0u);
+    ASSERT_EQ(shown(findSymbol(*file, "taken", symbol)), "ok");
+    EXPECT_EQ(symbol, 0u);
+}
+
+TEST_F(StorageFile, AHandleTellsWhetherItCanWriteAndWhetherTheFileMoved) {
+    EXPECT_FALSE(readOnly(*file));
+    EXPECT_FALSE(moved(*file));
+    EXPECT_EQ(shown(stillThere(*file)), "ok");
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".old").c_str()), 0);
+    EXPECT_TRUE(moved(*file));
+    EXPECT_EQ(shown(stillThere(*file)), "4067 database file was removed or replaced while open: " + path);
+}
+
 }  // namespace

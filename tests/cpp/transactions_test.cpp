@@ -181,6 +181,15 @@ TEST_P(Transactions, ANameIsAVariableThenAGlobalThenAClass) {
     EXPECT_EQ(shown(s.second, "Globals keys printString"), "(#v)");
 }
 
+// A name the view found nothing of is looked up again once the view moves on.
+TEST_P(Transactions, ANameThatNamedNothingNamesTheGlobalAnotherSessionCommitted) {
+    TwoSessions s(server);
+    EXPECT_EQ(shown(s.second, "later"), "error 4035: undefined variable: later");
+    EXPECT_EQ(shown(s.first, "Globals at: #later put: 7. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "later"), "error 4035: undefined variable: later");
+    EXPECT_EQ(shown(s.second, "System abort. later"), "7");
+}
+
 TEST_P(Transactions, GlobalsAndTheFixedObjectsRefuseWritesFromOutsideTheLanguage) {
     TwoSessions s(server);
     const jlong globals = run(s.first, "Globals").oop;

@@ -109,10 +109,12 @@ std::unique_ptr<CommittedStore> makeMemoryStore(uint32_t firstSlot);
 // A view of the database kept in the file at path, for one session: its own connections and
 // snapshot, as another process would have. Slots below firstClientSlot are the fixed objects,
 // read from `fixed`; the slot firstClientSlot holds the named roots, emptyGlobals until a commit
-// writes them. Null with the failure when the file cannot be opened.
+// writes them. Objects that cannot reach the file are numbered by localSlots, one counter for
+// every view of the process (0 before the first). Null with the failure when the file cannot be
+// opened.
 std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
                                               uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
-                                              StoreFailure& failure);
+                                              uint32_t& localSlots, StoreFailure& failure);
 
 }  // namespace zafdb
 

@@ -21,6 +21,12 @@ namespace {
 // per block rather than per object.
 constexpr uint32_t kSlotBlock = 1024;
 
+// Objects that can never reach the file are numbered from here up to the end of the
+// references, by one counter of the process (localSlots): those of a view of a file it may only
+// read, and those made while the file could hand out no references (locked, full, gone).
+constexpr uint32_t kLocalSlots = (uint32_t{1} << 30) - (uint32_t{1} << 24);
+constexpr uint32_t kSlotLimit = uint32_t{1} << 30;
+
 StoreFailure failureOf(const storage::Status& status) {
     return {*status.code, status.detail};
 }
@@ -61,15 +67,18 @@ struct Cached {
 
 class FileStore final : public CommittedStore {
 public:
-    FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals)
-        : fixed_(fixed), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
+    FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals, uint32_t& localSlots)
+        : fixed_(fixed), localSlots_(localSlots), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
 
+    // Opens both connections and begins the snapshot; nothing is written, and no object read.
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
         path_ = path;
-        options_ = storage::OpenOptions{globalsSlot_, busyTimeoutMs};
-        storage::Status status = storage::openFile(path, options_, reader_);
+        const storage::OpenOptions options{globalsSlot_, busyTimeoutMs};
+        storage::Status status = storage::openFile(path, options, reader_);
+        if (status.ok()) status = storage::openFile(path, options, writer_);
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
+        readOnly_ = storage::readOnly(*writer_);
         return std::nullopt;
     }
 
@@ -117,18 +126,36 @@ public:
 
     CommitAnswer commit(CommitRequest& request) override {
         CommitAnswer answer;
+        if (readOnly_) {
+            answer.failure =
+                StoreFailure{ErrorCode::kFileCannotWrite, path_ + ": attempt to write a readonly database"};
+            return answer;
+        }
+        // The reader's snapshot would hold the moved file's log from the writer's check.
+        if (storage::moved(*writer_)) {
+            answer.failure = StoreFailure{ErrorCode::kFileGone, path_};
+            leaveMovedFile();
+            return answer;
+        }
+        for (const ObjectImage& image : request.images)
+            if (image.slot >= kLocalSlots) {
+                answer.failure = StoreFailure{ErrorCode::kFileCannotWrite,
+                                              path_ + ": " + std::to_string(heapRef(image.slot)) +
+                                                  " was made while the file could hand out no references"};
+                return answer;
+            }
         storage::CommitRequest writes;
         writes.objects.reserve(request.images.size());
         const std::unordered_set<uint32_t> checked(request.checked.begin(), request.checked.end());
         for (ObjectImage& image : request.images) {
             // A changed committed object must still be the version this view read.
             uint64_t basedOn = storage::kNeverCommitted;
-            if (checked.count(image.slot)) basedOn = cache_.at(image.slot).version;
+            if (auto read = cache_.find(image.slot); read != cache_.end() && checked.count(image.slot))
+                basedOn = read->second.version;
             writes.objects.push_back({takeImage(image.slot, image.object), basedOn});
         }
         storage::CommitResult result;
-        storage::Status status = openWriter();
-        if (status.ok()) status = storage::commit(*writer_, writes, result);
+        const storage::Status status = storage::commit(*writer_, writes, result);
         if (!status.ok()) {
             for (size_t i = 0; i < writes.objects.size(); ++i)
                 restore(writes.objects[i].image, request.images[i].object);
@@ -137,6 +164,7 @@ public:
                 std::sort(answer.conflicts.begin(), answer.conflicts.end());
             } else {
                 answer.failure = failureOf(status);
+                if (status.code == ErrorCode::kFileGone) leaveMovedFile();
             }
             return answer;
         }
@@ -154,20 +182,24 @@ public:
 
     void publish(uint32_t slot, Object object) override { published_[slot] = std::move(object); }
 
+    // A slot of the file's, or of the process's own where the file can give none: making an
+    // object never fails for the file's sake, only committing it would.
     uint32_t reserveSlot() override {
-        if (next_ == end_) {
+        if (next_ == end_ && !readOnly_) {
             uint32_t first = 0;
-            storage::Status status = openWriter();
-            if (status.ok()) status = storage::reserveSlots(*writer_, kSlotBlock, first);
-            if (!status.ok()) throw StoreFault{failureOf(status)};
-            // The slot of the named roots is never handed out: every process has it at once.
-            next_ = std::max(first, globalsSlot_ + 1);
-            end_ = first + kSlotBlock;
+            if (storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
+                // The slot of the named roots is never handed out: every process has it at once.
+                next_ = std::max(first, globalsSlot_ + 1);
+                end_ = first + kSlotBlock;
+            }
         }
-        return next_++;
+        if (next_ < end_) return next_++;
+        if (localSlots_ == kSlotLimit)
+            throw StoreFault{{ErrorCode::kFileOutOfReferences, path_ + ": none left for objects of this process"}};
+        return localSlots_++;
     }
 
-    uint32_t nextSlot() const override { return next_; }
+    uint32_t nextSlot() const override { return next_ < end_ ? next_ : localSlots_; }
 
     OopType findSymbol(const std::string& name) override {
         if (auto known = symbols_.find(name); known != symbols_.end()) return known->second;
@@ -189,6 +221,12 @@ public:
     OopType internSymbol(const std::string& name, Object image) override {
         if (OopType symbol = findSymbol(name)) return symbol;
         const uint32_t slot = reserveSlot();
+        if (slot >= kLocalSlots) {
+            // Nothing of this view reaches the file: its symbols may be its own.
+            published_[slot] = std::move(image);
+            unknown_.erase(name);
+            return symbols_[name] = heapRef(slot);
+        }
         Object kept = image;
         OopType symbol = 0;
         const storage::Status status = storage::internSymbol(*writer_, name, takeImage(slot, image), symbol);
@@ -219,16 +257,22 @@ private:
         uint64_t sequence = 0;
         storage::Status status = storage::beginSnapshot(*reader_, sequence);
         if (status.ok()) status = storage::changesSince(*reader_, from, changes);
-        if (!status.ok()) return failureOf(status);
+        if (!status.ok()) {
+            if (status.code == ErrorCode::kFileGone) leaveMovedFile();
+            return failureOf(status);
+        }
         snapshot_ = sequence;
         for (OopType oop : changes.objects) cache_.erase(slotOf(oop));
         unknown_.clear();
         return std::nullopt;
     }
 
-    // The writer, opened at the first write: a session that only reads opens one connection.
-    storage::Status openWriter() {
-        return writer_ ? storage::Status::success() : storage::openFile(path_, options_, writer_);
+    // The file at the path is another now: the commits still in the log go into the moved file
+    // (the writer's check does so once the reader's snapshot no longer holds the log), so that
+    // a file made or put at the path never reads them.
+    void leaveMovedFile() {
+        storage::endSnapshot(*reader_);
+        storage::stillThere(*writer_);
     }
 
     // What other commits wrote since the view's last snapshot: all of it but this commit's own
@@ -257,10 +301,11 @@ private:
     }
 
     const CommittedStore& fixed_;
+    uint32_t& localSlots_;
+    std::string path_;
+    bool readOnly_ = false;
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
-    std::string path_;
-    storage::OpenOptions options_;
     storage::FileHandle reader_, writer_;
     uint64_t snapshot_ = 0;
     mutable std::unordered_map<uint32_t, Cached> cache_;
@@ -275,8 +320,9 @@ private:
 
 std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
                                               uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
-                                              StoreFailure& failure) {
-    auto store = std::make_unique<FileStore>(fixed, firstClientSlot, emptyGlobals);
+                                              uint32_t& localSlots, StoreFailure& failure) {
+    if (localSlots == 0) localSlots = kLocalSlots;
+    auto store = std::make_unique<FileStore>(fixed, firstClientSlot, emptyGlobals, localSlots);
     if (std::optional<StoreFailure> refused = store->open(path, busyTimeoutMs)) {
         failure = std::move(*refused);
         return nullptr;

@@ -59,6 +59,7 @@ struct Database {
     // stays an error.
     std::unique_ptr<CommittedStore> committed = makeMemoryStore(kFirstFreeSlot);
     uint32_t firstClientSlot = 0;  // slots below it hold what bootstrapStore made
+    uint32_t localSlots = 0;       // objects of database files' views that never reach a file
     OopType globals = 0;           // the named roots, made by bootstrapStore
     std::map<std::string, OopType> classesByName;
     size_t allocationsSinceCollection = 0;  // the collector runs when enough have been made

@@ -178,7 +178,7 @@ std::unique_ptr<CommittedStore> openDatabaseFile(const std::string& path, StoreF
     Database& d = db();
     Object emptyGlobals;
     emptyGlobals.cls = d.committed->read(slotOf(d.globals), d.committed->latest())->cls;
-    return openFileStore(path, *d.committed, d.firstClientSlot, emptyGlobals, busyTimeoutMs(d), failure);
+    return openFileStore(path, *d.committed, d.firstClientSlot, emptyGlobals, busyTimeoutMs(d), d.localSlots, failure);
 }
 
 void bootstrapStore(Database& d) {

@@ -106,6 +106,17 @@ using FileHandle = std::unique_ptr<FileState, FileStateCloser>;
 // database of this library, or of a newer format, is refused with its path named and not changed.
 Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out);
 
+// True when this handle can only read the file (its permissions, a read-only mount).
+bool readOnly(const FileState& file);
+
+// True when the file at the path is no longer the one this handle has open (removed, moved,
+// replaced); it changes nothing.
+bool moved(FileState& file);
+
+// kFileGone when the file at the path is no longer the one open; what the handle's log still
+// holds then goes into the moved file, once no other handle of this process reads it.
+Status stillThere(FileState& file);
+
 // The committed object at oop, read now (nothing is read at open); empty when the file holds
 // none, as for the fixed objects and references never committed.
 Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out);

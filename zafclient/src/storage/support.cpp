@@ -36,16 +36,27 @@ Status failed(const FileState& file, int rc, ErrorCode otherwise) {
     }
 }
 
-Status checkStillThere(FileState& file) {
+bool moved(FileState& file) {
     int moved = 0;
     // A file system whose layer cannot tell answers no error here; SQLite still refuses a write
     // into a moved file (SQLITE_READONLY_DBMOVED).
-    if (sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
-        return Status::success();
+    return sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
+Status checkStillThere(FileState& file) {
+    if (!moved(file)) return Status::success();
     // Commits still in the write-ahead log go into the moved file now, while this connection
     // holds both: the log keeps the old name, where a file made at the path would find it.
     sqlite3_wal_checkpoint_v2(file.db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return Status::failure(ErrorCode::kFileGone, file.path);
+}
+
+bool readOnly(const FileState& file) {
+    return sqlite3_db_readonly(file.db(), "main") == 1;
+}
+
+Status stillThere(FileState& file) {
+    return guarded("stillThere", [&]() { return checkStillThere(file); });
 }
 
 int runOnce(FileState& file, Statement& statement, const char* sql) {

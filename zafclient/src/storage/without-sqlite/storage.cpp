@@ -22,6 +22,18 @@ Status openFile(const std::string& path, const OpenOptions&, FileHandle& out) {
     return Status::failure(ErrorCode::kFilesUnavailable, path + ": this client library was built without SQLite");
 }
 
+bool readOnly(const FileState&) {
+    return true;
+}
+
+bool moved(FileState&) {
+    return false;
+}
+
+Status stillThere(FileState&) {
+    return unavailable();
+}
+
 Status readObject(FileState&, OopType, std::optional<StoredObject>& out) {
     out.reset();
     return unavailable();

@@ -70,15 +70,15 @@ public:
     FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals, uint32_t& localSlots)
         : fixed_(fixed), localSlots_(localSlots), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
 
-    // Opens both connections and begins the snapshot; nothing is written, and no object read.
+    // Opens the reader and begins the snapshot; nothing is written, and no object read. The
+    // writer opens at the first write (openWriter): a login that only reads opens one connection.
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
         path_ = path;
-        const storage::OpenOptions options{globalsSlot_, busyTimeoutMs};
-        storage::Status status = storage::openFile(path, options, reader_);
-        if (status.ok()) status = storage::openFile(path, options, writer_);
+        options_ = storage::OpenOptions{globalsSlot_, busyTimeoutMs};
+        storage::Status status = storage::openFile(path, options_, reader_);
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
-        readOnly_ = storage::readOnly(*writer_);
+        readOnly_ = storage::readOnly(*reader_);
         return std::nullopt;
     }
 
@@ -129,6 +129,11 @@ public:
         if (readOnly_) {
             answer.failure =
                 StoreFailure{ErrorCode::kFileCannotWrite, path_ + ": attempt to write a readonly database"};
+            return answer;
+        }
+        if (const storage::Status opened = openWriter(); !opened.ok()) {
+            answer.failure = failureOf(opened);
+            if (opened.code == ErrorCode::kFileGone) leaveMovedFile();
             return answer;
         }
         // The reader's snapshot would hold the moved file's log from the writer's check.
@@ -185,7 +190,7 @@ public:
     // A slot of the file's, or of the process's own where the file can give none: making an
     // object never fails for the file's sake, only committing it would.
     uint32_t reserveSlot() override {
-        if (next_ == end_ && !readOnly_) {
+        if (next_ == end_ && !readOnly_ && openWriter().ok()) {
             uint32_t first = 0;
             if (storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
                 // The slot of the named roots is never handed out: every process has it at once.
@@ -267,12 +272,23 @@ private:
         return std::nullopt;
     }
 
+    // The writer, on the file the reader reads: once the path names another file, it is gone.
+    storage::Status openWriter() {
+        if (writer_) return storage::Status::success();
+        const storage::Status gone = storage::Status::failure(ErrorCode::kFileGone, path_);
+        if (storage::moved(*reader_)) return gone;
+        storage::Status status = storage::openFile(path_, options_, writer_);
+        if (storage::moved(*reader_)) status = gone;
+        if (!status.ok()) writer_.reset();
+        return status;
+    }
+
     // The file at the path is another now: the commits still in the log go into the moved file
     // (the writer's check does so once the reader's snapshot no longer holds the log), so that
     // a file made or put at the path never reads them.
     void leaveMovedFile() {
         storage::endSnapshot(*reader_);
-        storage::stillThere(*writer_);
+        storage::stillThere(writer_ ? *writer_ : *reader_);
     }
 
     // What other commits wrote since the view's last snapshot: all of it but this commit's own
@@ -306,6 +322,7 @@ private:
     bool readOnly_ = false;
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
+    storage::OpenOptions options_;
     storage::FileHandle reader_, writer_;
     uint64_t snapshot_ = 0;
     mutable std::unordered_map<uint32_t, Cached> cache_;

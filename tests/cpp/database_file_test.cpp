@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -130,11 +131,19 @@ TEST_F(DatabaseFile, AnObjectMadeWhileTheFileGaveNoReferencesIsRefusedByACommitA
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const Outcome made = run(quick, "kept := Array new: 2");
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome made =
+        run(quick, "kept := Array new: 2. {Array new: 1. Array new: 1. Array new: 1. 'made' , 'here'}. kept");
     EXPECT_EQ(made.shown, "an object");
+    // The file was asked once, not at every object.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
-    EXPECT_EQ(shown(quick, "Globals at: #kept put: kept. System commit"),
+    // A symbol made before the view moves on is the view's own too, and so is refused.
+    EXPECT_EQ(shown(quick, "Globals at: #kept put: 1. System commit"),
+              "error 4065: database file cannot be written: " + path + ": " + std::to_string(run(quick, "#kept").oop) +
+                  " was made while the file could hand out no references; abort to go on");
+    EXPECT_EQ(shown(quick, "System abort. Globals at: #kept put: kept. System commit"),
               "error 4065: database file cannot be written: " + path + ": " + std::to_string(made.oop) +
                   " was made while the file could hand out no references; abort to go on");
     EXPECT_EQ(shown(quick, "System abort. Globals at: #kept put: (Array new: 2). System commit"), "true");

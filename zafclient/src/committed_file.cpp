@@ -142,13 +142,12 @@ public:
             leaveMovedFile();
             return answer;
         }
-        for (const ObjectImage& image : request.images)
-            if (image.slot >= kLocalSlots) {
-                answer.failure = StoreFailure{ErrorCode::kFileCannotWrite,
-                                              path_ + ": " + std::to_string(heapRef(image.slot)) +
-                                                  " was made while the file could hand out no references"};
-                return answer;
-            }
+        if (OopType local = localReference(request)) {
+            answer.failure =
+                StoreFailure{ErrorCode::kFileCannotWrite, path_ + ": " + std::to_string(local) +
+                                                              " was made while the file could hand out no references"};
+            return answer;
+        }
         storage::CommitRequest writes;
         writes.objects.reserve(request.images.size());
         const std::unordered_set<uint32_t> checked(request.checked.begin(), request.checked.end());
@@ -190,12 +189,15 @@ public:
     // A slot of the file's, or of the process's own where the file can give none: making an
     // object never fails for the file's sake, only committing it would.
     uint32_t reserveSlot() override {
-        if (next_ == end_ && !readOnly_ && openWriter().ok()) {
+        if (next_ == end_ && !readOnly_ && !reservingRefused_) {
             uint32_t first = 0;
-            if (storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
+            if (openWriter().ok() && storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
                 // The slot of the named roots is never handed out: every process has it at once.
                 next_ = std::max(first, globalsSlot_ + 1);
                 end_ = first + kSlotBlock;
+            } else {
+                // Asked again once the view moves on, not at every object: each wait is long.
+                reservingRefused_ = true;
             }
         }
         if (next_ < end_) return next_++;
@@ -249,6 +251,20 @@ public:
     size_t objectCount() const override { return cache_.size() + published_.size(); }
 
 private:
+    static bool isLocal(OopType oop) { return (oop & 3) == 1 && slotOf(oop) >= kLocalSlots; }
+
+    // The first object of this process's own that the commit would write or refer to, or 0.
+    static OopType localReference(const CommitRequest& request) {
+        for (const ObjectImage& image : request.images) {
+            if (isLocal(heapRef(image.slot))) return heapRef(image.slot);
+            if (isLocal(image.object.cls)) return image.object.cls;
+            for (const std::vector<OopType>* part : {&image.object.named, &image.object.oops})
+                for (OopType oop : *part)
+                    if (isLocal(oop)) return oop;
+        }
+        return 0;
+    }
+
     static std::vector<uint32_t> slotsOf(const std::vector<OopType>& oops) {
         std::vector<uint32_t> slots;
         slots.reserve(oops.size());
@@ -267,6 +283,9 @@ private:
             return failureOf(status);
         }
         snapshot_ = sequence;
+        reservingRefused_ = false;
+        // A symbol made while the file gave no references is made in the file at its next use.
+        if (!readOnly_) std::erase_if(symbols_, [](const auto& symbol) { return isLocal(symbol.second); });
         for (OopType oop : changes.objects) cache_.erase(slotOf(oop));
         unknown_.clear();
         return std::nullopt;
@@ -320,6 +339,7 @@ private:
     uint32_t& localSlots_;
     std::string path_;
     bool readOnly_ = false;
+    bool reservingRefused_ = false;
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
     storage::OpenOptions options_;

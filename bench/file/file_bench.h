@@ -92,11 +92,16 @@ struct Value {
 };
 using Row = std::vector<Value>;
 
-// The rows of the objects and of the roots tables.
+// The rows of the objects and of the roots tables, and the names of the objects' columns.
 struct Rows {
     std::vector<Row> objects, roots;
+    std::vector<std::string> objectColumns;
     size_t size() const { return objects.size() + roots.size(); }
 };
+
+// The same rows written anew: their version one more, so that SQLite must write them (a row
+// rewritten with what it holds costs it nothing).
+Rows nextVersion(Rows rows);
 
 // What the last commit wrote into the file at path (every row of its sequence), read through
 // SQLite itself, or every row the file holds.

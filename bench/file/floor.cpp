@@ -5,6 +5,7 @@
 // commits, the sequence) is the wiring whose cost the ratio shows.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -99,7 +100,10 @@ Rows read(const std::string& path, const std::string& where) {
     Rows rows;
     for (const char* table : kTables) {
         Statement select(file.get(), std::string("SELECT * FROM ") + table + where);
-        (table == std::string("objects") ? rows.objects : rows.roots) = rowsOf(select);
+        const bool objects = table == std::string("objects");
+        (objects ? rows.objects : rows.roots) = rowsOf(select);
+        for (int c = 0; objects && c < sqlite3_column_count(select.get()); ++c)
+            rows.objectColumns.push_back(sqlite3_column_name(select.get(), c));
     }
     file.exec("COMMIT");
     return rows;
@@ -126,6 +130,13 @@ Rows lastCommit(const std::string& path) {
 
 Rows everything(const std::string& path) {
     return read(path, "");
+}
+
+Rows nextVersion(Rows rows) {
+    const auto version = std::find(rows.objectColumns.begin(), rows.objectColumns.end(), "version");
+    if (version == rows.objectColumns.end()) fail("the objects table has no column version");
+    for (Row& row : rows.objects) ++row[static_cast<size_t>(version - rows.objectColumns.begin())].integer;
+    return rows;
 }
 
 // A table's insert, and its update setting every column but the key from the row.

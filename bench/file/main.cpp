@@ -89,21 +89,34 @@ void checkReopened(const std::string& path, const std::string& root, OopType lea
     client::logout();
 }
 
+// In every other round the floor goes first, writing the rows of the round before (the same
+// layout and sizes, other keys or versions), so that what one side leaves the disk to do falls
+// on both alike.
+bool floorFirst(int round) {
+    return round % 2 != 0;
+}
+
 Row newObjects(const Folder& folder, int rounds) {
     Pairs pairs;
+    floor::Rows before;
+    std::string like;  // a file of the client library's, whose tables the floor's copy
     for (int round = -1; round < rounds; ++round) {  // round -1 warms up
         const std::string path = folder.file("new-" + std::to_string(round + 1) + ".zaf");
+        double floorSeconds = 0;
+        const bool first = round >= 0 && floorFirst(round);
+        if (first) floorSeconds = floor::File(path + ".floor", like).write(before, false);
         client::login(path);
         OopType holder = 0;
         const std::vector<OopType> leaves = makeLeaves(kBatch, "benchRows", holder);
         const double ours = timed(client::commit);
         client::logout();
-        const floor::Rows rows = floor::lastCommit(path);
+        floor::Rows rows = floor::lastCommit(path);
         checkWritten(rows, leaves, holder);
         if (round == -1) checkReopened(path, "benchRows", leaves[17], 17);
-        floor::File floorFile(path + ".floor", path);
-        const double floorSeconds = floorFile.write(rows, false);
+        if (!first) floorSeconds = floor::File(path + ".floor", path).write(rows, false);
         if (round >= 0) pairs.add(ours, floorSeconds);
+        before = std::move(rows);
+        like = path;
     }
     return pairs.row(kNewObjects, kBatch);
 }
@@ -117,16 +130,21 @@ Row oneChanged(const Folder& folder, int rounds) {
     floor::File floorFile(path + ".floor", path);
     floorFile.write(floor::everything(path), false);
     Pairs pairs;
+    floor::Rows before;
     const int warmup = 5;
     for (int round = -warmup; round < rounds; ++round) {
         const OopType leaf = leaves[static_cast<size_t>(round + warmup) * 17 % leaves.size()];
         client::store(leaf, 1, client::smallInteger(kBatch + round + warmup));
+        const bool first = round > -warmup && floorFirst(round);
+        double floorSeconds = 0;
+        if (first) floorSeconds = floorFile.write(floor::nextVersion(before), true);
         const double ours = timed(client::commit);
-        const floor::Rows rows = floor::lastCommit(path);
+        floor::Rows rows = floor::lastCommit(path);
         if (rows.objects.size() != 1 || !holds(rows, leaf) || !rows.roots.empty())
             fail("a commit of 1 changed object wrote " + std::to_string(rows.size()) + " rows");
-        const double floorSeconds = floorFile.write(rows, true);
+        if (!first) floorSeconds = floorFile.write(rows, true);
         if (round >= 0) pairs.add(ours, floorSeconds);
+        before = std::move(rows);
     }
     client::logout();
     return pairs.row(kOneChanged, 1);

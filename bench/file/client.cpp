@@ -68,8 +68,7 @@ void commit() {
 OopType newArray(const std::vector<OopType>& elements) {
     const OopType array = zaf().ZafNewObject(kArrayClass);
     zaf().ZafKeepOops(&array, 1);
-    if (!elements.empty())
-        zaf().ZafWriteOops(array, 1, elements.data(), static_cast<int32_t>(elements.size()));
+    if (!elements.empty()) zaf().ZafWriteOops(array, 1, elements.data(), static_cast<int32_t>(elements.size()));
     checkNoError("a new Array");
     return array;
 }

@@ -139,8 +139,8 @@ void copyQuiet(const std::string& from, const std::string& to);
 // ---- The large file: built once through the client library, kept in a cache folder.
 
 struct LargeFile {
-    std::string path;         // the client library's file
-    std::string floorPath;    // a copy of it, byte for byte, for the floor
+    std::string path;             // the client library's file
+    std::string floorPath;        // a copy of it, byte for byte, for the floor
     std::vector<OopType> leaves;  // the references of its objects, leaf number i at i
 };
 

@@ -63,22 +63,31 @@ Value valueAt(sqlite3_stmt* statement, int column) {
     if (value.type == SQLITE_FLOAT) value.real = sqlite3_column_double(statement, column);
     if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
         const void* data = sqlite3_column_blob(statement, column);
-        value.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        value.bytes.assign(static_cast<const char*>(data),
+                           static_cast<size_t>(sqlite3_column_bytes(statement, column)));
     }
     return value;
 }
 
 void bindValue(sqlite3_stmt* statement, int index, const Value& value) {
     switch (value.type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(statement, index, value.integer); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(statement, index, value.real); break;
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(statement, index, value.integer);
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(statement, index, value.real);
+            break;
         case SQLITE_TEXT:
-            sqlite3_bind_text(statement, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+            sqlite3_bind_text(statement, index, value.bytes.data(), static_cast<int>(value.bytes.size()),
+                              SQLITE_STATIC);
             break;
         case SQLITE_BLOB:
-            sqlite3_bind_blob(statement, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(statement, index, value.bytes.data(), static_cast<int>(value.bytes.size()),
+                              SQLITE_STATIC);
             break;
-        default: sqlite3_bind_null(statement, index); break;
+        default:
+            sqlite3_bind_null(statement, index);
+            break;
     }
 }
 
@@ -168,7 +177,8 @@ struct File::State {
     std::vector<std::unique_ptr<Table>> tables;  // as kTables
     std::unique_ptr<Statement> begin, commit;
 
-    State(const std::string& path, const std::string& like) : connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+    State(const std::string& path, const std::string& like)
+        : connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
         declare(like);
         for (const char* table : kTables)
             tables.push_back(std::make_unique<Table>(connection.get(), table, columnsOf(connection.get(), table)));

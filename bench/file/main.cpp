@@ -99,7 +99,7 @@ bool floorFirst(int round) {
 Row newObjects(const Folder& folder, int rounds) {
     Pairs pairs;
     floor::Rows before;
-    std::string like;  // a file of the client library's, whose tables the floor's copy
+    std::string like;                                // a file of the client library's, whose tables the floor's copy
     for (int round = -1; round < rounds; ++round) {  // round -1 warms up
         const std::string path = folder.file("new-" + std::to_string(round + 1) + ".zaf");
         double floorSeconds = 0;
@@ -241,7 +241,8 @@ int floorFirstRead(const std::string& path, OopType oop) {
 uint32_t whole(const char* text, unsigned long long most) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 10);
-    if (!*text || *end || value == 0 || value > most) fail(std::string("not a number of 1 to ") + std::to_string(most) + ": " + text);
+    if (!*text || *end || value == 0 || value > most)
+        fail(std::string("not a number of 1 to ") + std::to_string(most) + ": " + text);
     return static_cast<uint32_t>(value);
 }
 
@@ -313,7 +314,8 @@ int main(int argc, char** argv) {
                     row.ratio, kBound, settings.verdict ? (ok ? "ok" : "MISS") : "-");
         if (!row.note.empty()) std::printf("    (%s)\n", row.note.c_str());
     }
-    std::printf("(client: the embedded client library through its table, on a file; floor: SQLite's C API writing "
-                "and reading the same rows; ratio: the median of the rounds' ratios)\n");
+    std::printf(
+        "(client: the embedded client library through its table, on a file; floor: SQLite's C API writing "
+        "and reading the same rows; ratio: the median of the rounds' ratios)\n");
     return settings.verdict && !within ? 1 : 0;
 }

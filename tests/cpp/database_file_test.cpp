@@ -156,6 +156,9 @@ TEST_F(DatabaseFile, AFileRemovedWhileOpenIsAClearErrorAtTheNextCommit) {
     const std::string gone = "error 4067: database file was removed or replaced while open: " + path;
     EXPECT_EQ(shown(first, "n at: 1 put: 2. System commit"), gone + "; abort to go on");
     EXPECT_EQ(shown(first, "System abort"), gone);
+    EXPECT_EQ(shown(first, "Globals at: #m put: {Array new: 1. #late}. System commit"), gone + "; abort to go on");
+    EXPECT_EQ(shown(first, "(Globals at: #m) printString"), "((nil) #late)");
+    EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(logout(first), 0);
 }
 

@@ -1,9 +1,9 @@
 // The committed store kept in a database file (storage/), one per session: its view is a
 // snapshot of the file, read lazily object by object; its commits are the file's commits, with
 // the version each changed object was read at as the conflict check. Two connections: the
-// reader holds the snapshot, the writer commits and hands out references, so that a refused
-// commit leaves the view as it was. Two sessions of one process thus share a file exactly as two
-// processes do.
+// reader holds the snapshot, the writer (opened at the first write) commits and hands out
+// references, so that a refused commit leaves the view as it was. Two sessions of one process thus share a file exactly
+// as two processes do.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -70,8 +70,7 @@ public:
     FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals, uint32_t& localSlots)
         : fixed_(fixed), localSlots_(localSlots), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
 
-    // Opens the reader and begins the snapshot; nothing is written, and no object read. The
-    // writer opens at the first write (openWriter): a login that only reads opens one connection.
+    // Opens the reader and begins the snapshot; nothing is written, and no object read.
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
         path_ = path;
         options_ = storage::OpenOptions{globalsSlot_, busyTimeoutMs};
@@ -131,15 +130,10 @@ public:
                 StoreFailure{ErrorCode::kFileCannotWrite, path_ + ": attempt to write a readonly database"};
             return answer;
         }
-        if (const storage::Status opened = openWriter(); !opened.ok()) {
-            answer.failure = failureOf(opened);
-            if (opened.code == ErrorCode::kFileGone) leaveMovedFile();
-            return answer;
-        }
         // The reader's snapshot would hold the moved file's log from the writer's check.
-        if (storage::moved(*writer_)) {
-            answer.failure = StoreFailure{ErrorCode::kFileGone, path_};
-            leaveMovedFile();
+        if (std::optional<StoreFailure> failure = openWriter()) {
+            answer.failure = std::move(failure);
+            if (answer.failure->code == ErrorCode::kFileGone) leaveMovedFile();
             return answer;
         }
         if (OopType local = localReference(request)) {
@@ -191,7 +185,7 @@ public:
     uint32_t reserveSlot() override {
         if (next_ == end_ && !readOnly_ && !reservingRefused_) {
             uint32_t first = 0;
-            if (openWriter().ok() && storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
+            if (!openWriter() && storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
                 // The slot of the named roots is never handed out: every process has it at once.
                 next_ = std::max(first, globalsSlot_ + 1);
                 end_ = first + kSlotBlock;
@@ -201,6 +195,10 @@ public:
             }
         }
         if (next_ < end_) return next_++;
+        return localSlot();
+    }
+
+    uint32_t localSlot() {
         if (localSlots_ == kSlotLimit)
             throw StoreFault{{ErrorCode::kFileOutOfReferences, path_ + ": none left for objects of this process"}};
         return localSlots_++;
@@ -225,23 +223,25 @@ public:
         return symbol;
     }
 
+    // A symbol the file cannot take now (read-only, locked, full, gone) is the view's own, as
+    // its objects are then: a commit refuses it, and the view's next move forgets it.
     OopType internSymbol(const std::string& name, Object image) override {
         if (OopType symbol = findSymbol(name)) return symbol;
-        const uint32_t slot = reserveSlot();
-        if (slot >= kLocalSlots) {
-            // Nothing of this view reaches the file: its symbols may be its own.
-            published_[slot] = std::move(image);
-            unknown_.erase(name);
-            return symbols_[name] = heapRef(slot);
-        }
-        Object kept = image;
+        uint32_t slot = reserveSlot();
         OopType symbol = 0;
-        const storage::Status status = storage::internSymbol(*writer_, name, takeImage(slot, image), symbol);
-        if (!status.ok()) throw StoreFault{failureOf(status)};
+        if (slot < kLocalSlots && !openWriter()) {
+            storage::ObjectImage stored = takeImage(slot, image);
+            if (!storage::internSymbol(*writer_, name, stored, symbol).ok()) symbol = 0;
+            restore(stored, image);
+        }
+        if (!symbol) {
+            if (slot < kLocalSlots) slot = localSlot();
+            symbol = heapRef(slot);
+        }
         // Made here or by another process after this view's snapshot began: every view sees it.
-        published_[slotOf(symbol)] = std::move(kept);
+        published_[slotOf(symbol)] = std::move(image);
         unknown_.erase(name);
-        symbols_.emplace(name, symbol);
+        symbols_[name] = symbol;
         return symbol;
     }
 
@@ -291,23 +291,25 @@ private:
         return std::nullopt;
     }
 
-    // The writer, on the file the reader reads: once the path names another file, it is gone.
-    storage::Status openWriter() {
-        if (writer_) return storage::Status::success();
-        const storage::Status gone = storage::Status::failure(ErrorCode::kFileGone, path_);
-        if (storage::moved(*reader_)) return gone;
-        storage::Status status = storage::openFile(path_, options_, writer_);
-        if (storage::moved(*reader_)) status = gone;
-        if (!status.ok()) writer_.reset();
-        return status;
-    }
-
     // The file at the path is another now: the commits still in the log go into the moved file
     // (the writer's check does so once the reader's snapshot no longer holds the log), so that
     // a file made or put at the path never reads them.
     void leaveMovedFile() {
         storage::endSnapshot(*reader_);
-        storage::stillThere(writer_ ? *writer_ : *reader_);
+        storage::stillThere(*reader_);
+    }
+
+    // The writer, opened at the first write on the file the reader has open, never on another
+    // one put at the path since (nor making one where it was removed); kFileGone once the
+    // reader's file moved, checked again after the open for one moved meanwhile.
+    std::optional<StoreFailure> openWriter() {
+        if (!storage::moved(*reader_) && !writer_) {
+            storage::Status status = storage::openFile(path_, options_, writer_);
+            if (!status.ok()) return failureOf(status);
+        }
+        if (!storage::moved(*reader_)) return std::nullopt;
+        writer_.reset();
+        return StoreFailure{ErrorCode::kFileGone, path_};
     }
 
     // What other commits wrote since the view's last snapshot: all of it but this commit's own

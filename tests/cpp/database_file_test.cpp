@@ -26,13 +26,6 @@ using namespace session_support;
 
 namespace {
 
-jint logout(jint session) {
-    jni()->PushLocalFrame(4);
-    const jint code = callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, session, newException());
-    jni()->PopLocalFrame(nullptr);
-    return code;
-}
-
 // A login to server that fails: the error it answers, as "N: message".
 std::string refusedLogin(const std::string& server) {
     jni()->PushLocalFrame(4);

@@ -17,13 +17,6 @@ using namespace session_support;
 
 namespace {
 
-jint logout(jint session) {
-    jni()->PushLocalFrame(4);
-    const jint code = callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, session, newException());
-    jni()->PopLocalFrame(nullptr);
-    return code;
-}
-
 // How many descriptors of this process have the file at path open (its log and index aside).
 int openedTimes(const std::string& path) {
     const std::filesystem::path file = std::filesystem::canonical(path);

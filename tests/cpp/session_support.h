@@ -24,6 +24,14 @@ inline jint nbEnd(jint session, jobject result, jobject exc) {
     return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, session, result, exc);
 }
 
+// Logs the session out in a frame of its own; answers the native's code.
+inline jint logout(jint session) {
+    jni()->PushLocalFrame(4);
+    const jint code = callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1logout, session, newException());
+    jni()->PopLocalFrame(nullptr);
+    return code;
+}
+
 // What an execution ended with: its result report's value as text, or the error.
 struct Outcome {
     std::string shown;  // an integer, true, false, nil, a string's bytes; "error N: message"

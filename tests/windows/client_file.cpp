@@ -1,10 +1,10 @@
 // client_steps: a database file made by one session, committed to, and found by the next; on
 // Windows that is the SQLite compiled into the client library.
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 #include "client_steps.h"
 
@@ -36,7 +36,8 @@ void runDatabaseFile() {
     login();
     const OopType product = execute("(pair at: 1) * (pair at: 2)");
     line("  ZafIntOf = %" PRId32, run.zaf->ZafIntOf(product));
-    check(run.zaf->ZafIntOf(product) == 42, "the committed pair, without the aborted change, found by the next session");
+    check(run.zaf->ZafIntOf(product) == 42,
+          "the committed pair, without the aborted change, found by the next session");
     run.zaf->ZafEndSession();
     pollError();
     removeDatabaseFile(path);

@@ -2,8 +2,8 @@
 // snapshot of the file, read lazily object by object; its commits are the file's commits, with
 // the version each changed object was read at as the conflict check. Two connections: the
 // reader holds the snapshot, the writer (opened at the first write) commits and hands out
-// references, so that a refused commit leaves the view as it was. Two sessions of one process thus share a file exactly
-// as two processes do.
+// references, so that a refused commit leaves the view as it was. Two sessions of one process
+// thus share a file exactly as two processes do.
 #include <algorithm>
 #include <map>
 #include <set>

@@ -268,8 +268,9 @@ TEST_F(StorageFile, ASnapshotSeesTheFileAsItWasUntilItEnds) {
     EXPECT_EQ(seen->image, counterImage(ref(first), 2));
 }
 
-// A commit from inside a snapshot checks against the file as it is now, and ends the snapshot.
-TEST_F(StorageFile, ACommitInsideASnapshotChecksTheLatestVersionsAndEndsIt) {
+// A commit from inside a snapshot checks against the file as it is now; refused, it leaves the
+// snapshot as it was, and once in the file the snapshot reads it.
+TEST_F(StorageFile, ACommitInsideASnapshotChecksTheLatestVersionsAndMovesItOnlyWhenItIsIn) {
     const uint32_t first = reserved(1);
     CommitResult result;
     ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 1), 0}}, {}}, result)), "ok");
@@ -282,10 +283,20 @@ TEST_F(StorageFile, ACommitInsideASnapshotChecksTheLatestVersionsAndEndsIt) {
     EXPECT_EQ(result.conflicts, std::vector<OopType>{ref(first)});
     std::optional<StoredObject> seen;
     ASSERT_EQ(shown(readObject(*other, ref(first), seen)), "ok");
-    EXPECT_EQ(seen->image, counterImage(ref(first), 2));
+    EXPECT_EQ(seen->image, counterImage(ref(first), 1));
+    ASSERT_EQ(shown(beginSnapshot(*other, sequence)), "ok");
+    EXPECT_EQ(sequence, 2u);
+    ASSERT_EQ(shown(readObject(*other, ref(first), seen)), "ok");
     EXPECT_EQ(seen->version, 2u);
     EXPECT_EQ(shown(commit(*other, {{{counterImage(ref(first), 5), seen->version}}, {}}, result)), "ok");
     EXPECT_EQ(result.sequence, 3u);
+    // The snapshot reads the commit, not what another commits after it.
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 6), 3}}, {}}, result)), "ok");
+    ASSERT_EQ(shown(readObject(*other, ref(first), seen)), "ok");
+    EXPECT_EQ(seen->image, counterImage(ref(first), 5));
+    Changes changes;
+    ASSERT_EQ(shown(changesSince(*other, 2, changes)), "ok");
+    EXPECT_EQ(changes.sequence, 3u);
 }
 
 TEST_F(StorageFile, ALockHeldLongerThanTheBusyTimeoutIsAnErrorOfItsOwn) {
@@ -366,10 +377,11 @@ TEST_F(StorageFile, ASymbolHasOneReferenceForEveryHandleOfTheFile) {
     EXPECT_EQ(symbol, 0u);
     ASSERT_EQ(shown(internSymbol(*file, "order", symbolImage(mine, "order"), symbol)), "ok");
     EXPECT_EQ(symbol, ref(mine));
-    // The other handle's snapshot began before: it finds none, and making one finds the first.
+    // The other handle's snapshot began before: it finds the symbol all the same (symbols never
+    // change), and making one finds the first.
     OopType seen = 1;
     ASSERT_EQ(shown(findSymbol(*other, "order", seen)), "ok");
-    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(seen, ref(mine));
     ASSERT_EQ(shown(internSymbol(*other, "order", symbolImage(theirs, "order"), seen)), "ok");
     EXPECT_EQ(seen, ref(mine));
     ASSERT_EQ(shown(endSnapshot(*other)), "ok");

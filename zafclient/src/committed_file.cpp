@@ -1,9 +1,10 @@
 // The committed store kept in a database file (storage/), one per session: its view is a
 // snapshot of the file, read lazily object by object; its commits are the file's commits, with
 // the version each changed object was read at as the conflict check. Two connections: the
-// reader holds the snapshot, the writer (opened at the first write) commits and hands out
-// references, so that a refused commit leaves the view as it was. Two sessions of one process
-// thus share a file exactly as two processes do.
+// reader has the view (a row of the file's registry of views, which holds no SQLite transaction
+// between calls) and commits, moving the view to its commit, or leaving it as it was when it is
+// refused; the writer (opened at the first write) hands out references. Two sessions of one
+// process thus share a file exactly as two processes do.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -153,7 +154,7 @@ public:
             writes.objects.push_back({takeImage(image.slot, image.object), basedOn});
         }
         storage::CommitResult result;
-        const storage::Status status = storage::commit(*writer_, writes, result);
+        const storage::Status status = storage::commit(*reader_, writes, result);
         if (!status.ok()) {
             for (size_t i = 0; i < writes.objects.size(); ++i)
                 restore(writes.objects[i].image, request.images[i].object);
@@ -169,12 +170,12 @@ public:
         answer.committed = true;
         const uint64_t from = snapshot_;
         storage::Changes changes;
-        // The commit is in the file whatever follows; a view that cannot move on reports it at
-        // its next read.
-        failure_ = moveSnapshot(from, changes);
+        // The view reads the commit now; it is in the file whatever follows, and a view that
+        // cannot tell what else changed reports it at its next read.
+        failure_ = movedTo(result.sequence, from, changes);
         answer.version = snapshot_;
-        if (request.wantOthersChanged) answer.othersChanged = othersChanged(changes, writes, result.sequence);
-        if (snapshot_ == result.sequence) keepWritten(writes, result.sequence);
+        if (request.wantOthersChanged) answer.othersChanged = othersChanged(changes, writes);
+        keepWritten(writes, result.sequence);
         return answer;
     }
 
@@ -277,12 +278,23 @@ private:
     std::optional<StoreFailure> moveSnapshot(uint64_t from, storage::Changes& changes) {
         uint64_t sequence = 0;
         storage::Status status = storage::beginSnapshot(*reader_, sequence);
-        if (status.ok()) status = storage::changesSince(*reader_, from, changes);
         if (!status.ok()) {
             if (status.code == ErrorCode::kFileGone) leaveMovedFile();
             return failureOf(status);
         }
+        return movedTo(sequence, from, changes);
+    }
+
+    // The view reads commit `sequence` now: what commits after `from` wrote goes from the cache.
+    std::optional<StoreFailure> movedTo(uint64_t sequence, uint64_t from, storage::Changes& changes) {
         snapshot_ = sequence;
+        storage::Status status = storage::changesSince(*reader_, from, changes);
+        if (!status.ok()) {
+            // Nothing read before is known to be still the view's.
+            cache_.clear();
+            if (status.code == ErrorCode::kFileGone) leaveMovedFile();
+            return failureOf(status);
+        }
         reservingRefused_ = false;
         // A symbol made while the file gave no references is made in the file at its next use.
         if (!readOnly_) std::erase_if(symbols_, [](const auto& symbol) { return isLocal(symbol.second); });
@@ -313,20 +325,14 @@ private:
     }
 
     // What other commits wrote since the view's last snapshot: all of it but this commit's own
-    // writes, and of those what a commit after this one wrote again.
-    std::vector<uint32_t> othersChanged(const storage::Changes& changes, const storage::CommitRequest& writes,
-                                        uint64_t own) {
+    // writes (the view reads this commit, none after it).
+    std::vector<uint32_t> othersChanged(const storage::Changes& changes, const storage::CommitRequest& writes) {
         std::unordered_set<OopType> mine;
         for (const storage::ObjectWrite& write : writes.objects) mine.insert(write.image.oop);
-        std::set<OopType> others;
+        std::vector<OopType> others;
         for (OopType oop : changes.objects)
-            if (!mine.count(oop)) others.insert(oop);
-        if (snapshot_ > own) {
-            storage::Changes after;
-            if (storage::changesSince(*reader_, own, after).ok())
-                others.insert(after.objects.begin(), after.objects.end());
-        }
-        return slotsOf(std::vector<OopType>(others.begin(), others.end()));
+            if (!mine.count(oop)) others.push_back(oop);
+        return slotsOf(others);
     }
 
     // The images this commit wrote are what the new snapshot reads: no need to read them back.

@@ -13,32 +13,6 @@ namespace {
 // Slots above this do not fit a reference (slot << 2 | 1 in 32 bits).
 constexpr int64_t kSlotLimit = int64_t{1} << 30;
 
-// A write transaction, rolled back unless it commits.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(FileState& file) : file_(file) {}
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-    ~WriteTransaction() {
-        if (open_) runOnce(file_, file_.rollback, "ROLLBACK");
-    }
-    int begin() {
-        int rc = runOnce(file_, file_.beginImmediate, "BEGIN IMMEDIATE");
-        open_ = rc == SQLITE_DONE;
-        return open_ ? SQLITE_OK : rc;
-    }
-    int commit() {
-        int rc = runOnce(file_, file_.commit, "COMMIT");
-        // A failed COMMIT may leave the transaction open (SQLITE_BUSY): the rollback ends it.
-        if (rc == SQLITE_DONE) open_ = false;
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    }
-
-private:
-    FileState& file_;
-    bool open_ = false;
-};
-
 bool isHeapReference(OopType oop) {
     return (oop & kHeapTagMask) == kHeapTag && oop > 1;
 }
@@ -90,6 +64,9 @@ int writeObject(FileState& file, const ObjectWrite& write, int64_t version, bool
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
                          : "UPDATE objects SET version = ?2, class = ?3, format = ?4, named = ?5, indexed = ?6, "
                            "bytes = ?7 WHERE ref = ?1 AND version = ?8");
+    if (rc != SQLITE_OK) return rc;
+    // The image replaced stays while a view reads it.
+    if (!isNew) rc = keepReplaced(file, write.image.oop, static_cast<int64_t>(write.basedOn), version);
     if (rc != SQLITE_OK) return rc;
     StatementUse use(statement);
     sqlite3_bind_int64(use.get(), 1, write.image.oop);
@@ -174,8 +151,17 @@ Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out
         return Status::failure(ErrorCode::kFileConflict, conflictText(file, out));
     rc = logCommit(file, version, sorted);
     if (rc == SQLITE_OK) rc = writeMeta(file, "sequence", version);
+    // The handle's view reads this commit from now on; now and then the views of processes that
+    // ended are looked for.
+    int64_t view = 0;
+    if (rc == SQLITE_OK && file.view != 0) rc = placeView(file, version, view);
+    if (rc == SQLITE_OK && version % kDeadViewsEvery == 0) rc = dropDeadViews(file);
     if (rc == SQLITE_OK) rc = transaction.commit();
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
+    if (view != 0) {
+        file.view = view;
+        file.viewSequence = static_cast<uint64_t>(version);
+    }
     out.sequence = static_cast<uint64_t>(version);
     return Status::success();
 }
@@ -241,6 +227,11 @@ Status internHere(FileState& file, const std::string& name, const ObjectImage& i
     return Status::success();
 }
 
+// A handle whose view is a read transaction held: it cannot write the file at all.
+Status readOnlyRefusal(const FileState& file) {
+    return Status::failure(ErrorCode::kFileCannotWrite, file.path + ": attempt to write a readonly database");
+}
+
 }  // namespace
 
 Status findSymbol(FileState& file, const std::string& name, OopType& out) {
@@ -255,12 +246,8 @@ Status internSymbol(FileState& file, const std::string& name, const ObjectImage&
         out = 0;
         Status there = checkStillThere(file);
         if (!there.ok()) return there;
-        if (!file.inSnapshot) return internHere(file, name, image, out);
-        if (!file.reserver) {
-            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs}, file.reserver);
-            if (!opened.ok()) return opened;
-        }
-        return internHere(*file.reserver, name, image, out);
+        if (file.heldView) return readOnlyRefusal(file);
+        return internHere(file, name, image, out);
     });
 }
 
@@ -268,7 +255,7 @@ Status commit(FileState& file, const CommitRequest& request, CommitResult& out) 
     return guarded("commit", [&]() -> Status {
         out = CommitResult{};
         Status status = checkStillThere(file);
-        if (status.ok()) status = endSnapshot(file);
+        if (status.ok() && file.heldView) status = readOnlyRefusal(file);
         if (!status.ok()) return status;
         status = writeAll(file, request, out);
         if (status.code != ErrorCode::kFileConflict) {
@@ -284,12 +271,8 @@ Status reserveSlots(FileState& file, uint32_t count, uint32_t& first) {
         if (count == 0) return Status::failure(ErrorCode::kBadArgument, file.path + ": no slots asked for");
         Status there = checkStillThere(file);
         if (!there.ok()) return there;
-        if (!file.inSnapshot) return reserveHere(file, count, first);
-        if (!file.reserver) {
-            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs}, file.reserver);
-            if (!opened.ok()) return opened;
-        }
-        return reserveHere(*file.reserver, count, first);
+        if (file.heldView) return readOnlyRefusal(file);
+        return reserveHere(file, count, first);
     });
 }
 

@@ -59,17 +59,20 @@ struct FileState {
     std::string path;
     int busyTimeoutMs = 0;
     uint32_t firstSlot = 0;
-    bool inSnapshot = false;
+    // The handle's view: its row in the registry of views and the commit it reads (0: none);
+    // or, for a handle that cannot write the registry, a SQLite read transaction held.
+    int64_t view = 0;
+    uint64_t viewSequence = kNeverCommitted;
+    bool heldView = false;
+    bool keepsImages = true;  // false for a file of the first format, read-only here
     Statement readObject, insertObject, updateObject, objectVersion;
     Statement readMeta, writeMeta;
     Statement readRoot, readRoots, insertRoot, updateRoot, deleteRoot, rootVersion;
     Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
     Statement findSymbol, insertSymbol;
+    Statement insertView, moveView, deleteView, readViews, keepReplaced, freeVersions;
     std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
-    // A second handle on the file for reserving slots during a snapshot, opened on first use:
-    // the snapshot holds this connection's read transaction, inside which none can write.
-    FileHandle reserver;
 
     sqlite3* db() const { return connection.db; }
 };
@@ -97,6 +100,46 @@ std::vector<OopType> decodeSlots(const void* data, int size);
 // go; a change older than the log reaches is found by a scan of every object.
 constexpr int64_t kLogPruneEvery = 1024;
 constexpr int64_t kLogKept = 4096;
+
+// A write transaction, rolled back unless it commits.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(FileState& file) : file_(file) {}
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    ~WriteTransaction() {
+        if (open_) runOnce(file_, file_.rollback, "ROLLBACK");
+    }
+    int begin() {
+        int rc = runOnce(file_, file_.beginImmediate, "BEGIN IMMEDIATE");
+        open_ = rc == SQLITE_DONE;
+        return open_ ? SQLITE_OK : rc;
+    }
+    int commit() {
+        int rc = runOnce(file_, file_.commit, "COMMIT");
+        // A failed COMMIT may leave the transaction open (SQLITE_BUSY): the rollback ends it.
+        if (rc == SQLITE_DONE) open_ = false;
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+private:
+    FileState& file_;
+    bool open_ = false;
+};
+
+// The registry of views and the images kept for them (views.cpp), made with the schema.
+extern const char* const kViewsSchema;
+// Inside a write transaction: keeps the image of oop at version basedOn, which the commit
+// `until` replaces, when a view other than the handle's own reads it.
+int keepReplaced(FileState& file, OopType oop, int64_t basedOn, int64_t until);
+// Inside a write transaction: registers the handle's view at sequence, or moves it there
+// (letting go what only its former place needed); id answers its row.
+int placeView(FileState& file, int64_t sequence, int64_t& id);
+// Inside a write transaction: drops the views of processes that ended, and what they held.
+int dropDeadViews(FileState& file);
+
+// Every so many commits, a commit looks for views of processes that ended.
+constexpr int64_t kDeadViewsEvery = 64;
 
 // Runs work, answering kInternalError for any exception (memory ran out).
 template <typename Work>

@@ -56,7 +56,7 @@ Status makeWhenEmpty(FileState& file) {
     const bool making = rc == SQLITE_OK && tables == 0 && application == 0;
     if (making) {
         const std::string first = std::to_string(file.firstSlot);
-        rc = exec(file, std::string(kSchema) +
+        rc = exec(file, std::string(kSchema) + kViewsSchema +
                             "INSERT INTO meta VALUES ('sequence', 0), ('log_from', 1), ('next_slot', " + first +
                             "), ('first_slot', " + first + ");" +
                             "PRAGMA application_id = " + std::to_string(kApplicationId) +
@@ -104,6 +104,28 @@ Status checkKind(FileState& file, Header& header) {
     return Status::success();
 }
 
+// A file of an older format brought to this one, in one transaction (another process may be
+// doing so at once); one that cannot be written is read as it is.
+Status upgrade(FileState& file, const Header& header) {
+    if (header.format >= kFormatVersion || header.tables == 0) return Status::success();
+    if (sqlite3_db_readonly(file.db(), "main") == 1) {
+        file.keepsImages = false;
+        return Status::success();
+    }
+    int rc = exec(file, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotOpen);
+    int64_t format = 0;
+    rc = readPragma(file, "PRAGMA user_version", format);
+    if (rc == SQLITE_OK && format < kFormatVersion)
+        rc = exec(file, std::string(kViewsSchema) + "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";");
+    if (rc == SQLITE_OK) rc = exec(file, "COMMIT");
+    if (rc != SQLITE_OK) {
+        exec(file, "ROLLBACK");
+        return failed(file, rc, ErrorCode::kFileCannotWrite);
+    }
+    return Status::success();
+}
+
 // The fixed objects end where this library's do: the references of one file mean one object.
 Status checkFirstSlot(FileState& file) {
     int64_t first = 0;
@@ -120,11 +142,14 @@ Status checkFirstSlot(FileState& file) {
 // more than the rest of opening. Every commit is synced before it answers. The log and its index
 // stay beside the file after the last close, so that a file that can no longer be written (a
 // read-only mount, its permissions) can still be read; the log is emptied at the last close (any
-// size limit does so), so that the next open has none to replay.
+// size limit does so), so that the next open has none to replay. As commits go, the log is
+// copied into the file whenever it passes a quarter of its limit, and starts again from its
+// beginning, cut to the limit: no view holds it (views.cpp).
 Status configure(FileState& file) {
     int persist = 1;
     sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    int rc = exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304");
+    int rc = exec(file,
+                  "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA wal_autocheckpoint = 256");
     return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);
 }
 
@@ -137,6 +162,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 void FileStateCloser::operator()(FileState* state) const noexcept {
+    if (state) endSnapshot(*state);
     delete state;
 }
 
@@ -159,6 +185,7 @@ Status openFile(const std::string& path, const OpenOptions& options, FileHandle&
         sqlite3_busy_timeout(file->db(), options.busyTimeoutMs);
         Header header;
         Status status = checkKind(*file, header);
+        if (status.ok()) status = upgrade(*file, header);
         if (status.ok()) status = checkFirstSlot(*file);
         if (status.ok()) status = configure(*file);
         if (!status.ok()) return status;

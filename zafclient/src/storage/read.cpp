@@ -1,6 +1,8 @@
-// Reading what is committed: objects one at a time when asked for, roots, the changes after a
-// sequence, and snapshots that hold a session's view still.
+// Reading what is committed: objects one at a time when asked for (as of the handle's view, from
+// the images kept for views where a later commit replaced one), roots, the changes after a
+// sequence.
 #include <algorithm>
+#include <cstdint>
 
 #include "file_state.h"
 
@@ -8,7 +10,7 @@ namespace zafdb::storage {
 
 namespace {
 
-// A read transaction for the statements of one call, unless a snapshot already holds one.
+// A read transaction for the statements of one call, unless the handle's view holds one.
 class ReadTransaction {
 public:
     explicit ReadTransaction(FileState& file) : file_(file) {}
@@ -18,7 +20,7 @@ public:
         if (open_) runOnce(file_, file_.commit, "COMMIT");
     }
     int begin() {
-        if (file_.inSnapshot) return SQLITE_OK;
+        if (file_.heldView) return SQLITE_OK;
         int rc = runOnce(file_, file_.begin, "BEGIN");
         open_ = rc == SQLITE_DONE;
         return open_ ? SQLITE_OK : rc;
@@ -43,16 +45,22 @@ StoredRoot rootOf(sqlite3_stmt* statement) {
     return root;
 }
 
-// The objects committed after sequence: from the log where it reaches back so far, else by a
-// scan of every object.
-int changedObjects(FileState& file, uint64_t sequence, int64_t logFrom, std::vector<OopType>& out) {
+// The last commit a read of the handle sees: its view's, or the latest.
+int64_t viewed(const FileState& file) {
+    return file.view != 0 ? static_cast<int64_t>(file.viewSequence) : INT64_MAX;
+}
+
+// The objects committed after sequence, up to the commit `upTo`: from the log where it reaches
+// back so far, else by a scan of every object (which answers those of later commits too).
+int changedObjects(FileState& file, uint64_t sequence, int64_t upTo, int64_t logFrom, std::vector<OopType>& out) {
     const bool logged = static_cast<int64_t>(sequence) + 1 >= logFrom;
     Statement& statement = logged ? file.loggedObjects : file.changedObjects;
-    int rc = statement.prepare(file.db(), logged ? "SELECT objects FROM commits WHERE sequence > ?1"
+    int rc = statement.prepare(file.db(), logged ? "SELECT objects FROM commits WHERE sequence > ?1 AND sequence <= ?2"
                                                  : "SELECT ref FROM objects WHERE version > ?1");
     if (rc != SQLITE_OK) return rc;
     StatementUse use(statement);
     sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(sequence));
+    if (logged) sqlite3_bind_int64(use.get(), 2, upTo);
     while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
         if (!logged) {
             out.push_back(static_cast<OopType>(sqlite3_column_int64(use.get(), 0)));
@@ -67,11 +75,13 @@ int changedObjects(FileState& file, uint64_t sequence, int64_t logFrom, std::vec
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int changedRoots(FileState& file, uint64_t sequence, std::vector<std::string>& out) {
-    int rc = file.changedRoots.prepare(file.db(), "SELECT name FROM roots WHERE version > ?1 ORDER BY name");
+int changedRoots(FileState& file, uint64_t sequence, int64_t upTo, std::vector<std::string>& out) {
+    int rc = file.changedRoots.prepare(file.db(),
+                                       "SELECT name FROM roots WHERE version > ?1 AND version <= ?2 ORDER BY name");
     if (rc != SQLITE_OK) return rc;
     StatementUse use(file.changedRoots);
     sqlite3_bind_int64(use.get(), 1, static_cast<int64_t>(sequence));
+    sqlite3_bind_int64(use.get(), 2, upTo);
     while ((rc = sqlite3_step(use.get())) == SQLITE_ROW)
         out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(use.get(), 0)));
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
@@ -82,11 +92,19 @@ int changedRoots(FileState& file, uint64_t sequence, std::vector<std::string>& o
 Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out) {
     return guarded("readObject", [&]() -> Status {
         out.reset();
+        // One statement, so that no commit moves the image between the two tables meanwhile. A
+        // file of the first format, which only a read-only handle leaves so, keeps no images.
         int rc = file.readObject.prepare(
-            file.db(), "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1");
+            file.db(),
+            file.keepsImages
+                ? "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1 AND version <= ?2 "
+                  "UNION ALL SELECT version, class, format, named, indexed, bytes FROM old_objects "
+                  "WHERE ref = ?1 AND version <= ?2 ORDER BY 1 DESC LIMIT 1"
+                : "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1 AND version <= ?2");
         if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
         StatementUse use(file.readObject);
         sqlite3_bind_int64(use.get(), 1, oop);
+        sqlite3_bind_int64(use.get(), 2, viewed(file));
         rc = sqlite3_step(use.get());
         if (rc == SQLITE_DONE) return Status::success();
         if (rc != SQLITE_ROW) return failed(file, rc, ErrorCode::kFileCannotRead);
@@ -139,41 +157,12 @@ Status changesSince(FileState& file, uint64_t sequence, Changes& out) {
         int64_t last = 0, logFrom = 0;
         if (rc == SQLITE_OK) rc = readMeta(file, "sequence", last);
         if (rc == SQLITE_OK) rc = readMeta(file, "log_from", logFrom);
-        if (rc == SQLITE_OK) rc = changedObjects(file, sequence, logFrom, out.objects);
-        if (rc == SQLITE_OK) rc = changedRoots(file, sequence, out.roots);
+        last = std::min(last, viewed(file));
+        if (rc == SQLITE_OK) rc = changedObjects(file, sequence, last, logFrom, out.objects);
+        if (rc == SQLITE_OK) rc = changedRoots(file, sequence, last, out.roots);
         if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
         out.sequence = static_cast<uint64_t>(last);
         return Status::success();
-    });
-}
-
-Status beginSnapshot(FileState& file, uint64_t& sequence) {
-    return guarded("beginSnapshot", [&]() -> Status {
-        Status ended = endSnapshot(file);
-        if (!ended.ok()) return ended;
-        Status there = checkStillThere(file);
-        if (!there.ok()) return there;
-        int rc = runOnce(file, file.begin, "BEGIN");
-        if (rc != SQLITE_DONE) return failed(file, rc, ErrorCode::kFileCannotRead);
-        // The first read fixes what the snapshot sees.
-        int64_t last = 0;
-        rc = readMeta(file, "sequence", last);
-        if (rc != SQLITE_OK) {
-            runOnce(file, file.commit, "COMMIT");
-            return failed(file, rc, ErrorCode::kFileCannotRead);
-        }
-        file.inSnapshot = true;
-        sequence = static_cast<uint64_t>(last);
-        return Status::success();
-    });
-}
-
-Status endSnapshot(FileState& file) {
-    return guarded("endSnapshot", [&]() -> Status {
-        if (!file.inSnapshot) return Status::success();
-        file.inSnapshot = false;
-        int rc = runOnce(file, file.commit, "COMMIT");
-        return rc == SQLITE_DONE ? Status::success() : failed(file, rc, ErrorCode::kFileCannotRead);
     });
 }
 

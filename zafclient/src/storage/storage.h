@@ -27,8 +27,10 @@ struct Status {
     static Status failure(ErrorCode error, std::string text) { return {error, std::move(text)}; }
 };
 
-// The format a file of this library has; a file of a higher one is refused.
-constexpr int32_t kFormatVersion = 1;
+// The format a file of this library has; a file of a higher one is refused, one of a lower one
+// is brought to it when opened (format 1 kept no images for views, which needed none: each held
+// a SQLite read transaction).
+constexpr int32_t kFormatVersion = 2;
 // SQLite's application_id of these files ("ZAFD").
 constexpr int32_t kApplicationId = 0x5A414644;
 // The version of an object, a root or a file that no commit has written yet.
@@ -149,8 +151,13 @@ struct Changes {
 };
 Status changesSince(FileState& file, uint64_t sequence, Changes& out);
 
-// A snapshot: until it ends, reads see the file as of its start, whatever other processes
-// commit (a session's view). A commit ends it first; sequence answers the snapshot's.
+// A snapshot: until it ends, reads of objects and the changes see the file as of its start,
+// whatever other processes commit (a session's view); roots and symbols read as they are now.
+// It holds no SQLite transaction between calls: it is a row of the file's registry of views, and
+// commits keep the images it reads. A commit through the handle checks the latest versions and,
+// once it is in the file, moves the snapshot to it; a refused one leaves it. Beginning one moves
+// the handle's to the latest commit; sequence answers the snapshot's. Closing the handle ends it.
+// A handle that can only read holds a SQLite read transaction instead.
 Status beginSnapshot(FileState& file, uint64_t& sequence);
 Status endSnapshot(FileState& file);
 

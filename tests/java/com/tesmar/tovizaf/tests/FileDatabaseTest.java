@@ -25,6 +25,10 @@ import org.junit.jupiter.api.io.TempDir;
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class FileDatabaseTest {
     private static final int INCREMENTS = 1000;
+    private static final int LOGGED_COMMITS = 3000;
+    private static final long LOG_BOUND = 4L << 20;
+    // The counter, the named roots and the log of the last commits, with room to spare.
+    private static final long FILE_BOUND = 1L << 20;
     private static final Pattern BLOCK = Pattern.compile("```\\w+\\n(.*?)```", Pattern.DOTALL);
     private static final Pattern COUNTED = Pattern.compile("counted, (\\d+) conflicts");
 
@@ -109,6 +113,37 @@ class FileDatabaseTest {
                 TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started), conflicts);
         assertEquals(List.of("IntegerValue[value=" + 2 * INCREMENTS + "]"), FileProcess.run(file(), "counter"));
         assertTrue(conflicts >= 1, "both added to the counter as they found it first: one of them retried");
+    }
+
+    /**
+     * One JVM commits 3,000 times while another's session stays open without committing: the open
+     * session still reads the commit it began at, and the log never holds more than its bound,
+     * since no view holds the file's log.
+     */
+    @Test
+    void theLogStaysWithinItsBoundWhileAnotherProcessKeepsASessionOpen() throws Exception {
+        assertEquals(List.of("IntegerValue[value=0]", "committed"),
+                FileProcess.run(file(), "Globals at: #counter put: 0", "commit"));
+        Path log = folder.resolve("shop.zafdb-wal");
+        try (FileProcess idle = FileProcess.start(file(), "lines")) {
+            assertEquals("IntegerValue[value=7]", idle.ask("3 + 4"));
+            long started = System.nanoTime();
+            try (FileProcess busy = FileProcess.start(file(), "count", String.valueOf(LOGGED_COMMITS))) {
+                assertEquals("ready", busy.next());
+                busy.send("go");
+                assertEquals("counted, 0 conflicts", busy.next());
+                busy.finish();
+            }
+            System.out.printf("%d commits beside an open session in %d ms: log %d bytes, file %d bytes%n",
+                    LOGGED_COMMITS, TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started), Files.size(log),
+                    Files.size(file()));
+            // The log is as long as it ever was: it is cut only when it starts again.
+            assertTrue(Files.size(log) < LOG_BOUND, "log of " + Files.size(log) + " bytes");
+            assertTrue(Files.size(file()) < FILE_BOUND, "file of " + Files.size(file()) + " bytes");
+            assertEquals(List.of("IntegerValue[value=0]", "aborted", "IntegerValue[value=" + LOGGED_COMMITS + "]"),
+                    idle.askAll("counter", "abort", "counter"));
+            idle.finish();
+        }
     }
 
     @Test

@@ -101,8 +101,8 @@ TEST_F(StorageViews, EachViewReadsTheCommitItBeganAtAndTheFileKeepsOnlyWhatViews
         commitCounter(value);
     }
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(counterIn(*views[i]), static_cast<int32_t>(i + 1)) << i;
-    EXPECT_EQ(keptImages(path), (std::vector<std::string>{kept(counter, 1, 2), kept(counter, 2, 3),
-                                                          kept(counter, 3, 4), kept(counter, 4, 5)}));
+    EXPECT_EQ(keptImages(path), (std::vector<std::string>{kept(counter, 1, 2), kept(counter, 2, 3), kept(counter, 3, 4),
+                                                          kept(counter, 4, 5)}));
     // A view that ends, or moves on, lets go of its image; the others keep theirs.
     ASSERT_EQ(shown(endSnapshot(*views[1])), "ok");
     uint64_t sequence = 0;
@@ -140,8 +140,7 @@ TEST_F(StorageViews, ALogWithinItsBoundWhileAViewStaysOpenAcrossThousandsOfCommi
     EXPECT_EQ(counterIn(*file), 3001);
     RecordProperty("largest_log_bytes", std::to_string(largestLog));
     RecordProperty("file_bytes", std::to_string(sizeOf(path)));
-    RecordProperty("commits_ms",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    RecordProperty("commits_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 // 8,000 commits of a 20 KB string, with one view staying at the first and another moving on

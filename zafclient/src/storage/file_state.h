@@ -137,6 +137,9 @@ int keepReplaced(FileState& file, OopType oop, int64_t basedOn, int64_t until);
 int placeView(FileState& file, int64_t sequence, int64_t& id);
 // Inside a write transaction: drops the views of processes that ended, and what they held.
 int dropDeadViews(FileState& file);
+// Ends the handle's view as it closes, waiting little for the lock: a row left behind goes with
+// the process.
+void closeView(FileState& file) noexcept;
 
 // Every so many commits, a commit looks for views of processes that ended.
 constexpr int64_t kDeadViewsEvery = 64;

@@ -148,8 +148,8 @@ Status checkFirstSlot(FileState& file) {
 Status configure(FileState& file) {
     int persist = 1;
     sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    int rc = exec(file,
-                  "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA wal_autocheckpoint = 256");
+    int rc =
+        exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA wal_autocheckpoint = 256");
     return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);
 }
 
@@ -162,7 +162,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 void FileStateCloser::operator()(FileState* state) const noexcept {
-    if (state) endSnapshot(*state);
+    if (state) closeView(*state);
     delete state;
 }
 

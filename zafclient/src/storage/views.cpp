@@ -3,12 +3,16 @@
 // still reads keeps the image it replaces. An image goes once no view reads it, and a view of a
 // process that died goes when another process finds it so. No reader then holds the log, which
 // the commits' checkpoints keep short.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <signal.h>
@@ -22,6 +26,9 @@
 namespace zafdb::storage {
 
 namespace {
+
+// How long closing a handle waits for the lock to drop its view's row.
+constexpr int kCloseWaitMs = 100;
 
 // A process as the registry names it: its id, and when it started, so that another process
 // given the same id later is not taken for it.
@@ -103,7 +110,8 @@ int readViews(FileState& file, std::vector<ViewRow>& out) {
     if (rc != SQLITE_OK) return rc;
     StatementUse use(file.readViews);
     while ((rc = sqlite3_step(use.get())) == SQLITE_ROW)
-        out.push_back({sqlite3_column_int64(use.get(), 0), sqlite3_column_int64(use.get(), 3),
+        out.push_back({sqlite3_column_int64(use.get(), 0),
+                       sqlite3_column_int64(use.get(), 3),
                        {sqlite3_column_int64(use.get(), 1), sqlite3_column_int64(use.get(), 2)}});
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
@@ -246,6 +254,11 @@ Status endSnapshot(FileState& file) {
         if (rc == SQLITE_OK) rc = transaction.commit();
         return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotWrite);
     });
+}
+
+void closeView(FileState& file) noexcept {
+    if (file.view != 0 && file.db()) sqlite3_busy_timeout(file.db(), std::min(file.busyTimeoutMs, kCloseWaitMs));
+    endSnapshot(file);
 }
 
 }  // namespace zafdb::storage

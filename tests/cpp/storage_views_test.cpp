@@ -14,8 +14,9 @@ using namespace storage_support;
 
 namespace {
 
-// The -wal may reach this at most while sessions stay open.
-constexpr off_t kLogBound = 4 << 20;
+// The -wal is copied into the file whenever it passes 1 MiB: it stays under twice that (well
+// within the 4 MiB it must never reach) while sessions stay open.
+constexpr off_t kLogBound = 2 << 20;
 
 off_t sizeOf(const std::string& path) {
     struct stat info {};

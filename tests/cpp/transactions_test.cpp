@@ -102,6 +102,18 @@ TEST_P(Transactions, ACommitPublishesAllOfItsChangesAtOnce) {
     EXPECT_EQ(shown(s.second, "((Globals at: #rows) at: 100) printString"), "(100)");
 }
 
+// A commit moves the session's view to it: what others committed before it reads as committed,
+// the objects the session had read as well as those it had not.
+TEST_P(Transactions, ACommitShowsWhatOtherSessionsCommittedBeforeIt) {
+    TwoSessions s(server);
+    EXPECT_EQ(shown(s.first, "Globals at: #a put: {1}. Globals at: #b put: {1}. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort. a printString"), "(1)");
+    EXPECT_EQ(shown(s.first, "a at: 1 put: 2. b at: 1 put: 2. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "a printString"), "(1)");
+    EXPECT_EQ(shown(s.second, "Globals at: #c put: 3. System commit"), "true");
+    EXPECT_EQ(shown(s.second, "{a printString. b printString. c} printString"), "('(2)' '(2)' 3)");
+}
+
 TEST_P(Transactions, AWriteWriteConflictIsRefusedWithTheObjectsNamedAndChangesNothing) {
     TwoSessions s(server);
     EXPECT_EQ(

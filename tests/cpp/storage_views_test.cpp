@@ -214,16 +214,24 @@ INSTANTIATE_TEST_SUITE_P(Finders, StorageDeadViews, testing::Values(true, false)
                              return std::string(each.param ? "ANewView" : "Commits");
                          });
 
-// A file of the first format (no registry of views) is brought to this one when opened, and
-// what it holds reads as before.
-TEST_F(StorageViews, AFileOfTheFirstFormatIsBroughtToThisOneWhenOpened) {
-    file.reset();
+// The file made as the previous version of this library made it: no registry of views.
+void makeFirstFormat(const std::string& path) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE views; DROP TABLE old_objects; PRAGMA user_version = 1", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
+    // Its log and index stay, as the library keeps them, so that a read-only mount can read it.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_close(db);
+}
+
+// A file of the first format is brought to this one when opened, and what it holds reads as
+// before.
+TEST_F(StorageViews, AFileOfTheFirstFormatIsBroughtToThisOneWhenOpened) {
+    file.reset();
+    makeFirstFormat(path);
     ASSERT_EQ(shown(openAt(path, file)), "ok");
     EXPECT_EQ(rowsOf(path, "PRAGMA user_version"), std::vector<std::string>{"2"});
     uint64_t sequence = 0;
@@ -233,6 +241,35 @@ TEST_F(StorageViews, AFileOfTheFirstFormatIsBroughtToThisOneWhenOpened) {
     commitCounter(2);
     EXPECT_EQ(counterIn(*idle), 1);
     EXPECT_EQ(counterIn(*file), 2);
+}
+
+// One that can only be read is read as it is, its view a SQLite read transaction.
+TEST(StorageViewsReadOnly, AFileOfTheFirstFormatThatCanOnlyBeReadIsReadAsItIs) {
+    if (geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
+    SmallDisk disk("1m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string path = disk.file("old.zafdb");
+    FileHandle file;
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    uint32_t first = 0;
+    ASSERT_EQ(shown(reserveSlots(*file, 1, first)), "ok");
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 7), 0}}, {}}, result)), "ok");
+    file.reset();
+    makeFirstFormat(path);
+    ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+    const std::string before = fileBytes(path);
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    uint64_t sequence = 0;
+    ASSERT_EQ(shown(beginSnapshot(*file, sequence)), "ok");
+    EXPECT_EQ(sequence, 1u);
+    std::optional<StoredObject> read;
+    ASSERT_EQ(shown(readObject(*file, ref(first), read)), "ok");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->image, counterImage(ref(first), 7));
+    EXPECT_EQ(rowsOf(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    file.reset();
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 }  // namespace

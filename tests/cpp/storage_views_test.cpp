@@ -180,6 +180,29 @@ TEST_F(StorageViews, TheFileGrowsOnlyByWhatViewsReadWhileBigImagesAreReplaced) {
     RecordProperty("file_bytes", std::to_string(sizeOf(path)));
 }
 
+// A view that another process took for dead (a process it cannot see, in another namespace of
+// process ids): what it reads is no longer kept for it, so it reads nothing more, with an error,
+// until it moves on.
+TEST_F(StorageViews, AViewDroppedByAnotherProcessReadsNoMoreUntilItMovesOn) {
+    uint64_t sequence = 0;
+    FileHandle idle = viewer(sequence);
+    commitCounter(2);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM views WHERE sequence = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    commitCounter(3);
+    std::optional<StoredObject> read;
+    EXPECT_EQ(shown(readObject(*idle, counter, read)),
+              "4066 database file cannot be read: " + path +
+                  ": another process took this view for one of a process that ended, and dropped what it read; "
+                  "abort to read the latest commit");
+    EXPECT_FALSE(read);
+    ASSERT_EQ(shown(beginSnapshot(*idle, sequence)), "ok");
+    EXPECT_EQ(sequence, 3u);
+    EXPECT_EQ(counterIn(*idle), 3);
+}
+
 // A view of a process killed while it had one: another process finds it dead and drops it, with
 // the images only it read: at the next new view, and among commits.
 class StorageDeadViews : public StorageViews, public testing::WithParamInterface<bool> {};

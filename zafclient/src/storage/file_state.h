@@ -70,7 +70,7 @@ struct FileState {
     Statement readRoot, readRoots, insertRoot, updateRoot, deleteRoot, rootVersion;
     Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
     Statement findSymbol, insertSymbol;
-    Statement insertView, moveView, deleteView, readViews, keepReplaced, freeVersions;
+    Statement insertView, moveView, deleteView, readViews, keepReplaced, freeVersions, findView;
     std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
 
@@ -137,6 +137,9 @@ int keepReplaced(FileState& file, OopType oop, int64_t basedOn, int64_t until);
 int placeView(FileState& file, int64_t sequence, int64_t& id);
 // Inside a write transaction: drops the views of processes that ended, and what they held.
 int dropDeadViews(FileState& file);
+// Success while the handle's view is in the registry (and so what it read was kept for it);
+// once another process took it for one of a process that ended, an error: abort to go on.
+Status viewStillKept(FileState& file);
 // Ends the handle's view as it closes, waiting little for the lock: a row left behind goes with
 // the process.
 void closeView(FileState& file) noexcept;

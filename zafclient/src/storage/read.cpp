@@ -106,7 +106,7 @@ Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out
         sqlite3_bind_int64(use.get(), 1, oop);
         sqlite3_bind_int64(use.get(), 2, viewed(file));
         rc = sqlite3_step(use.get());
-        if (rc == SQLITE_DONE) return Status::success();
+        if (rc == SQLITE_DONE) return viewStillKept(file);
         if (rc != SQLITE_ROW) return failed(file, rc, ErrorCode::kFileCannotRead);
         sqlite3_stmt* row = use.get();
         StoredObject object;
@@ -117,8 +117,9 @@ Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out
         object.image.named = decodeSlots(sqlite3_column_blob(row, 3), sqlite3_column_bytes(row, 3));
         object.image.indexed = decodeSlots(sqlite3_column_blob(row, 4), sqlite3_column_bytes(row, 4));
         object.image.bytes = blobOf(row, 5);
-        out = std::move(object);
-        return Status::success();
+        Status kept = viewStillKept(file);
+        if (kept.ok()) out = std::move(object);
+        return kept;
     });
 }
 

@@ -133,7 +133,8 @@ int deleteView(FileState& file, int64_t id, int64_t sequence) {
 int placeView(FileState& file, int64_t sequence, int64_t& id) {
     const bool isNew = file.view == 0;
     Statement& statement = isNew ? file.insertView : file.moveView;
-    int rc = statement.prepare(file.db(), isNew ? "INSERT INTO views (pid, started, sequence) VALUES (?1, ?2, ?3)"
+    int rc = statement.prepare(file.db(), isNew ? "INSERT INTO views (id, pid, started, sequence) "
+                                                  "VALUES ((random() & 9223372036854775807) | 1, ?1, ?2, ?3)"
                                                 : "UPDATE views SET sequence = ?3 WHERE id = ?4");
     if (rc != SQLITE_OK) return rc;
     {
@@ -176,6 +177,7 @@ Status holdReadTransaction(FileState& file, uint64_t& sequence) {
 }  // namespace
 
 const char* const kViewsSchema = R"sql(
+-- A view's id is drawn at random: a dropped one is not given again.
 CREATE TABLE views(id INTEGER PRIMARY KEY, pid INTEGER NOT NULL, started INTEGER NOT NULL,
                    sequence INTEGER NOT NULL);
 CREATE TABLE old_objects(ref INTEGER NOT NULL, version INTEGER NOT NULL, until INTEGER NOT NULL,
@@ -254,6 +256,24 @@ Status endSnapshot(FileState& file) {
         if (rc == SQLITE_OK) rc = transaction.commit();
         return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotWrite);
     });
+}
+
+Status viewStillKept(FileState& file) {
+    if (file.view == 0) return Status::success();
+    // Ids are drawn at random, never one of a row dropped before: found now, the row was there
+    // all along.
+    int rc = file.findView.prepare(file.db(), "SELECT 1 FROM views WHERE id = ?1 AND sequence = ?2");
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
+    StatementUse use(file.findView);
+    sqlite3_bind_int64(use.get(), 1, file.view);
+    sqlite3_bind_int64(use.get(), 2, static_cast<int64_t>(file.viewSequence));
+    rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) return Status::success();
+    if (rc != SQLITE_DONE) return failed(file, rc, ErrorCode::kFileCannotRead);
+    return Status::failure(ErrorCode::kFileCannotRead,
+                           file.path +
+                               ": another process took this view for one of a process that ended, and "
+                               "dropped what it read; abort to read the latest commit");
 }
 
 void closeView(FileState& file) noexcept {

@@ -76,8 +76,11 @@ int64_t startOf(int64_t pid) {
 }
 
 ProcessId thisProcess() {
+    // Read once per process (a child of fork() reads its own).
+    thread_local ProcessId self;
     const int64_t pid = getpid();
-    return {pid, startOf(pid)};
+    if (self.pid != pid) self = {pid, startOf(pid)};
+    return self;
 }
 
 bool alive(const ProcessId& id) {
@@ -128,32 +131,46 @@ int deleteView(FileState& file, int64_t id, int64_t sequence) {
     return freeVersions(file, sequence);
 }
 
+// Moves the handle's row to sequence; moved answers false when there is none any more.
+int moveRow(FileState& file, int64_t sequence, bool& moved) {
+    int rc = file.moveView.prepare(file.db(), "UPDATE views SET sequence = ?1 WHERE id = ?2");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.moveView);
+    sqlite3_bind_int64(use.get(), 1, sequence);
+    sqlite3_bind_int64(use.get(), 2, file.view);
+    rc = sqlite3_step(use.get());
+    moved = rc == SQLITE_DONE && sqlite3_changes(file.db()) > 0;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int insertRow(FileState& file, int64_t sequence, int64_t& id) {
+    int rc = file.insertView.prepare(file.db(),
+                                     "INSERT INTO views (id, pid, started, sequence) "
+                                     "VALUES ((random() & 9223372036854775807) | 1, ?1, ?2, ?3)");
+    if (rc != SQLITE_OK) return rc;
+    StatementUse use(file.insertView);
+    const ProcessId self = thisProcess();
+    sqlite3_bind_int64(use.get(), 1, self.pid);
+    sqlite3_bind_int64(use.get(), 2, self.started);
+    sqlite3_bind_int64(use.get(), 3, sequence);
+    rc = sqlite3_step(use.get());
+    id = sqlite3_last_insert_rowid(file.db());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 }  // namespace
 
 int placeView(FileState& file, int64_t sequence, int64_t& id) {
-    const bool isNew = file.view == 0;
-    Statement& statement = isNew ? file.insertView : file.moveView;
-    int rc = statement.prepare(file.db(), isNew ? "INSERT INTO views (id, pid, started, sequence) "
-                                                  "VALUES ((random() & 9223372036854775807) | 1, ?1, ?2, ?3)"
-                                                : "UPDATE views SET sequence = ?3 WHERE id = ?4");
-    if (rc != SQLITE_OK) return rc;
-    {
-        StatementUse use(statement);
-        const ProcessId self = thisProcess();
-        sqlite3_bind_int64(use.get(), 1, self.pid);
-        sqlite3_bind_int64(use.get(), 2, self.started);
-        sqlite3_bind_int64(use.get(), 3, sequence);
-        if (!isNew) sqlite3_bind_int64(use.get(), 4, file.view);
-        rc = sqlite3_step(use.get());
-        if (rc != SQLITE_DONE) return rc;
+    if (file.view != 0) {
+        bool moved = false;
+        int rc = moveRow(file, sequence, moved);
+        if (rc != SQLITE_OK || moved) {
+            id = file.view;
+            return rc == SQLITE_OK ? freeVersions(file, static_cast<int64_t>(file.viewSequence)) : rc;
+        }
+        // A view of this handle that another process took for dead is registered anew.
     }
-    // A view of this handle that another process took for dead is registered again.
-    if (!isNew && sqlite3_changes(file.db()) == 0) {
-        file.view = 0;
-        return placeView(file, sequence, id);
-    }
-    id = isNew ? sqlite3_last_insert_rowid(file.db()) : file.view;
-    return isNew ? SQLITE_OK : freeVersions(file, static_cast<int64_t>(file.viewSequence));
+    return insertRow(file, sequence, id);
 }
 
 namespace {

@@ -201,6 +201,9 @@ TEST_F(StorageViews, AViewDroppedByAnotherProcessReadsNoMoreUntilItMovesOn) {
     ASSERT_EQ(shown(beginSnapshot(*idle, sequence)), "ok");
     EXPECT_EQ(sequence, 3u);
     EXPECT_EQ(counterIn(*idle), 3);
+    // Registered anew, it holds still again.
+    commitCounter(4);
+    EXPECT_EQ(counterIn(*idle), 3);
 }
 
 // A view of a process killed while it had one: another process finds it dead and drops it, with

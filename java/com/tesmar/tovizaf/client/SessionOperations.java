@@ -689,7 +689,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
             }
         }
         if (oops.isEmpty()) return;
-        engine().exclusive(this, Wait.UNINTERRUPTIBLE, () -> {
+        engine().givingBack(this, () -> {
             engine().releaseHeld(this, oops);
             return null;
         });

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.tesmar.tovizaf.ToviZafCodes;
 import com.tesmar.tovizaf.client.BooleanValue;
 import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.DatabaseException;
@@ -20,6 +21,7 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
+import java.util.Optional;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.TimeUnit;
@@ -88,7 +90,10 @@ class ClientTransactionsTest {
         assertEquals(CommitConflictException.COMMIT_CONFLICT, conflict.number());
         assertEquals("commit conflict: another session committed a change to " + array.oop() + "; abort to go on",
                 conflict.databaseMessage());
-        assertTrue(conflict.suspendedProcess().isPresent());
+        // Nothing to resume: a conflict ends the attempt, which only an abort goes on from.
+        assertEquals(Optional.empty(), conflict.suspendedProcess());
+        assertEquals(ToviZafCodes.NIL_OOP, conflict.context());
+        assertTrue(conflict.isRetryable());
         second.abort();
         assertEquals(Value.of(7), second.execute(sum), "nothing of the first's");
         assertEquals(Value.of(1275), first.execute(sum), "the first keeps its changes until it aborts");

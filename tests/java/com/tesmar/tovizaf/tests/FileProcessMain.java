@@ -23,6 +23,8 @@ import java.util.stream.Collectors;
  *   <li>{@code count N}: adds 1 to the global {@code counter} N times, each in a commit of its
  *       own, retrying on conflict; says "ready" when its first addition awaits its commit, and
  *       waits for a line before it commits; ends with its input;
+ *   <li>{@code transact N}: the same additions, each in {@link Session#runTransaction}, which
+ *       retries them; ends with "transacted, A attempts";
  *   <li>{@code stream}: commits forever, commit i setting {@code left at: 1}, {@code right at: 1}
  *       and a new object at {@code left at: 2} to i, and says so once each commit answered.
  * </ul>
@@ -44,6 +46,7 @@ public final class FileProcessMain {
             switch (args[0]) {
                 case "lines" -> answerLines(session);
                 case "count" -> count(session, Integer.parseInt(args[2]));
+                case "transact" -> transact(session, Integer.parseInt(args[2]));
                 case "stream" -> stream(session);
                 default -> throw new IllegalArgumentException("no such mode: " + args[0]);
             }
@@ -99,6 +102,30 @@ public final class FileProcessMain {
         }
         say(ANSWER + "counted, " + conflicts + " conflicts");
         System.in.readAllBytes();  // ends with its input, as the other modes
+    }
+
+    private static void transact(Session session, int times) throws IOException {
+        int[] attempts = {0};
+        for (int i = 0; i < times; ++i) {
+            session.runTransaction(s -> {
+                s.execute("Globals at: #counter put: counter + 1");
+                if (++attempts[0] == 1) {
+                    // Every child has read the counter before any commits: all but one retry.
+                    say(ANSWER + READY);
+                    waitForLine();
+                }
+            });
+        }
+        say(ANSWER + "transacted, " + attempts[0] + " attempts");
+        System.in.readAllBytes();
+    }
+
+    private static void waitForLine() {
+        try {
+            System.in.read();
+        } catch (IOException e) {
+            throw new java.io.UncheckedIOException(e);
+        }
     }
 
     private static void stream(Session session) {

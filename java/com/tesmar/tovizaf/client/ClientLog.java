@@ -5,8 +5,8 @@ import java.util.function.Supplier;
 /**
  * The client API's records, on the {@link System.Logger} named {@value #NAME}: routine events
  * (a wait given up, an abandoned execution's end, a transaction's retry, the natives loaded) at
- * {@code DEBUG}, their detail at {@code TRACE}, and what a program should hear of (an error
- * or a commit's outcome that nobody will see) at {@code WARNING}. A text is made only when its
+ * {@code DEBUG}, and what a program should hear of (an error or a commit's outcome that
+ * nobody will see) at {@code WARNING}. A text is made only when its
  * level is logged. With no logging set up the JDK sends them to {@code java.util.logging},
  * which shows {@code INFO} and above: routine records stay silent.
  */
@@ -20,10 +20,6 @@ final class ClientLog {
 
     static void debug(Supplier<String> text) {
         LOGGER.log(System.Logger.Level.DEBUG, text);
-    }
-
-    static void trace(Supplier<String> text) {
-        LOGGER.log(System.Logger.Level.TRACE, text);
     }
 
     static void warning(Supplier<String> text) {

@@ -141,7 +141,7 @@ final class Executions {
             } catch (RuntimeException e) {
                 abandoned = true;
                 if (owedOperation != null) throw owed.givenUp(owedOperation, e);
-                ClientLog.debug(() -> "session " + session + ": " + e.getMessage());
+                ClientLog.debug(() -> "a wait was given up: " + e.getMessage());
                 throw e;
             }
             if (backoff == null) backoff = new Backoff();

@@ -25,7 +25,7 @@ final class OwedOutcome {
         what = operation;
         ended = false;
         failure = null;
-        ClientLog.debug(() -> "session " + session + ": the wait for a " + operation + " was given up ("
+        ClientLog.debug(() -> "session " + session + ": the wait for " + withArticle(operation) + " was given up ("
                 + cause.getMessage() + "); its outcome is kept until awaitOutcome() asks for it");
         return unknown(cause);
     }
@@ -52,9 +52,13 @@ final class OwedOutcome {
     /** Refuses a call while an outcome is owed: no work goes on as if the caller knew it. */
     void refuseWhileOwed() {
         if (what == null) return;
-        throw new CommitOutcomeUnknownException(session, "session " + session + ": the outcome of a " + what
+        throw new CommitOutcomeUnknownException(session, "session " + session + ": the outcome of " + withArticle(what)
                 + " whose wait was given up was not asked for yet; awaitOutcome() tells it, and the session"
                 + " takes other calls after that", null);
+    }
+
+    private static String withArticle(String operation) {
+        return (operation.startsWith("a") ? "an " : "a ") + operation;
     }
 
     /** Hands the ended outcome over once: returns when it took effect, throws its error when not. */

@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
@@ -39,13 +40,40 @@ import org.junit.jupiter.api.Timeout;
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class ClientOutcomesTest {
     private static ClientLogRecords log;
+    private static List<String> natives;  // what start-up logged
     private Session session;
     private Session other;
 
     @BeforeAll
     static void resultsTakePolls() {
         assertNotNull(System.getenv("ZAF_STANDIN_POLLS_UNTIL_READY"), "run with ZAF_STANDIN_POLLS_UNTIL_READY set");
+        // Silent by default: java.util.logging shows INFO and above, the routine records are DEBUG.
+        System.Logger logger = System.getLogger(ClientLogRecords.LOGGER);
+        assertFalse(logger.isLoggable(System.Logger.Level.DEBUG));
+        assertTrue(logger.isLoggable(System.Logger.Level.WARNING));
         log = ClientLogRecords.catchAll();
+        ClientDatabase.database();  // this JVM's start-up
+        natives = log.texts(Level.FINE);
+    }
+
+    @Test
+    void theLogTellsTheNativesLoadedAndEveryWaitGivenUpAtDebug() {
+        assertEquals(List.of("natives (tovizaf.natives=" + System.getProperty("tovizaf.natives", "embedded") + ", "
+                + System.getProperty("os.name") + " " + System.getProperty("os.arch") + ") loaded by "
+                + System.getProperty("tovizaf.natives.owner")), natives);
+        log.clear();
+        ExecutionTimeoutException timeout = assertThrows(ExecutionTimeoutException.class,
+                () -> session.execute("1", Duration.ZERO));
+        assertEquals(Value.of(2), session.execute("2"));  // drops the abandoned result
+        assertThrows(CommitOutcomeUnknownException.class, () -> session.commit(Duration.ZERO));
+        session.awaitOutcome();
+        int n = session.number();
+        assertEquals(List.of("a wait was given up: " + timeout.getMessage(),
+                "session " + n + ": an execution whose wait was given up ended; its result is dropped",
+                "session " + n + ": the wait for a commit was given up (session " + n + ": timed out waiting for a"
+                        + " result within PT0S); its outcome is kept until awaitOutcome() asks for it",
+                "session " + n + ": the commit whose wait was given up took effect"), log.texts(Level.FINE));
+        assertEquals(List.of(), log.texts(Level.WARNING));
     }
 
     @BeforeEach
@@ -61,7 +89,7 @@ class ClientOutcomesTest {
     }
 
     private String refusal(String operation) {
-        return "session " + session.number() + ": the outcome of a " + operation + " whose wait was given up was not"
+        return "session " + session.number() + ": the outcome of " + operation + " whose wait was given up was not"
                 + " asked for yet; awaitOutcome() tells it, and the session takes other calls after that";
     }
 
@@ -80,7 +108,7 @@ class ClientOutcomesTest {
         for (Runnable call : List.<Runnable>of(() -> session.execute("1"), session::abort, session::commit,
                 () -> session.elements(held))) {
             CommitOutcomeUnknownException refused = assertThrows(CommitOutcomeUnknownException.class, call::run);
-            assertEquals(refusal("commit"), refused.getMessage());
+            assertEquals(refusal("a commit"), refused.getMessage());
         }
         session.release(held);  // giving back goes on
         session.awaitOutcome();
@@ -115,7 +143,7 @@ class ClientOutcomesTest {
         assertThrows(CommitOutcomeUnknownException.class, () -> session.abort(Duration.ZERO));
         CommitOutcomeUnknownException refused = assertThrows(CommitOutcomeUnknownException.class,
                 () -> session.execute("1"));
-        assertEquals(refusal("abort"), refused.getMessage());
+        assertEquals(refusal("an abort"), refused.getMessage());
         session.awaitOutcome();
         assertEquals(Value.of(false), session.execute("Globals includesKey: #" + name));
     }

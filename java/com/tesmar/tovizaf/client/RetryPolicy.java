@@ -17,7 +17,7 @@ import java.util.concurrent.ThreadLocalRandom;
  */
 public record RetryPolicy(int attempts, Duration firstPause, Duration longestPause) {
     /** The default number of attempts. */
-    public static final int DEFAULT_ATTEMPTS = 10;
+    public static final int DEFAULT_ATTEMPTS = 20;
     /** The default first pause: 2 ms. */
     public static final Duration DEFAULT_FIRST_PAUSE = Duration.ofMillis(2);
     /** The default longest pause: 200 ms. */

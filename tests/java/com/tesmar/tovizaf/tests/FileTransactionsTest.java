@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.tesmar.tovizaf.client.ErrorNumbers;
 import com.tesmar.tovizaf.client.Login;
+import com.tesmar.tovizaf.client.RetryPolicy;
 import com.tesmar.tovizaf.client.Session;
 import java.io.IOException;
 import java.io.UncheckedIOException;
@@ -26,7 +27,7 @@ import org.junit.jupiter.api.io.TempDir;
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class FileTransactionsTest {
     private static final int ADDITIONS = 200;
-    private static final Pattern TRANSACTED = Pattern.compile("transacted, (\\d+) attempts");
+    private static final Pattern TRANSACTED = Pattern.compile("transacted, (\\d+) attempts, at most (\\d+) for one");
 
     @TempDir Path folder;
 
@@ -36,6 +37,7 @@ class FileTransactionsTest {
         assertEquals(List.of("IntegerValue[value=0]", "committed"),
                 FileProcess.run(file, "Globals at: #counter put: 0", "commit"));
         long attempts = 0;
+        long most = 0;
         try (FileProcess one = FileProcess.start(file, "transact", String.valueOf(ADDITIONS));
                 FileProcess two = FileProcess.start(file, "transact", String.valueOf(ADDITIONS))) {
             // Both have read 0 before either commits: one of them must retry.
@@ -47,11 +49,12 @@ class FileTransactionsTest {
                 Matcher done = TRANSACTED.matcher(child.next());
                 assertTrue(done.matches());
                 attempts += Long.parseLong(done.group(1));
+                most = Math.max(most, Long.parseLong(done.group(2)));
             }
             one.finish();
             two.finish();
         }
-        System.out.println(attempts + " attempts for " + 2 * ADDITIONS + " additions");
+        System.out.println(attempts + " attempts for " + 2 * ADDITIONS + " additions, at most " + most + " for one");
         assertEquals(List.of("IntegerValue[value=" + 2 * ADDITIONS + "]"), FileProcess.run(file, "counter"));
         assertTrue(attempts > 2 * ADDITIONS, attempts + " attempts: none was retried");
     }
@@ -78,7 +81,7 @@ class FileTransactionsTest {
             }
             List<String> retries = log.texts(Level.FINE).stream().filter(t -> t.contains("transaction attempt")).toList();
             assertEquals(1, retries.size(), retries.toString());
-            assertTrue(retries.get(0).matches("session " + session.number() + ": transaction attempt 2 of 10 in \\d+ us,"
+            assertTrue(retries.get(0).matches("session " + session.number() + ": transaction attempt 2 of " + RetryPolicy.DEFAULT_ATTEMPTS + " in \\d+ us,"
                     + " after error " + ErrorNumbers.FILE_BUSY + ": database file is busy: .*"), retries.get(0));
         }
         assertEquals(List.of("IntegerValue[value=2]"), FileProcess.run(file, "kept"));

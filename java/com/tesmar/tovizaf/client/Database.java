@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.client;
 
 import static com.tesmar.tovizaf.ToviZafCodes.*;
+import static java.lang.System.Logger.Level.DEBUG;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -168,7 +169,7 @@ public final class Database {
     // The loader's choice, as its claim on the process names it: which class loader loaded the
     // natives, and from where (the jar's own pair, or java.library.path).
     private static void logNatives() {
-        ClientLog.debug(() -> "natives (" + NATIVES_SOURCE + "=" + System.getProperty(NATIVES_SOURCE, "embedded")
+        ClientLog.LOG.log(DEBUG, () -> "natives (" + NATIVES_SOURCE + "=" + System.getProperty(NATIVES_SOURCE, "embedded")
                 + ", " + System.getProperty("os.name") + " " + System.getProperty("os.arch") + ") loaded by "
                 + System.getProperty(NATIVES_OWNER, "another class loader"));
     }

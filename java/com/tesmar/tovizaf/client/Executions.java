@@ -1,6 +1,8 @@
 package com.tesmar.tovizaf.client;
 
 import static com.tesmar.tovizaf.ToviZafCodes.*;
+import static java.lang.System.Logger.Level.DEBUG;
+import static java.lang.System.Logger.Level.WARNING;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -141,7 +143,7 @@ final class Executions {
             } catch (RuntimeException e) {
                 abandoned = true;
                 if (owedOperation != null) throw owed.givenUp(owedOperation, e);
-                ClientLog.debug(() -> "a wait was given up: " + e.getMessage());
+                ClientLog.LOG.log(DEBUG, () -> "a wait was given up: " + e.getMessage());
                 throw e;
             }
             if (backoff == null) backoff = new Backoff();
@@ -166,12 +168,12 @@ final class Executions {
                 if (owed.running()) {
                     owed.ended(code >= RC_OK ? null : NativeCalls.failure("_nbEnd", code, exc, 0));
                 } else if (code >= RC_OK) {
-                    ClientLog.debug(() -> "session " + session + ": an execution whose wait was given up ended;"
+                    ClientLog.LOG.log(DEBUG, () -> "session " + session + ": an execution whose wait was given up ended;"
                             + " its result is dropped");
                     if (ValueCodec.isHeapObject(result) && !holds.isHeld(result.oop))
                         transfers.release(List.of(result.oop));
                 } else {
-                    ClientLog.warning(() -> "session " + session + ": an execution whose wait was given up failed,"
+                    ClientLog.LOG.log(WARNING, () -> "session " + session + ": an execution whose wait was given up failed,"
                             + " and nobody will see its error: " + NativeCalls.failure("_nbEnd", code, exc, 0).getMessage());
                 }
                 return;

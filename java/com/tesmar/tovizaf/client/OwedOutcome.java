@@ -1,5 +1,8 @@
 package com.tesmar.tovizaf.client;
 
+import static java.lang.System.Logger.Level.DEBUG;
+import static java.lang.System.Logger.Level.WARNING;
+
 /**
  * The outcome of a session's commit or abort whose wait was given up after the database was
  * asked: owed to the caller until {@link Session#awaitOutcome()} asks for it, so that it is
@@ -25,7 +28,7 @@ final class OwedOutcome {
         what = operation;
         ended = false;
         failure = null;
-        ClientLog.debug(() -> "session " + session + ": the wait for " + withArticle(operation) + " was given up ("
+        ClientLog.LOG.log(DEBUG, () -> "session " + session + ": the wait for " + withArticle(operation) + " was given up ("
                 + cause.getMessage() + "); its outcome is kept until awaitOutcome() asks for it");
         return unknown(cause);
     }
@@ -45,7 +48,7 @@ final class OwedOutcome {
     void ended(ClientException error) {
         ended = true;
         failure = error;
-        ClientLog.debug(() -> "session " + session + ": the " + what + " whose wait was given up "
+        ClientLog.LOG.log(DEBUG, () -> "session " + session + ": the " + what + " whose wait was given up "
                 + (error == null ? "took effect" : "failed: " + error.getMessage()));
     }
 
@@ -75,7 +78,7 @@ final class OwedOutcome {
         if (what == null) return;
         String outcome = !ended ? "whose outcome was not known" : failure == null ? "which took effect"
                 : "which failed: " + failure.getMessage();
-        ClientLog.warning(() -> "session " + session + " was closed before the outcome of its " + what
+        ClientLog.LOG.log(WARNING, () -> "session " + session + " was closed before the outcome of its " + what
                 + " was asked for, " + outcome);
         what = null;
     }

@@ -1,5 +1,7 @@
 package com.tesmar.tovizaf.client;
 
+import static java.lang.System.Logger.Level.DEBUG;
+
 import java.util.concurrent.locks.LockSupport;
 import java.util.function.Function;
 
@@ -24,7 +26,7 @@ final class Transactions {
                     abortAfter(session, e);
                     if (e.isRetryable()) {
                         int attempts = attempt;
-                        ClientLog.debug(() -> "session " + session.number() + ": a transaction gave up after "
+                        ClientLog.LOG.log(DEBUG, () -> "session " + session.number() + ": a transaction gave up after "
                                 + attempts + " attempts: " + e.getMessage());
                     }
                     throw e;
@@ -37,7 +39,7 @@ final class Transactions {
                 }
                 long pause = policy.pauseNanos(attempt);
                 int next = attempt + 1;
-                ClientLog.debug(() -> "session " + session.number() + ": transaction attempt " + next + " of "
+                ClientLog.LOG.log(DEBUG, () -> "session " + session.number() + ": transaction attempt " + next + " of "
                         + policy.attempts() + " in " + pause / 1000 + " us, after " + e.getMessage());
                 pause(session, pause, e);
             } catch (RuntimeException | Error e) {

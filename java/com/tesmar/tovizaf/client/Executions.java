@@ -109,9 +109,14 @@ final class Executions {
      * a wait given up leaves its outcome owed ({@link OwedOutcome}) instead of dropping it.
      */
     void commitOrAbort(Wait wait, String source, String operation) {
-        ToviZafException exc = new ToviZafException();
-        NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, 0);
-        awaitResult(wait, exc, operation);
+        ToviZafException exc = executionRecord;
+        try {
+            NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, session);
+            awaitResult(wait, exc, operation);
+        } catch (RuntimeException | Error e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        }
     }
 
     /** Starts an execution and polls it to its end: its result report. */

@@ -1,16 +1,23 @@
 package com.tesmar.tovizaf.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertInstanceOf;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.tesmar.tovizaf.ToviZafCodes;
+import com.tesmar.tovizaf.client.DatabaseBusyException;
+import com.tesmar.tovizaf.client.DatabaseFileException;
 import com.tesmar.tovizaf.client.ErrorNumbers;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.RetryPolicy;
 import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.Value;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Optional;
 import java.util.concurrent.TimeUnit;
 import java.util.logging.Level;
 import java.util.regex.Matcher;
@@ -69,6 +76,16 @@ class FileTransactionsTest {
             Process holder = FileFaultsTest.holdWriteLock(file);
             int[] attempts = {0};
             try {
+                // One attempt only: the busy file is thrown, a file error that ends the attempt.
+                DatabaseBusyException busy = assertThrows(DatabaseBusyException.class,
+                        () -> session.runTransaction(RetryPolicy.defaults().withAttempts(1),
+                                s -> s.execute("Globals at: #kept put: -1")));
+                assertInstanceOf(DatabaseFileException.class, busy);
+                assertEquals(ErrorNumbers.FILE_BUSY, busy.number());
+                assertTrue(busy.isRetryable());
+                assertEquals(Optional.empty(), busy.suspendedProcess());
+                assertEquals(ToviZafCodes.NIL_OOP, busy.context());
+                assertEquals(Value.of(0), session.execute("kept"), "aborted");
                 int committed = session.transaction(s -> {
                     // The first attempt's commit met the lock; the second finds it free.
                     if (++attempts[0] == 2) release(holder);

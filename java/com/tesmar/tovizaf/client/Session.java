@@ -208,7 +208,8 @@ public final class Session extends SessionOperations implements AutoCloseable {
      * ({@link DatabaseException#isRetryable()}: a conflict, a busy database file), from the work
      * or from its commit, it aborts, pauses a little longer each time, and runs the work again on
      * the latest commit, up to the policy's attempts; then it throws the last attempt's error.
-     * Any other failure of the work aborts and is thrown as it is. The work may run more than
+     * Any other failure of the work aborts and is thrown as it is (an abort that fails too,
+     * as after an interrupt, is added to it as suppressed). The work may run more than
      * once: it should do nothing outside the database that it cannot do again, and should not
      * commit or abort itself.
      *

@@ -206,6 +206,37 @@ TEST_F(StorageViews, AViewDroppedByAnotherProcessReadsNoMoreUntilItMovesOn) {
     EXPECT_EQ(counterIn(*idle), 3);
 }
 
+// A view that moves while another process holds the lock is held by a SQLite read transaction
+// until it moves again: it reads its commit; a commit through it registers it at that commit,
+// and one that is refused leaves it reading nothing until it moves on.
+TEST_F(StorageViews, AViewMovedWhileTheLockIsHeldStillReadsItsCommit) {
+    FileHandle waiting;
+    ASSERT_EQ(shown(openAt(path, waiting, 200)), "ok");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    uint64_t sequence = 0;
+    ASSERT_EQ(shown(beginSnapshot(*waiting, sequence)), "ok");
+    EXPECT_EQ(sequence, 1u);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    commitCounter(2);
+    EXPECT_EQ(counterIn(*waiting), 1);
+    CommitResult result;
+    EXPECT_EQ(shown(commit(*waiting, {{{counterImage(counter, 5), 1}}, {}}, result)).substr(0, 4), "4064");
+    std::optional<StoredObject> read;
+    EXPECT_EQ(shown(readObject(*waiting, counter, read)),
+              "4066 database file cannot be read: " + path +
+                  ": this view's commit was let go for a commit that did not go through; abort to read the latest "
+                  "commit");
+    ASSERT_EQ(shown(beginSnapshot(*waiting, sequence)), "ok");
+    EXPECT_EQ(sequence, 2u);
+    ASSERT_EQ(shown(commit(*waiting, {{{counterImage(counter, 3), 2}}, {}}, result)), "ok");
+    counterVersion = result.sequence;
+    commitCounter(4);
+    EXPECT_EQ(counterIn(*waiting), 3);
+}
+
 // A view of a process killed while it had one: another process finds it dead and drops it, with
 // the images only it read: at the next new view, and among commits.
 class StorageDeadViews : public StorageViews, public testing::WithParamInterface<bool> {};

@@ -154,13 +154,14 @@ Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out
     // The handle's view reads this commit from now on; now and then the views of processes that
     // ended are looked for.
     int64_t view = 0;
-    if (rc == SQLITE_OK && file.view != 0) rc = placeView(file, version, view);
+    if (rc == SQLITE_OK && (file.view != 0 || file.viewLost)) rc = placeView(file, version, view);
     if (rc == SQLITE_OK && version % kDeadViewsEvery == 0) rc = dropDeadViews(file);
     if (rc == SQLITE_OK) rc = transaction.commit();
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
     if (view != 0) {
         file.view = view;
         file.viewSequence = static_cast<uint64_t>(version);
+        file.viewLost = false;
     }
     out.sequence = static_cast<uint64_t>(version);
     return Status::success();
@@ -232,6 +233,23 @@ Status readOnlyRefusal(const FileState& file) {
     return Status::failure(ErrorCode::kFileCannotWrite, file.path + ": attempt to write a readonly database");
 }
 
+// Inside a read transaction held as a view, nothing can be written: the file could only be read,
+// or the lock was busy.
+Status heldRefusal(const FileState& file) {
+    return readOnly(file) ? readOnlyRefusal(file) : failed(file, SQLITE_BUSY, ErrorCode::kFileBusy);
+}
+
+// A view held by a read transaction (the lock was busy when it moved) is let go for a commit,
+// which registers it at its own commit; should the commit fail, the view reads no more until it
+// moves on. A handle that cannot write keeps it.
+Status letGoHeldView(FileState& file) {
+    if (readOnly(file)) return readOnlyRefusal(file);
+    file.heldView = false;
+    file.viewLost = true;
+    int rc = runOnce(file, file.commit, "COMMIT");
+    return rc == SQLITE_DONE ? Status::success() : failed(file, rc, ErrorCode::kFileCannotRead);
+}
+
 }  // namespace
 
 Status findSymbol(FileState& file, const std::string& name, OopType& out) {
@@ -246,7 +264,7 @@ Status internSymbol(FileState& file, const std::string& name, const ObjectImage&
         out = 0;
         Status there = checkStillThere(file);
         if (!there.ok()) return there;
-        if (file.heldView) return readOnlyRefusal(file);
+        if (file.heldView) return heldRefusal(file);
         return internHere(file, name, image, out);
     });
 }
@@ -255,7 +273,7 @@ Status commit(FileState& file, const CommitRequest& request, CommitResult& out) 
     return guarded("commit", [&]() -> Status {
         out = CommitResult{};
         Status status = checkStillThere(file);
-        if (status.ok() && file.heldView) status = readOnlyRefusal(file);
+        if (status.ok() && file.heldView) status = letGoHeldView(file);
         if (!status.ok()) return status;
         status = writeAll(file, request, out);
         if (status.code != ErrorCode::kFileConflict) {
@@ -271,7 +289,7 @@ Status reserveSlots(FileState& file, uint32_t count, uint32_t& first) {
         if (count == 0) return Status::failure(ErrorCode::kBadArgument, file.path + ": no slots asked for");
         Status there = checkStillThere(file);
         if (!there.ok()) return there;
-        if (file.heldView) return readOnlyRefusal(file);
+        if (file.heldView) return heldRefusal(file);
         return reserveHere(file, count, first);
     });
 }

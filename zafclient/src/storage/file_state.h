@@ -64,6 +64,8 @@ struct FileState {
     int64_t view = 0;
     uint64_t viewSequence = kNeverCommitted;
     bool heldView = false;
+    // A view given up for a commit that then failed: reads fail until the view moves on.
+    bool viewLost = false;
     bool keepsImages = true;  // false for a file of the first format, read-only here
     Statement readObject, insertObject, updateObject, objectVersion;
     Statement readMeta, writeMeta;

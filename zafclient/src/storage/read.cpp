@@ -47,7 +47,7 @@ StoredRoot rootOf(sqlite3_stmt* statement) {
 
 // The last commit a read of the handle sees: its view's, or the latest.
 int64_t viewed(const FileState& file) {
-    return file.view != 0 ? static_cast<int64_t>(file.viewSequence) : INT64_MAX;
+    return file.view != 0 && !file.heldView ? static_cast<int64_t>(file.viewSequence) : INT64_MAX;
 }
 
 // The objects committed after sequence, up to the commit `upTo`: from the log where it reaches

@@ -187,6 +187,7 @@ Status holdReadTransaction(FileState& file, uint64_t& sequence) {
         return failed(file, rc, ErrorCode::kFileCannotRead);
     }
     file.heldView = true;
+    file.viewLost = false;
     sequence = static_cast<uint64_t>(last);
     return Status::success();
 }
@@ -248,9 +249,13 @@ Status beginSnapshot(FileState& file, uint64_t& sequence) {
         if (rc == SQLITE_OK && file.view == 0) rc = dropDeadViews(file);
         if (rc == SQLITE_OK) rc = placeView(file, last, id);
         if (rc == SQLITE_OK) rc = transaction.commit();
+        // While another process holds the lock, SQLite's read transaction holds the view until
+        // its next move (the log with it): a login or an abort goes on.
+        if ((rc & 0xFF) == SQLITE_BUSY) return holdReadTransaction(file, sequence);
         if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
         file.view = id;
         file.viewSequence = static_cast<uint64_t>(last);
+        file.viewLost = false;
         sequence = file.viewSequence;
         return Status::success();
     });
@@ -261,8 +266,9 @@ Status endSnapshot(FileState& file) {
         if (file.heldView) {
             file.heldView = false;
             int rc = runOnce(file, file.commit, "COMMIT");
-            return rc == SQLITE_DONE ? Status::success() : failed(file, rc, ErrorCode::kFileCannotRead);
+            if (rc != SQLITE_DONE) return failed(file, rc, ErrorCode::kFileCannotRead);
         }
+        file.viewLost = false;
         if (file.view == 0) return Status::success();
         const int64_t id = file.view;
         // Should the row stay (the file busy, gone), it goes with this process.
@@ -276,7 +282,12 @@ Status endSnapshot(FileState& file) {
 }
 
 Status viewStillKept(FileState& file) {
-    if (file.view == 0) return Status::success();
+    if (file.viewLost)
+        return Status::failure(ErrorCode::kFileCannotRead,
+                               file.path +
+                                   ": this view's commit was let go for a commit that did not go through; "
+                                   "abort to read the latest commit");
+    if (file.view == 0 || file.heldView) return Status::success();
     // Ids are drawn at random, never one of a row dropped before: found now, the row was there
     // all along.
     int rc = file.findView.prepare(file.db(), "SELECT 1 FROM views WHERE id = ?1 AND sequence = ?2");

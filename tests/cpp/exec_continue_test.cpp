@@ -244,6 +244,26 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string(400, 'a') + "\xED\xA0\xBD"}),
     [](const testing::TestParamInfo<MessageCut>& param) { return std::string(param.param.name); });
 
+// The process's own error reads as fatal: the error mode's record is not, whatever came before.
+int pollAsFatal(ZafErrorRecord* error) {
+    if (!original().ZafPollError(error)) return 0;
+    error->fatal = 1;
+    return 1;
+}
+
+TEST(ExecContinue, ErrorModesErrorIsNotFatalAfterAFatalOne) {
+    jint session = startSession({});
+    table().ZafPollError = pollAsFatal;
+    OopType process = quietlyFailedProcess(session, "1/0");
+    table().ZafPollError = original().ZafPollError;
+    jobject exc = newException();
+    ASSERT_EQ(continueCall(session, referenceReport(process), true, nullptr, newReport(), jstr("m"), jstr("s"), exc),
+              -1);
+    ExceptionRecord error = readException(exc);
+    ASSERT_EQ(error.args.size(), 3u);
+    EXPECT_EQ(error, (ExceptionRecord{2372, "m", 10, 10, false, 3, {2318, error.args[1], error.args[2]}}));
+}
+
 TEST(ExecContinue, ErrorModeRefusesMissingTextsBeforeMakingAnything) {
     jint session = startSession({.debugLevel = 2});
     OopType process = quietlyFailedProcess(session, "1/0");

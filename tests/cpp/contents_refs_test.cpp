@@ -274,7 +274,7 @@ OopType refuseNewObject(OopType) {
 // Every report is converted before anything is stored: a failure at report 2 stores nothing.
 TEST_P(ReferencePutFailures, StoreNothing) {
     const auto& [twin, c] = GetParam();
-    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
     OopType target = fourReferences(twin, {7, 11, 15, 19});
     jobject third = nullptr;
     std::string text;
@@ -303,8 +303,16 @@ TEST_P(ReferencePutFailures, StoreNothing) {
     watchWrites(twin);
     jobject exc = newException();
     jobjectArray reports = reportArray({valueReport({VT_NIL}), referenceReport(target), third, valueReport({VT_NIL})});
+    TraceCapture trace;
     EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, 4, reports, exc), -1);
     EXPECT_EQ(readException(exc), expected);
+    // The conversion's failure has written the one "Returning" line.
+    const std::vector<std::string> start = {entry(twin.putEntry, 1, 4)};
+    EXPECT_EQ(trace.lines(), c.failure == Failure::ClientErrorInConversion
+                                 ? concat({start,
+                                           errorBlockLines(4713, "no new objects", 3613, 10, 0, {}),
+                                           {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}})
+                                 : failureLines(start, text));
     EXPECT_TRUE(gWriteCounts.empty());
     EXPECT_EQ(part(twin, target), std::vector<OopType>({7, 11, 15, 19}));
     EXPECT_TRUE(changed().empty());

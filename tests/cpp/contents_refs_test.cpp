@@ -162,6 +162,29 @@ TEST_P(References, AValueReportIsStoredAsTheObjectItMakes) {
     EXPECT_EQ(longField(made, "oop"), static_cast<jlong>(stored));
 }
 
+// More reports in one call than the 16 local references the VM guarantees: each string made
+// keeps its pin (and its reference) to the end of the put, and each element read is given
+// back before the next. -Xcheck:jni warns past the room asked for and 32 more, the harness's
+// count past 16 and the pins.
+TEST_P(References, NinetyReportsInOneCall) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.bufSize = 4096}), kSession);
+    constexpr int kCount = 90;
+    const OopType target = twin.named ? make({.cls = 1857, .named = std::vector<OopType>(kCount, kNil)})
+                                      : newArray(std::vector<OopType>(kCount, kNil));
+    std::vector<jobject> strings;
+    for (int i = 0; i < kCount; ++i)
+        strings.push_back(valueReport(textValue(VT_STRING, u"s" + std::u16string(i, u'x'))));
+    EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, kCount, reportArray(strings), newException()), 0);
+    jobjectArray readBack = untouchedReports(kCount);
+    EXPECT_EQ(twin.get(kSession, referenceReport(target), 1, kCount, readBack, newException()), kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const OopType stored = part(twin, target).at(static_cast<size_t>(i));
+        EXPECT_EQ(bytesOf(stored), "s" + std::string(static_cast<size_t>(i), 'x'));
+        EXPECT_EQ(longField(reportAt(readBack, i), "oop"), static_cast<jlong>(stored));
+    }
+}
+
 TEST_P(References, AReadPastTheEndDeliversWhatThereIs) {
     const Twin& twin = GetParam();
     ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);

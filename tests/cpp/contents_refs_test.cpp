@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "contents_support.h"
+#include "failing_jni.h"
 
 using namespace harness;
 using namespace contents_support;
@@ -432,6 +433,24 @@ TEST_P(References, AFullPinnedStringTableStoresNothing) {
     EXPECT_EQ(part(twin, target), before);
     EXPECT_NE(longField(strings[99], "oop"), 0);
     EXPECT_EQ(longField(strings[100], "oop"), 0);
+}
+
+// The element past the reports' end raises the VM's index exception, and the copy of the
+// refusal into exc runs out of memory: the caller sees the first, the cause.
+TEST_P(References, TheFirstOfTwoJavaExceptionsReachesTheCaller) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobjectArray reports = untouchedReports(2);
+    jobject exc = newException();
+    jint result;
+    {
+        failing_jni::FailingJni failing(failing_jni::FailingJni::Strings);
+        result = twin.get(kSession, referenceReport(target), 1, 4, reports, exc);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(lastThrown, "java.lang.ArrayIndexOutOfBoundsException");
+    EXPECT_EQ(intField(exc, "number"), 2318);
 }
 
 // Reports shorter than the read: those the array holds are filled, and the first element past

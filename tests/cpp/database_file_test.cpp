@@ -99,6 +99,23 @@ TEST_F(DatabaseFile, ReferencesAreUniqueAcrossTheHandlesOfOneFile) {
     for (OopType oop : made) EXPECT_TRUE((oop >> 2) < block || (oop >> 2) >= block + 1024) << oop;
 }
 
+// A view that uses up its block of references reserves the next one, handing out nothing past
+// the block it holds: the references of two views and a block reserved after them are apart.
+TEST_F(DatabaseFile, AViewHandsOutNothingPastItsBlock) {
+    const jint second = loginTo(path.c_str());
+    const OopType globals = static_cast<OopType>(run(first, "Globals").oop);
+    std::vector<OopType> made;
+    made.push_back(static_cast<OopType>(run(second, "Array new: 1").oop));
+    for (int i = 0; i < 1100; ++i) made.push_back(static_cast<OopType>(run(first, "Array new: 1").oop));
+    made.push_back(static_cast<OopType>(run(second, "Array new: 1").oop));
+    EXPECT_EQ(std::set<OopType>(made.begin(), made.end()).size(), made.size());
+    storage_support::FileHandle file;
+    ASSERT_EQ(storage_support::shown(zafdb::storage::openFile(path, {globals >> 2, 5000}, file)), "ok");
+    uint32_t block = 0;
+    ASSERT_EQ(storage_support::shown(zafdb::storage::reserveSlots(*file, 1024, block)), "ok");
+    for (OopType oop : made) ASSERT_TRUE((oop >> 2) < block || (oop >> 2) >= block + 1024) << oop;
+}
+
 TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoesOn) {
     EXPECT_EQ(shown(first, "Globals at: #n put: {1}. System commit"), "true");
     zafStandInSettings()->fileBusyTimeoutMs = 200;

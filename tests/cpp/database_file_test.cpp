@@ -259,7 +259,7 @@ void makeNewer(const std::string& path) {
     EXPECT_EQ(logout(session), 0);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"AnotherApplication", "refused.zafdb", makeForeign,
                     "4061: not a database file of this library: PATH: a SQLite database of another application"},
         RefusedFile{"NewerFormat", "refused.zafdb", makeNewer,
-                    "4062: database file of a newer format: PATH: format 2, this library reads format 1 and older"},
+                    "4062: database file of a newer format: PATH: format 3, this library reads format 2 and older"},
         RefusedFile{"MissingFolder", "missing/shop.zafdb", [](const std::string&) {},
                     "4060: database file cannot be opened: PATH: unable to open database file"}),
     [](const ::testing::TestParamInfo<RefusedFile>& each) { return std::string(each.param.name); });

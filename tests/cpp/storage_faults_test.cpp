@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "4061 not a database file of this library: PATH: a SQLite database of another "
                                 "application"},
                     RefusedFile{"NewerFormat",
-                                [](const std::string& path) { makeOurs(path, kFirstSlot, "PRAGMA user_version = 2"); },
-                                "4062 database file of a newer format: PATH: format 2, this library reads format 1 "
+                                [](const std::string& path) { makeOurs(path, kFirstSlot, "PRAGMA user_version = 3"); },
+                                "4062 database file of a newer format: PATH: format 3, this library reads format 2 "
                                 "and older"},
                     RefusedFile{"OtherFixedObjects",
                                 [](const std::string& path) { makeOurs(path, kFirstSlot + 8, ""); },

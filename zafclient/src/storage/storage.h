@@ -27,8 +27,9 @@ struct Status {
     static Status failure(ErrorCode error, std::string text) { return {error, std::move(text)}; }
 };
 
-// The format a file of this library has; a file of a higher one is refused.
-constexpr int32_t kFormatVersion = 1;
+// The format a file of this library has; a file of a higher one is refused. Format 2 keeps a
+// checksum beside every object's image; a file of format 1 is brought to 2 when opened.
+constexpr int32_t kFormatVersion = 2;
 // SQLite's application_id of these files ("ZAFD").
 constexpr int32_t kApplicationId = 0x5A414644;
 // The version of an object, a root or a file that no commit has written yet.

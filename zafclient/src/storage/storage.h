@@ -107,6 +107,10 @@ using FileHandle = std::unique_ptr<FileState, FileStateCloser>;
 // database of this library, or of a newer format, is refused with its path named and not changed.
 Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out);
 
+// Every later call on this handle tries another process's lock once, whatever the busy
+// timeout: kFileBusy at once while it is held, for the caller to try again later.
+void tryLocksOnce(FileState& file);
+
 // True when this handle can only read the file (its permissions, a read-only mount).
 bool readOnly(const FileState& file);
 

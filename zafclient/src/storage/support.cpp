@@ -51,6 +51,10 @@ Status checkStillThere(FileState& file) {
     return Status::failure(ErrorCode::kFileGone, file.path);
 }
 
+void tryLocksOnce(FileState& file) {
+    sqlite3_busy_timeout(file.db(), 0);
+}
+
 bool readOnly(const FileState& file) {
     return sqlite3_db_readonly(file.db(), "main") == 1;
 }

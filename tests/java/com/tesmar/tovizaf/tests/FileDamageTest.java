@@ -5,7 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.tesmar.tovizaf.client.DatabaseException;
-import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.io.IOException;
@@ -43,10 +42,6 @@ class FileDamageTest {
         return folder.resolve("shop.zafdb");
     }
 
-    private static Session login(Path file) {
-        return ClientDatabase.database().login(Login.of(file.toString(), "zafuser", "zafpass"));
-    }
-
     @Test
     void randomBytesWrittenInsideAStoredStringAreAnErrorNamingItAndOthersStillRead() throws IOException {
         String text = "a string the file keeps, ".repeat(12);
@@ -57,7 +52,7 @@ class FileDamageTest {
         byte[] noise = new byte[64];
         new Random(seed).nextBytes(noise);
         overwrite(file(), offsetOf(file(), text) + text.length() / 4, noise);
-        try (Session session = login(file())) {
+        try (Session session = ClientDatabase.login(file())) {
             for (String read : List.of("note", "note size", "note")) {
                 DatabaseException damaged = assertThrows(DatabaseException.class, () -> session.execute(read),
                         read + " read other data (seed " + seed + ")");
@@ -76,7 +71,7 @@ class FileDamageTest {
                 "list at: 2 put: '" + texts[1] + "'. 0", "oop list at: 2", "commit");
         long damagedOop = Long.parseLong(made.get(3));
         zeroPageOf(file(), offsetOf(file(), texts[1]));
-        try (Session session = login(file())) {
+        try (Session session = ClientDatabase.login(file())) {
             for (int round = 0; round < 2; ++round) {
                 DatabaseException damaged =
                         assertThrows(DatabaseException.class, () -> session.execute("(list at: 2) size"));
@@ -95,7 +90,7 @@ class FileDamageTest {
         FileFaultsTest.sqlite(file(), "ALTER TABLE objects DROP COLUMN checksum; PRAGMA user_version = 1;");
         assertEquals(List.of("StringValue[text=" + text + "]"), FileProcess.run(file(), "note"));
         overwrite(file(), offsetOf(file(), text) + 1, "X".getBytes(StandardCharsets.US_ASCII));
-        try (Session session = login(file())) {
+        try (Session session = ClientDatabase.login(file())) {
             assertDamaged(note, MISMATCH, assertThrows(DatabaseException.class, () -> session.execute("note")));
         }
     }

@@ -7,7 +7,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ExecutionTimeoutException;
-import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.io.IOException;
@@ -40,13 +39,11 @@ class FileLockWaitTest {
         return folder.resolve("shop.zafdb");
     }
 
-    private static Session login(Path file) {
-        return ClientDatabase.database().login(Login.of(file.toString(), "zafuser", "zafpass"));
-    }
-
     @Test
     void aCommitWaitsForAnotherProcesssLockWhileAnotherSessionAnswersAndGoesThroughOnceItIsFree() throws Exception {
-        try (Session committer = login(file()); Session reader = login(file()); Session maker = login(file())) {
+        try (Session committer = ClientDatabase.login(file());
+                Session reader = ClientDatabase.login(file());
+                Session maker = ClientDatabase.login(file())) {
             committer.execute("Globals at: #kept put: 1");
             committer.commit();
             committer.execute("Globals at: #kept put: 2");
@@ -79,7 +76,7 @@ class FileLockWaitTest {
 
     @Test
     void aCommitGivesUpAfterTheBusyTimeoutWith4063AndAShortTimeoutOfTheCallGivesUpAtOnce() throws Exception {
-        try (Session committer = login(file()); Session reader = login(file())) {
+        try (Session committer = ClientDatabase.login(file()); Session reader = ClientDatabase.login(file())) {
             committer.execute("Globals at: #kept put: 1");
             committer.commit();
             committer.execute("Globals at: #kept put: 2");

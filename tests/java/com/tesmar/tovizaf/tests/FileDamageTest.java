@@ -4,7 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.DatabaseFileException;
+import com.tesmar.tovizaf.client.ErrorNumbers;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.io.IOException;
@@ -27,8 +28,6 @@ import org.junit.jupiter.api.io.TempDir;
  */
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class FileDamageTest {
-    // The number of a damaged image's error (zafclient/src/errors.h).
-    static final int FILE_DAMAGED = 4070;
     private static final String MISMATCH = "its stored image does not match its checksum";
     private static final String MALFORMED = "database disk image is malformed";
     // A SQLite file's page size lies at this offset of its header, big-endian.
@@ -54,7 +53,7 @@ class FileDamageTest {
         overwrite(file(), offsetOf(file(), text) + text.length() / 4, noise);
         try (Session session = ClientDatabase.login(file())) {
             for (String read : List.of("note", "note size", "note")) {
-                DatabaseException damaged = assertThrows(DatabaseException.class, () -> session.execute(read),
+                DatabaseFileException damaged = assertThrows(DatabaseFileException.class, () -> session.execute(read),
                         read + " read other data (seed " + seed + ")");
                 assertDamaged(note, MISMATCH, damaged);
             }
@@ -73,8 +72,8 @@ class FileDamageTest {
         zeroPageOf(file(), offsetOf(file(), texts[1]));
         try (Session session = ClientDatabase.login(file())) {
             for (int round = 0; round < 2; ++round) {
-                DatabaseException damaged =
-                        assertThrows(DatabaseException.class, () -> session.execute("(list at: 2) size"));
+                DatabaseFileException damaged =
+                        assertThrows(DatabaseFileException.class, () -> session.execute("(list at: 2) size"));
                 assertDamaged(damagedOop, MALFORMED, damaged);
                 assertEquals(Value.of(LARGE), session.execute("(list at: 1) size"));
                 assertEquals(Value.of(texts[2]), session.execute("list at: 3"));
@@ -91,12 +90,12 @@ class FileDamageTest {
         assertEquals(List.of("StringValue[text=" + text + "]"), FileProcess.run(file(), "note"));
         overwrite(file(), offsetOf(file(), text) + 1, "X".getBytes(StandardCharsets.US_ASCII));
         try (Session session = ClientDatabase.login(file())) {
-            assertDamaged(note, MISMATCH, assertThrows(DatabaseException.class, () -> session.execute("note")));
+            assertDamaged(note, MISMATCH, assertThrows(DatabaseFileException.class, () -> session.execute("note")));
         }
     }
 
-    private void assertDamaged(long oop, String why, DatabaseException damaged) {
-        assertEquals(FILE_DAMAGED, damaged.number(), damaged.getMessage());
+    private void assertDamaged(long oop, String why, DatabaseFileException damaged) {
+        assertEquals(ErrorNumbers.FILE_DAMAGED, damaged.number(), damaged.getMessage());
         assertEquals("error 4070: database file is damaged: " + file() + ": object " + oop + ": " + why,
                 damaged.getMessage());
     }

@@ -83,12 +83,6 @@ class FileLockWaitTest {
             long bound = boundOfCalls(reader);
             Process holder = FileFaultsTest.holdWriteLock(file());
             try {
-                long started = System.nanoTime();
-                assertThrows(ExecutionTimeoutException.class,
-                        () -> committer.execute("System abort. Globals at: #kept put: 3. System commit",
-                                Duration.ofMillis(SHORT_TIMEOUT_MILLIS)));
-                long gaveUp = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started);
-                assertTrue(gaveUp < BUSY_TIMEOUT_MILLIS, "the call's timeout waited " + gaveUp + " ms");
                 CompletableFuture<Void> commit = CompletableFuture.runAsync(committer::commit);
                 long longest = callsUntil(reader, System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(HOLD_MILLIS), bound);
                 System.out.println("calls of another session while a commit waited: longest " + longest + " ms");
@@ -98,11 +92,18 @@ class FileLockWaitTest {
                 assertEquals(FileFaultsTest.FILE_BUSY, busy.number(), busy.getMessage());
                 assertEquals("error 4063: database file is busy: " + file() + ": another process held it for more than "
                         + BUSY_TIMEOUT_MILLIS + " ms; abort to go on", busy.getMessage());
+                // The call's own timeout applies to the wait: it gives up long before the file's.
+                long started = System.nanoTime();
+                assertThrows(ExecutionTimeoutException.class,
+                        () -> committer.execute("System abort. Globals at: #kept put: 3. System commit",
+                                Duration.ofMillis(SHORT_TIMEOUT_MILLIS)));
+                long gaveUp = TimeUnit.NANOSECONDS.toMillis(System.nanoTime() - started);
+                assertTrue(gaveUp < BUSY_TIMEOUT_MILLIS, "the call's timeout waited " + gaveUp + " ms");
             } finally {
                 release(holder);
             }
-            assertEquals(Value.of(3), committer.execute("kept"), "the session keeps its change");
-            committer.commit();
+            // The given-up commit goes on trying, and goes through once the lock is free.
+            assertEquals(Value.of(3), committer.execute("kept"));
         }
         assertEquals(List.of("IntegerValue[value=3]"), FileProcess.run(file(), "kept"));
     }

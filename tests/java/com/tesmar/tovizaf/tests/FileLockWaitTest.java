@@ -32,6 +32,9 @@ class FileLockWaitTest {
     private static final long BUSY_TIMEOUT_MILLIS = 5000;
     private static final long SHORT_TIMEOUT_MILLIS = 300;
     private static final int BASELINE_CALLS = 20;
+    // The least bound of a call while another session waits: a call that waited inside the
+    // library for the lock would take the rest of the hold, seconds.
+    private static final long LEAST_BOUND_MILLIS = 500;
 
     @TempDir Path folder;
 
@@ -113,7 +116,7 @@ class FileLockWaitTest {
     private static long boundOfCalls(Session session) {
         long longest = 0;
         for (int i = 0; i < BASELINE_CALLS; ++i) longest = Math.max(longest, timedCall(session));
-        return Math.max(250, 20 * longest);
+        return Math.max(LEAST_BOUND_MILLIS, 20 * longest);
     }
 
     // Calls the session until the deadline, each within the bound; answers the longest.

@@ -271,11 +271,11 @@ INSTANTIATE_TEST_SUITE_P(Finders, StorageDeadViews, testing::Values(true, false)
                              return std::string(each.param ? "ANewView" : "Commits");
                          });
 
-// The file made as the previous version of this library made it: no registry of views.
+// The file made as the version before views made it: checksums, no registry of views.
 void makeFirstFormat(const std::string& path) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE views; DROP TABLE old_objects; PRAGMA user_version = 1", nullptr, nullptr,
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE views; DROP TABLE old_objects; PRAGMA user_version = 2", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
     // Its log and index stay, as the library keeps them, so that a read-only mount can read it.
@@ -284,13 +284,13 @@ void makeFirstFormat(const std::string& path) {
     sqlite3_close(db);
 }
 
-// A file of the first format is brought to this one when opened, and what it holds reads as
+// A file of the format before views is brought to this one when opened, and what it holds reads as
 // before.
-TEST_F(StorageViews, AFileOfTheFirstFormatIsBroughtToThisOneWhenOpened) {
+TEST_F(StorageViews, AFileOfTheFormatBeforeViewsIsBroughtToThisOneWhenOpened) {
     file.reset();
     makeFirstFormat(path);
     ASSERT_EQ(shown(openAt(path, file)), "ok");
-    EXPECT_EQ(rowsOf(path, "PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(rowsOf(path, "PRAGMA user_version"), std::vector<std::string>{"3"});
     uint64_t sequence = 0;
     FileHandle idle = viewer(sequence);
     EXPECT_EQ(sequence, 1u);
@@ -301,7 +301,7 @@ TEST_F(StorageViews, AFileOfTheFirstFormatIsBroughtToThisOneWhenOpened) {
 }
 
 // One that can only be read is read as it is, its view a SQLite read transaction.
-TEST(StorageViewsReadOnly, AFileOfTheFirstFormatThatCanOnlyBeReadIsReadAsItIs) {
+TEST(StorageViewsReadOnly, AFileOfTheFormatBeforeViewsThatCanOnlyBeReadIsReadAsItIs) {
     if (geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
     SmallDisk disk("1m");
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
@@ -324,7 +324,7 @@ TEST(StorageViewsReadOnly, AFileOfTheFirstFormatThatCanOnlyBeReadIsReadAsItIs) {
     ASSERT_EQ(shown(readObject(*file, ref(first), read)), "ok");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->image, counterImage(ref(first), 7));
-    EXPECT_EQ(rowsOf(path, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(rowsOf(path, "PRAGMA user_version"), std::vector<std::string>{"2"});
     file.reset();
     EXPECT_EQ(fileBytes(path), before);
 }

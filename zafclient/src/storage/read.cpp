@@ -31,10 +31,14 @@ private:
     bool open_ = false;
 };
 
-std::vector<uint8_t> blobOf(sqlite3_stmt* statement, int column) {
-    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
-    return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+bool checksumHolds(sqlite3_stmt* statement, const RowImage& row) {
+    return sqlite3_column_type(statement, 6) == SQLITE_INTEGER &&
+           sqlite3_column_int64(statement, 6) == rowChecksum(row);
+}
+
+// A damaged object is an error of its own, never data: other objects still read.
+Status damaged(const FileState& file, OopType oop, const std::string& why) {
+    return Status::failure(ErrorCode::kFileDamaged, file.path + ": object " + std::to_string(oop) + ": " + why);
 }
 
 StoredRoot rootOf(sqlite3_stmt* statement) {
@@ -95,28 +99,36 @@ Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out
         // One statement, so that no commit moves the image between the two tables meanwhile. A
         // file of the first format, which only a read-only handle leaves so, keeps no images.
         int rc = file.readObject.prepare(
-            file.db(),
-            file.keepsImages
-                ? "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1 AND version <= ?2 "
-                  "UNION ALL SELECT version, class, format, named, indexed, bytes FROM old_objects "
-                  "WHERE ref = ?1 AND version <= ?2 ORDER BY 1 DESC LIMIT 1"
-                : "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1 AND version <= ?2");
+            file.db(), file.keepsImages
+                           ? "SELECT version, class, format, named, indexed, bytes, checksum FROM objects "
+                             "WHERE ref = ?1 AND version <= ?2 UNION ALL "
+                             "SELECT version, class, format, named, indexed, bytes, checksum FROM old_objects "
+                             "WHERE ref = ?1 AND version <= ?2 ORDER BY 1 DESC LIMIT 1"
+                       : file.checksums ? "SELECT version, class, format, named, indexed, bytes, checksum FROM objects "
+                                          "WHERE ref = ?1 AND version <= ?2"
+                                        : "SELECT version, class, format, named, indexed, bytes FROM objects "
+                                          "WHERE ref = ?1 AND version <= ?2");
         if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
         StatementUse use(file.readObject);
         sqlite3_bind_int64(use.get(), 1, oop);
         sqlite3_bind_int64(use.get(), 2, viewed(file));
         rc = sqlite3_step(use.get());
         if (rc == SQLITE_DONE) return viewStillKept(file);
+        if ((rc & 0xFF) == SQLITE_CORRUPT) return damaged(file, oop, sqlite3_errstr(rc));
         if (rc != SQLITE_ROW) return failed(file, rc, ErrorCode::kFileCannotRead);
         sqlite3_stmt* row = use.get();
+        const RowImage stored = storedRow(row, 0, oop);
+        if (file.checksums && !checksumHolds(row, stored))
+            return damaged(file, oop, "its stored image does not match its checksum");
         StoredObject object;
-        object.version = static_cast<uint64_t>(sqlite3_column_int64(row, 0));
+        object.version = static_cast<uint64_t>(stored.version);
         object.image.oop = oop;
-        object.image.cls = static_cast<OopType>(sqlite3_column_int64(row, 1));
-        object.image.format = static_cast<uint8_t>(sqlite3_column_int(row, 2));
-        object.image.named = decodeSlots(sqlite3_column_blob(row, 3), sqlite3_column_bytes(row, 3));
-        object.image.indexed = decodeSlots(sqlite3_column_blob(row, 4), sqlite3_column_bytes(row, 4));
-        object.image.bytes = blobOf(row, 5);
+        object.image.cls = static_cast<OopType>(stored.cls);
+        object.image.format = static_cast<uint8_t>(stored.format);
+        object.image.named = decodeSlots(stored.named.data, static_cast<int>(stored.named.size));
+        object.image.indexed = decodeSlots(stored.indexed.data, static_cast<int>(stored.indexed.size));
+        const auto* bytes = static_cast<const uint8_t*>(stored.bytes.data);
+        if (bytes) object.image.bytes.assign(bytes, bytes + stored.bytes.size);
         Status kept = viewStillKept(file);
         if (kept.ok()) out = std::move(object);
         return kept;

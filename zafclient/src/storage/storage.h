@@ -28,9 +28,10 @@ struct Status {
 };
 
 // The format a file of this library has; a file of a higher one is refused, one of a lower one
-// is brought to it when opened (format 1 kept no images for views, which needed none: each held
-// a SQLite read transaction).
-constexpr int32_t kFormatVersion = 2;
+// is brought to it when opened. Format 2 keeps a checksum beside every object's image; format 3
+// keeps the images that views still read (format 2 kept none for views, which needed none:
+// each held a SQLite read transaction).
+constexpr int32_t kFormatVersion = 3;
 // SQLite's application_id of these files ("ZAFD").
 constexpr int32_t kApplicationId = 0x5A414644;
 // The version of an object, a root or a file that no commit has written yet.
@@ -107,6 +108,10 @@ using FileHandle = std::unique_ptr<FileState, FileStateCloser>;
 // Opens the file at path, making it when it does not exist (or is empty). A file that is not a
 // database of this library, or of a newer format, is refused with its path named and not changed.
 Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out);
+
+// Every later call on this handle tries another process's lock once, whatever the busy
+// timeout: kFileBusy at once while it is held, for the caller to try again later.
+void tryLocksOnce(FileState& file);
 
 // True when this handle can only read the file (its permissions, a read-only mount).
 bool readOnly(const FileState& file);

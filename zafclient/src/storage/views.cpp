@@ -196,19 +196,20 @@ Status holdReadTransaction(FileState& file, uint64_t& sequence) {
 
 const char* const kViewsSchema = R"sql(
 -- A view's id is drawn at random: a dropped one is not given again.
-CREATE TABLE views(id INTEGER PRIMARY KEY, pid INTEGER NOT NULL, started INTEGER NOT NULL,
+CREATE TABLE IF NOT EXISTS views(id INTEGER PRIMARY KEY, pid INTEGER NOT NULL, started INTEGER NOT NULL,
                    sequence INTEGER NOT NULL);
-CREATE TABLE old_objects(ref INTEGER NOT NULL, version INTEGER NOT NULL, until INTEGER NOT NULL,
+CREATE TABLE IF NOT EXISTS old_objects(ref INTEGER NOT NULL, version INTEGER NOT NULL, until INTEGER NOT NULL,
                          class INTEGER NOT NULL, format INTEGER NOT NULL, named BLOB, indexed BLOB, bytes BLOB,
+                         checksum INTEGER NOT NULL,
                          PRIMARY KEY (ref, version));
-CREATE INDEX old_objects_by_until ON old_objects(until);
+CREATE INDEX IF NOT EXISTS old_objects_by_until ON old_objects(until);
 )sql";
 
 int keepReplaced(FileState& file, OopType oop, int64_t basedOn, int64_t until) {
     int rc = file.keepReplaced.prepare(
         file.db(),
-        "INSERT INTO old_objects (ref, version, until, class, format, named, indexed, bytes) "
-        "SELECT ref, version, ?3, class, format, named, indexed, bytes FROM objects o WHERE ref = ?1 AND "
+        "INSERT INTO old_objects (ref, version, until, class, format, named, indexed, bytes, checksum) "
+        "SELECT ref, version, ?3, class, format, named, indexed, bytes, checksum FROM objects o WHERE ref = ?1 AND "
         "version = ?2 AND EXISTS (SELECT 1 FROM views WHERE sequence >= o.version AND id <> ?4)");
     if (rc != SQLITE_OK) return rc;
     StatementUse use(file.keepReplaced);

@@ -5,6 +5,7 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
@@ -86,6 +87,14 @@ final class Calls {
     static Call source(String source) {
         Objects.requireNonNull(source, "source");
         return (engine, temporaries, wait) -> engine.requests().source(source);
+    }
+
+    /** Source text with values bound to names; without names, the plain execution of it. */
+    static Call bound(Engine engine, String source, Map<String, ? extends Value> bindings) {
+        Objects.requireNonNull(source, "source");
+        List<Value> args = BoundNames.arguments(bindings);
+        if (args.isEmpty()) return source(source);
+        return send(engine, Value.of(source), BoundNames.selector(args.size() / 2), args);
     }
 
     static Call sourceObject(Value source) {

@@ -162,6 +162,62 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
+     * Executes source text with values bound to names, and waits for its result. Each name is
+     * a variable of this execution alone, holding its value: it hides a session variable, a
+     * global or a class of the same name, which stay as they were, and it cannot be assigned.
+     * Nothing is printed into the text: a string value holding quotes or code is only ever that
+     * string. Without names, this is {@link #execute(String)}.
+     *
+     * <pre>{@code
+     * Value total = session.execute("price * count", Map.of("price", Value.of(3), "count", Value.of(4)));
+     * }</pre>
+     *
+     * @param source the text
+     * @param bindings the names and their values: at most 10 names, each a letter or {@code _}
+     *     followed by letters, digits or {@code _}, other than {@code nil}, {@code true} and {@code false}
+     * @return the value of its last statement
+     * @throws IllegalArgumentException when a name is no such name, or there are more than 10
+     * @throws DatabaseException when it fails; assigning a bound name is a parse error (4030)
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
+     */
+    public Value execute(String source, Map<String, ? extends Value> bindings) {
+        return Calls.run(this, waiting(), Decoding.VALUES, Calls.bound(engine(), source, bindings));
+    }
+
+    /**
+     * Executes source text with values bound to names, as {@link #execute(String, Map)}, and
+     * waits at most a timeout for its result.
+     *
+     * @param source the text
+     * @param bindings the names and their values
+     * @param timeout the longest wait
+     * @return the value of its last statement
+     * @throws IllegalArgumentException when a name is no such name, or there are more than 10
+     * @throws ExecutionTimeoutException when the result is not in within the timeout
+     * @throws DatabaseException when it fails
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
+     */
+    public Value execute(String source, Map<String, ? extends Value> bindings, Duration timeout) {
+        Objects.requireNonNull(timeout, "timeout");
+        return Calls.run(this, Wait.within(timeout), Decoding.VALUES, Calls.bound(engine(), source, bindings));
+    }
+
+    /**
+     * Executes source text with values bound to names, as {@link #execute(String, Map)},
+     * without waiting.
+     *
+     * @param source the text
+     * @param bindings the names and their values
+     * @return the result to come; cancel it to give up the wait
+     * @throws IllegalArgumentException when a name is no such name, or there are more than 10
+     */
+    public CompletableFuture<Value> executeAsync(String source, Map<String, ? extends Value> bindings) {
+        return Calls.runAsync(this, Calls.bound(engine(), source, bindings), null, Calls.DEFAULT_COMPLETION);
+    }
+
+    /**
      * Executes source text and answers what it answers as a reference, not decoded: a string
      * stays the string object (to read or write its bytes), and an immediate is a reference
      * of the {@link ObjectFormat#IMMEDIATE} format.

@@ -43,6 +43,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/ClientException.java
         java/com/tesmar/tovizaf/client/CommitConflictException.java
         java/com/tesmar/tovizaf/client/Database.java
+        java/com/tesmar/tovizaf/client/DatabaseClosedException.java
         java/com/tesmar/tovizaf/client/DatabaseException.java
         java/com/tesmar/tovizaf/client/DoubleValue.java
         java/com/tesmar/tovizaf/client/Engine.java
@@ -73,6 +74,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/TraceLevel.java
         java/com/tesmar/tovizaf/client/Transfers.java
         java/com/tesmar/tovizaf/client/Turn.java
+        java/com/tesmar/tovizaf/client/Unreached.java
         java/com/tesmar/tovizaf/client/Value.java
         java/com/tesmar/tovizaf/client/ValueCodec.java
         java/com/tesmar/tovizaf/client/Wait.java

@@ -74,7 +74,10 @@ final class Answers {
     Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding, List<Long> unheld) {
         Value value = ValueCodec.decode(report, decoding, classes, specialOops, reader);
         if (value instanceof ObjectRef ref) {
-            if (ref.isHeapObject()) holds.handOut(holder.handedOut(), ref.oop());
+            if (ref.isHeapObject()) {
+                holds.handOut(holder.handedOut(), ref.oop());
+                ref.hold(owner.unreached().watch(ref, holder.handedOut()));
+            }
         } else {
             addIfUnheld(report, unheld);
         }

@@ -51,7 +51,7 @@ final class Calls {
         Objects.requireNonNull(completion, "executor");
         CompletableFuture<Value> future = new CompletableFuture<>();
         Wait wait = timeout == null ? Wait.untilGivenUp(future::isDone) : Wait.within(timeout, future::isDone);
-        holder.engine().asyncCalls().execute(() -> {
+        Runnable running = () -> {
             Value value;
             try {
                 value = run(holder, wait, Decoding.VALUES, call);
@@ -62,7 +62,13 @@ final class Calls {
             handOver(completion, () -> {
                 if (!future.complete(value)) releaseQuietly(holder, value);
             });
-        });
+        };
+        try {
+            holder.engine().asyncCalls().execute(running);
+        } catch (RejectedExecutionException e) {
+            future.completeExceptionally(new DatabaseClosedException("session " + holder.engine().session()
+                    + " is closed: its database was closed"));
+        }
         return future;
     }
 

@@ -12,7 +12,8 @@ import java.util.Objects;
  * session that handed it out; any other session refuses it ({@link IllegalArgumentException}),
  * and once its session is closed every use of it is refused ({@link SessionClosedException}).
  * While it is held (until it is released, its scope closes or the session ends) the database
- * keeps the object for the client.
+ * keeps the object for the client. A reference that nothing in Java reaches any more is given
+ * up too, at its session's next call after the garbage collector found it unreachable.
  */
 public final class ObjectRef implements Value {
     private final Engine owner;
@@ -22,6 +23,9 @@ public final class ObjectRef implements Value {
     private final int namedSize;
     private final long indexedSize;
     private final boolean collection;
+    // The hold this hand-out stands for (null for an immediate): given back by a release, or
+    // once nothing reaches the reference.
+    private Unreached.Hold hold;
 
     ObjectRef(Engine owner, long oop, long classOop, ObjectFormat format, int namedSize, long indexedSize,
             boolean collection) {
@@ -36,6 +40,15 @@ public final class ObjectRef implements Value {
 
     Engine owner() {
         return owner;
+    }
+
+    /** Set once, by the hand-out. */
+    void hold(Unreached.Hold hold) {
+        this.hold = hold;
+    }
+
+    Unreached.Hold hold() {
+        return hold;
     }
 
     /**

@@ -55,7 +55,10 @@ import java.util.concurrent.Executor;
  * {@link ObjectRef} that a call hands out is held: the database keeps its object for
  * the client until it is released ({@link #release(Value)}), the scope that handed it out
  * closes, or the session ends. Handing out the same object twice holds it twice. A result
- * decoded to a plain value holds nothing.
+ * decoded to a plain value holds nothing. A reference that nothing in Java reaches any more
+ * is given up by itself: once the garbage collector finds it unreachable, its session gives
+ * its hold back at its next call (never from the collector's thread): results never released
+ * do not pile up, in Java or in the database.
  *
  * <h2>Transfers</h2>
  * Reads and writes of bytes and references take and give whole arrays and lists; they are
@@ -713,9 +716,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
     // References
 
     /**
-     * Gives up one hold on a reference that this handed out; once nothing holds it, the
-     * database no longer keeps the object for the client. Anything else (a plain value, an
-     * immediate, a reference this does not hold) is ignored.
+     * Gives up the hold of a reference that this handed out; once nothing holds its object,
+     * the database no longer keeps it for the client. Each reference handed out is one hold,
+     * given up once: a second release of it does nothing, and another reference to the same
+     * object keeps its own hold. Anything else (a plain value, an immediate, a reference that
+     * another scope or the session itself handed out) is ignored.
      *
      * @param value the value
      * @throws DatabaseException when the database refuses
@@ -728,8 +733,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
-     * Gives up one hold on each reference that this handed out, in as few calls as the
-     * buffer allows.
+     * Gives up the hold of each reference that this handed out, as {@link #release(Value)}
+     * does, in as few calls as the buffer allows.
      *
      * @param values the values; anything but references this holds is ignored
      * @throws DatabaseException when the database refuses
@@ -741,7 +746,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
         for (Value value : values) {
             if (value instanceof ObjectRef ref && ref.isHeapObject()) {
                 engine().reports().checkOwned(ref);  // another session's reference is refused
-                oops.add(ref.oop());
+                // Each hand-out is one hold, given back once: by hand, or once unreachable.
+                if (ref.hold() != null && ref.hold().takeFor(handedOut)) oops.add(ref.oop());
             }
         }
         if (oops.isEmpty()) return;

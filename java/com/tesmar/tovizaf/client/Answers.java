@@ -156,15 +156,15 @@ final class Answers {
     List<ObjectRef> changedObjects(SessionOperations holder) {
         List<Long> oops = transfers.takeChanged();
         List<ObjectRef> changed = new ArrayList<>(oops.size());
-        List<Long> handedOut = new ArrayList<>();
+        List<ObjectRef> handedOut = new ArrayList<>();
         try {
             for (long oop : oops) {
                 ObjectRef ref = reference(holder, oop);
-                if (ref.isHeapObject()) handedOut.add(ref.oop());
+                if (ref.isHeapObject()) handedOut.add(ref);
                 changed.add(ref);
             }
         } catch (RuntimeException e) {
-            transfers.release(holds.giveUp(holder.handedOut(), handedOut));
+            transfers.release(holds.giveUp(holder.handedOut(), Unreached.take(handedOut, holder.handedOut())));
             throw e;
         }
         return changed;

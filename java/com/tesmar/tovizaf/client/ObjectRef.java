@@ -1,5 +1,6 @@
 package com.tesmar.tovizaf.client;
 
+import com.tesmar.tovizaf.ToviZafReport;
 import java.util.Objects;
 
 /**
@@ -23,6 +24,9 @@ public final class ObjectRef implements Value {
     private final int namedSize;
     private final long indexedSize;
     private final boolean collection;
+    // The report that names it in a bulk write: the natives only read a reference's report,
+    // so one serves every write of it.
+    private final ToviZafReport report;
     // The hold this hand-out stands for (null for an immediate): given back by a release, or
     // once nothing reaches the reference.
     private Unreached.Hold hold;
@@ -36,10 +40,16 @@ public final class ObjectRef implements Value {
         this.namedSize = namedSize;
         this.indexedSize = indexedSize;
         this.collection = collection;
+        this.report = ValueCodec.reference(oop, format.code());
     }
 
     Engine owner() {
         return owner;
+    }
+
+    /** The report naming it, for the natives to read only. */
+    ToviZafReport report() {
+        return report;
     }
 
     /** Set once, by the hand-out. */

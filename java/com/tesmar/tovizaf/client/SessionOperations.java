@@ -4,6 +4,7 @@ import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collection;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -586,7 +587,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> elements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, false)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, false)));
     }
 
     /**
@@ -604,7 +605,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> elements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, start, count, false)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, start, count, false)));
     }
 
     /**
@@ -638,7 +639,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> namedElements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, true)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, true)));
     }
 
     /**
@@ -655,7 +656,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> namedElements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, start, count, true)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, start, count, true)));
     }
 
     /**
@@ -742,14 +743,12 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public void release(Collection<? extends Value> values) {
         Objects.requireNonNull(values, "values");
-        List<Long> oops = new ArrayList<>(values.size());
         for (Value value : values) {
-            if (value instanceof ObjectRef ref && ref.isHeapObject()) {
-                engine().reports().checkOwned(ref);  // another session's reference is refused
-                // Each hand-out is one hold, given back once: by hand, or once unreachable.
-                if (ref.hold() != null && ref.hold().takeFor(handedOut)) oops.add(ref.oop());
-            }
+            // Another session's reference is refused before any hold is taken.
+            if (value instanceof ObjectRef ref && ref.isHeapObject()) engine().reports().checkOwned(ref);
         }
+        // Each hand-out is one hold, given back once: by hand, or once unreachable.
+        List<Long> oops = Unreached.take(values, handedOut);
         if (oops.isEmpty()) return;
         engine().exclusive(this, Wait.UNINTERRUPTIBLE, () -> {
             engine().releaseHeld(this, oops);

@@ -52,6 +52,15 @@ final class Unreached {
         }
     }
 
+    /** The references of refs whose holds holder takes for a release (see {@link Hold#takeFor}). */
+    static List<Long> take(Iterable<? extends Value> refs, Map<Long, Integer> holder) {
+        List<Long> oops = new ArrayList<>();
+        for (Value value : refs) {
+            if (value instanceof ObjectRef ref && ref.hold() != null && ref.hold().takeFor(holder)) oops.add(ref.oop());
+        }
+        return oops;
+    }
+
     /** Watches ref, just handed out by holder. */
     Hold watch(ObjectRef ref, Map<Long, Integer> holder) {
         Hold hold = new Hold(holder, ref.oop(), queued);

@@ -45,7 +45,7 @@ final class ClientCases {
 
     List<Case> all() {
         return List.of(execute(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"), putBytes(MIB10, "10 MiB"),
-                putReferences(), putStrings(), copyBytes(), copyReferences());
+                putReferences(), putStrings(), copyBytes(), copyReferences(), copyThroughValues());
     }
 
     /** Each client case's bytes allocated per call, from the thread's allocation counter, on both sides. */
@@ -231,12 +231,8 @@ final class ClientCases {
         }, 0);
     }
 
-    /**
-     * 100,000 references to 1,000 arrays copied from one array into another, as references. By
-     * hand: _getObjs into reports, _putObjs of the same reports, _releaseOops of the heap ones
-     * read, call by call.
-     */
-    private Case copyReferences() {
+    /** An array of 100,000 references to 1,000 arrays, and an empty one to copy them into. */
+    private ToviZafReport[] copyArrays() {
         ToviZafReport source = bench.execute("Array new: 0");
         ToviZafReport target = bench.execute("Array new: 0");
         ToviZafReport[] arrays = new ToviZafReport[COPY_TARGETS];
@@ -244,31 +240,61 @@ final class ClientCases {
         for (int done = 0; done < COPIED; done += COPY_TARGETS) {
             bench.check("_putObjs", ToviZafInterface._putObjs(s, source, 1 + done, COPY_TARGETS, arrays, e), 0);
         }
-        ObjectRef from = client.reference(source.oop);
-        ObjectRef to = client.reference(target.oop);
+        return new ToviZafReport[] {source, target};
+    }
+
+    /**
+     * The copy by hand: _getObjs into reports, _putObjs of the same reports, _releaseOops of the
+     * heap ones read, call by call.
+     */
+    private int copyByHand(ToviZafReport source, ToviZafReport target) {
         int perCall = Bench.BUFFER_SIZE / 4;
+        ToviZafReport[] chunk = new ToviZafReport[perCall];
+        for (int k = 0; k < perCall; ++k) chunk[k] = new ToviZafReport();
+        long[] read = new long[perCall];
+        for (int done = 0; done < COPIED; ) {
+            int want = Math.min(perCall, COPIED - done);
+            for (int k = 0; k < want; ++k) chunk[k].objType = OBJ_POINTERS;
+            int got = ToviZafInterface._getObjs(s, source, 1 + done, want, chunk, e);
+            if (got != want) return got;
+            int heap = 0;
+            for (int k = 0; k < got; ++k) {
+                if (chunk[k].objType != OBJ_SPECIAL) read[heap++] = chunk[k].oop;
+            }
+            int code = ToviZafInterface._putObjs(s, target, 1 + done, got, chunk, e);
+            if (code != 0) return code;
+            code = ToviZafInterface._releaseOops(s, read, heap, e);
+            if (code != 0) return code;
+            done += got;
+        }
+        return 0;
+    }
+
+    /** 100,000 references to 1,000 arrays copied from one array into another, as references. */
+    private Case copyReferences() {
+        ToviZafReport[] arrays = copyArrays();
+        ObjectRef from = client.reference(arrays[0].oop);
+        ObjectRef to = client.reference(arrays[1].oop);
         return new Case("client copyElements() of 100,000 references (per reference)", COPIED, Integer.MAX_VALUE,
-                BOUND, i -> client.copyElements(from, 1, COPIED, to, 1) == COPIED ? 0 : Bench.WRONG_RESULT, i -> {
-                    ToviZafReport[] chunk = new ToviZafReport[perCall];
-                    for (int k = 0; k < perCall; ++k) chunk[k] = new ToviZafReport();
-                    long[] read = new long[perCall];
-                    for (int done = 0; done < COPIED; ) {
-                        int want = Math.min(perCall, COPIED - done);
-                        for (int k = 0; k < want; ++k) chunk[k].objType = OBJ_POINTERS;
-                        int got = ToviZafInterface._getObjs(s, source, 1 + done, want, chunk, e);
-                        if (got != want) return got;
-                        int heap = 0;
-                        for (int k = 0; k < got; ++k) {
-                            if (chunk[k].objType != OBJ_SPECIAL) read[heap++] = chunk[k].oop;
-                        }
-                        int code = ToviZafInterface._putObjs(s, target, 1 + done, got, chunk, e);
-                        if (code != 0) return code;
-                        code = ToviZafInterface._releaseOops(s, read, heap, e);
-                        if (code != 0) return code;
-                        done += got;
-                    }
-                    return 0;
-                }, 0, reps -> bench.drainChanged());
+                BOUND, i -> client.copyElements(from, 1, COPIED, to, 1) == COPIED ? 0 : Bench.WRONG_RESULT,
+                i -> copyByHand(arrays[0], arrays[1]), 0, reps -> bench.drainChanged());
+    }
+
+    /**
+     * The same copy through values: elements() reads them (each of the 1,000 arrays described
+     * once), putElements() writes them, and a release gives up what the read held.
+     */
+    private Case copyThroughValues() {
+        ToviZafReport[] arrays = copyArrays();
+        ObjectRef from = client.reference(arrays[0].oop);
+        ObjectRef to = client.reference(arrays[1].oop);
+        return new Case("client elements() + putElements() of 100,000 references (per reference)", COPIED,
+                Integer.MAX_VALUE, BOUND, i -> {
+                    List<Value> read = client.elements(from, 1, COPIED);
+                    client.putElements(to, 1, read);
+                    client.release(read);
+                    return read.size() == COPIED ? 0 : Bench.WRONG_RESULT;
+                }, i -> copyByHand(arrays[0], arrays[1]), 0, reps -> bench.drainChanged());
     }
 
     private static int answer(boolean right) {

@@ -577,7 +577,9 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
-     * All the indexed references of an object, as many as it has now, decoded.
+     * All the indexed references of an object, as many as it has now, decoded. Each object
+     * among them is described and decoded once: where it comes again, it is the same value
+     * (the same {@link ObjectRef}, held once for the read).
      *
      * @param object an object of references
      * @return its elements from index 1; the objects among them are held for this

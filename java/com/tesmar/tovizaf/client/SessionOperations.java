@@ -73,7 +73,10 @@ import java.util.concurrent.Executor;
  *
  * <h2>Errors</h2>
  * Everything the API throws for its own reasons is a {@link ClientException}. Null arguments
- * throw {@link NullPointerException} at once, naming the parameter.
+ * throw {@link NullPointerException} at once, naming the parameter; an argument out of its
+ * range {@link IllegalArgumentException}, a range outside the caller's array
+ * {@link IndexOutOfBoundsException}. A future that was cancelled answers the JDK's
+ * {@link java.util.concurrent.CancellationException}; a blocking call never throws it.
  */
 public abstract sealed class SessionOperations permits Session, Scope {
     // The references this handed out, each with how many times; guarded by the session's turn.

@@ -1,7 +1,9 @@
 package com.tesmar.tovizaf.bench;
 
+import static com.tesmar.tovizaf.ToviZafCodes.OBJ_NO_OOP;
 import static com.tesmar.tovizaf.ToviZafCodes.OBJ_POINTERS;
 import static com.tesmar.tovizaf.ToviZafCodes.OBJ_SPECIAL;
+import static com.tesmar.tovizaf.ToviZafCodes.VT_INTEGER;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -13,7 +15,9 @@ import java.io.PrintStream;
 import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 
 /**
  * The client API's own cost: each case is an API call (in the table's bridge column) next to
@@ -44,7 +48,7 @@ final class ClientCases {
     }
 
     List<Case> all() {
-        return List.of(execute(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"), putBytes(MIB10, "10 MiB"),
+        return List.of(execute(), executeBound(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"), putBytes(MIB10, "10 MiB"),
                 putReferences(), putStrings(), copyBytes(), copyReferences(), copyThroughValues());
     }
 
@@ -80,6 +84,36 @@ final class ClientCases {
             }
             return code == 0 ? answer(result.valueLong == 7) : code;
         }, 0);
+    }
+
+    /**
+     * A source with two values bound to names. By hand: one _perform of the pair selector to the
+     * source as a string value, the names and values as reports, and its _nbEnd loop.
+     */
+    private Case executeBound() {
+        String source = "a + b";
+        Map<String, Value> bindings = new LinkedHashMap<>();
+        bindings.put("a", Value.of(3));
+        bindings.put("b", Value.of(4));
+        Value seven = Value.of(7);
+        String selector = "executeNamed:value:executeNamed:value:";
+        return Case.simple("client execute(\"a + b\", bindings)", BOUND,
+                i -> answer(seven.equals(client.execute(source, bindings))), i -> {
+                    Object[] args = {Bench.stringValue("a"), integer(3), Bench.stringValue("b"), integer(4)};
+                    int code = ToviZafInterface._perform(s, Bench.stringValue(source), selector, args, args.length, e);
+                    ToviZafReport result = new ToviZafReport();
+                    while (code == 0 && (code = ToviZafInterface._nbEnd(s, result, e)) == 1) {
+                    }
+                    return code == 0 ? answer(result.valueLong == 7) : code;
+                }, 0);
+    }
+
+    private static ToviZafReport integer(long value) {
+        ToviZafReport report = new ToviZafReport();
+        report.objType = OBJ_NO_OOP;
+        report.valueType = VT_INTEGER;
+        report.valueLong = value;
+        return report;
     }
 
     private Case bytes() {

@@ -5,7 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertNotSame;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Value;
 import java.util.ArrayList;
@@ -20,15 +19,8 @@ import org.junit.jupiter.api.Test;
 class ClientElementsTest extends OneSessionTest {
     private static final int DISTINCT = 200;  // more than a read's first table holds
 
-    /** Whether the database still has the object: a reference to a collected one is an error. */
     private static boolean exists(long oop) {
-        try {
-            session.release(session.reference(oop));
-            return true;
-        } catch (DatabaseException e) {
-            assertEquals(ClientDatabase.NO_SUCH_OBJECT, e.number(), e.getMessage());
-            return false;
-        }
+        return ClientDatabase.exists(session, oop);
     }
 
     @Test

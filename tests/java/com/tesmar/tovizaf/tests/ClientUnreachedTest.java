@@ -3,7 +3,6 @@ package com.tesmar.tovizaf.tests;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Value;
 import java.lang.management.ManagementFactory;
@@ -27,15 +26,8 @@ class ClientUnreachedTest extends OneSessionTest {
     private static final long HEAP_BOUND = 8L << 20;
     private static final long DEADLINE_NANOS = TimeUnit.MINUTES.toNanos(2);
 
-    /** Whether the database still has the object: a reference to a collected one is an error. */
     private static boolean exists(long oop) {
-        try {
-            session.release(session.reference(oop));
-            return true;
-        } catch (DatabaseException e) {
-            assertEquals(ClientDatabase.NO_SUCH_OBJECT, e.number(), e.getMessage());
-            return false;
-        }
+        return ClientDatabase.exists(session, oop);
     }
 
     /** Collects, in Java and in the database, until the object is gone or the deadline passes. */

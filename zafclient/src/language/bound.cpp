@@ -6,8 +6,8 @@
 #include <cctype>
 #include <set>
 
+#include "objects/values.h"
 #include "process.h"
-#include "values.h"
 
 namespace zafdb {
 

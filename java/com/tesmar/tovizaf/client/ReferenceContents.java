@@ -94,6 +94,8 @@ final class ReferenceContents {
                 if (heap) {
                     Value known = seen.get(element.oop);
                     if (known != null) {
+                        // A plain value holds nothing: what this call of the natives kept goes.
+                        if (!(known instanceof ObjectRef)) answers.addIfUnheld(element, unheld);
                         values.add(known);
                         continue;
                     }

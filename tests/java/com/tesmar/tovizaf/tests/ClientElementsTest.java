@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Value;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 
@@ -56,6 +57,21 @@ class ClientElementsTest extends OneSessionTest {
         session.release(read);
         ClientDatabase.collectGarbage(session);
         assertEquals(false, exists(shared));
+    }
+
+    @Test
+    void aStringReadAgainInALaterCallIsNotKept() {
+        // More elements than a call of the natives reads: the string comes again in later calls.
+        int count = 3 * ClientDatabase.REFERENCES_PER_CALL;
+        ObjectRef source = session.executeForObject("t := 'only here' , ''. {" + "t. ".repeat(count) + "}");
+        ObjectRef held = session.executeForObject("t");
+        long text = held.oop();
+        session.release(held);
+        session.execute("t := nil");
+        assertEquals(Collections.nCopies(count, Value.of("only here")), session.elements(source));
+        session.putElements(source, 1, Collections.nCopies(count, Value.NIL));
+        ClientDatabase.collectGarbage(session);
+        assertEquals(false, exists(text), "kept for the client after its read");
     }
 
     @Test

@@ -5,7 +5,6 @@ import java.util.List;
 import java.util.Map;
 import java.util.Objects;
 import java.util.Set;
-import java.util.regex.Pattern;
 
 /**
  * Values bound to names for one execution, as the database takes them: the source text as a
@@ -18,14 +17,33 @@ final class BoundNames {
     /** The most names one execution takes: a send carries at most 21 arguments, two per name. */
     static final int MAX_NAMES = com.tesmar.tovizaf.ToviZafCodes.MAX_PERFORM_ARGS / 2;
 
-    private static final Pattern NAME = Pattern.compile("[A-Za-z_][A-Za-z0-9_]*");
     private static final Set<String> RESERVED = Set.of("nil", "true", "false");
+    // The selectors for 0 to MAX_NAMES names, made once.
+    private static final String[] SELECTORS = new String[MAX_NAMES + 1];
+
+    static {
+        for (int count = 0; count <= MAX_NAMES; ++count) SELECTORS[count] = PAIR.repeat(count);
+    }
 
     private BoundNames() {}
 
+    // A letter or '_', then letters, digits or '_' (ASCII), as the language reads a name.
+    private static boolean isName(String name) {
+        if (name.isEmpty() || !isLetter(name.charAt(0))) return false;
+        for (int i = 1; i < name.length(); ++i) {
+            char c = name.charAt(i);
+            if (!isLetter(c) && (c < '0' || c > '9')) return false;
+        }
+        return true;
+    }
+
+    private static boolean isLetter(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+
     /** The selector for count names. */
     static String selector(int count) {
-        return PAIR.repeat(count);
+        return SELECTORS[count];
     }
 
     /**
@@ -40,7 +58,7 @@ final class BoundNames {
         bindings.forEach((name, value) -> {
             Objects.requireNonNull(name, "bindings: a name");
             Objects.requireNonNull(value, "bindings: the value of " + name);
-            if (!NAME.matcher(name).matches() || RESERVED.contains(name))
+            if (!isName(name) || RESERVED.contains(name))
                 throw new IllegalArgumentException("not a name a variable may have: \"" + name + "\"");
             args.add(Value.of(name));
             args.add(value);

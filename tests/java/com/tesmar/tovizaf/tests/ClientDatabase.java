@@ -5,6 +5,7 @@ import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Settings;
+import java.nio.file.Path;
 import java.util.Collections;
 
 /**
@@ -40,6 +41,11 @@ final class ClientDatabase {
             if (e.number() != NO_SUCH_OBJECT) throw e;
             return false;
         }
+    }
+
+    /** A session on the database file at a path, with the default account. */
+    static Session login(Path file) {
+        return database().login(Login.of(file.toString(), "zafuser", "zafpass"));
     }
 
     /**

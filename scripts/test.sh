@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The configure step reads it too: it limits the nested trees and the tests (CMakeLists.txt).
 export TOVIZAF_JOBS=${TOVIZAF_JOBS:-$(nproc)}
 jobs=$TOVIZAF_JOBS
-bash "$root/scripts/setup.sh" || { echo "FAIL: could not install the packages the legs need"; exit 1; }
+bash "$root/scripts/setup.sh" all || { echo "FAIL: could not install the packages the legs need"; exit 1; }
 cd "$root" || exit 1
 
 passed=0

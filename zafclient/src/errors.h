@@ -32,7 +32,7 @@ enum class ErrorCode : int {
     kInternalError = 4098,
     kNotAvailable = 4099,
 
-    // The database file (src/storage/).
+    // The database file (storage/).
     kFileCannotOpen = 4060,
     kFileNotADatabase = 4061,
     kFileNewerFormat = 4062,

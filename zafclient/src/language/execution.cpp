@@ -4,12 +4,12 @@
 // failed call's error is held, and ZafCheckErrors makes it pending early.
 #include <algorithm>
 
-#include "collect.h"
 #include "database.h"
-#include "object_args.h"
-#include "operations.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 #include "process.h"
-#include "values.h"
+#include "sessions/collect.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

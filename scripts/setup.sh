@@ -17,9 +17,11 @@ tests=(googletest libgtest-dev junit5 clang-format git python3 maven make)
 linux32=(g++-multilib openjdk-17-jdk-headless:i386 libsqlite3-dev:i386)
 # The Windows natives and leg: the mingw cross compiler, wine to load the DLLs.
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# The benchmark's table against sqlite-jdbc.
+bench=(libxerial-sqlite-jdbc-java)
 case $need in
     shell) packages=("${shell[@]}") ;;
-    all) packages=("${shell[@]}" "${tests[@]}" "${linux32[@]}" "${windows[@]}") ;;
+    all) packages=("${shell[@]}" "${tests[@]}" "${linux32[@]}" "${windows[@]}" "${bench[@]}") ;;
     *) echo "usage: setup.sh [shell|all]" >&2; exit 2 ;;
 esac
 missing=()

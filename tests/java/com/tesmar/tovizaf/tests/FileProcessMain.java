@@ -2,7 +2,7 @@ package com.tesmar.tovizaf.tests;
 
 import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.Database;
-import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.DatabaseBusyException;
 import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.RetryPolicy;
@@ -101,10 +101,9 @@ public final class FileProcessMain {
                 } catch (CommitConflictException e) {
                     ++conflicts;
                     session.abort();
-                } catch (DatabaseException e) {
+                } catch (DatabaseBusyException e) {
                     // The other child held the file's lock past the busy timeout (descheduled
                     // inside its commit on a loaded machine): nothing was written, try again.
-                    if (e.number() != FileFaultsTest.FILE_BUSY) throw e;
                     session.abort();
                 }
             }

@@ -139,6 +139,17 @@ void startSource(Session& session, const std::string& source) {
     startCall(session, std::move(process), nullptr);
 }
 
+// A string's text executed with values bound to names: stack holds the string and the pairs.
+void startBound(Session& session, const std::vector<OopType>& stack, int32_t count) {
+    Process process;
+    auto code = std::make_shared<Code>();
+    SendFailure failure{};
+    if (!compileBound(stack[0], stack.data() + 1, count, code.get(), &failure))
+        return startCall(session, failedBeforeRunning(), &failure);
+    process.code = std::move(code);
+    startCall(session, std::move(process), nullptr);
+}
+
 }  // namespace
 
 void opStartExecuteText(const char* source, OopType) {
@@ -185,6 +196,7 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
             return startCall(*session, failedBeforeRunning(), &failure);
         }
     }
+    if (isBoundExecution(selector)) return startBound(*session, process.stack, count);
     startCall(*session, std::move(process), nullptr);
 }
 

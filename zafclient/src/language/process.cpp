@@ -121,6 +121,12 @@ void processReferences(const Process& p, std::vector<OopType>* out) {
     out->push_back(p.oop);
     out->insert(out->end(), p.stack.begin(), p.stack.end());
     out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
+    // Values bound to names live in the code itself.
+    if (p.code) {
+        for (const Instruction& instruction : *p.code) {
+            if (instruction.op == Op::PushOop) out->push_back(instruction.oop);
+        }
+    }
 }
 
 }  // namespace zafdb

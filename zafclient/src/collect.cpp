@@ -87,10 +87,14 @@ void collect() {
 
 }  // namespace
 
-void collectIfDue() {
-    Database& d = db();
+bool collectionDue() {
+    const Database& d = db();
     const size_t interval = std::max(kMinCollectionInterval, d.liveAfterCollection);
-    if (d.settings.collectEagerly || d.allocationsSinceCollection >= interval) collect();
+    return d.settings.collectEagerly || d.allocationsSinceCollection >= interval;
+}
+
+void collectIfDue() {
+    if (collectionDue()) collect();
 }
 
 }  // namespace zafdb

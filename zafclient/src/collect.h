@@ -15,6 +15,8 @@ namespace zafdb {
 // library's), and its changes to committed objects. Collecting when due keeps the cost per
 // allocation constant.
 void collectIfDue();
+// Whether collectIfDue would collect now.
+bool collectionDue();
 
 constexpr size_t kMinCollectionInterval = 4096;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "collect.h"
+#include "compiler.h"
 #include "database.h"
 #include "object_args.h"
 #include "operations.h"
@@ -30,11 +31,19 @@ void refreshRoots(Session& session) {
     std::vector<OopType> held = {exec.result, exec.resumeResult};
     for (const auto& variable : exec.variables) held.push_back(variable.second);
     for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
+    if (exec.running) processReferences(*exec.running, &held);
     for (OopType oop : exec.rooted) session.roots.erase(oop);
     exec.rooted.clear();
     for (OopType oop : held) {
         if (isHeapRef(oop) && session.roots.insert(oop).second) exec.rooted.push_back(oop);
     }
+}
+
+// Collects when due, and forgets the code of the blocks it took.
+void collectNow(Session& session) {
+    const uint32_t before = db().collections;
+    collectIfDue();
+    if (db().collections != before) forgetCollectedBlocks(session.execution);
 }
 
 // Keeps a failed process for ZafResume; answers the error, whose context is the process.
@@ -54,11 +63,13 @@ ZafErrorRecord suspend(ExecutionState& exec, Process process, const SendFailure&
     return errorRecord(failure.code, failure.detail, oop, failure.args);
 }
 
-// A process that stops before any code runs; resumed, it answers the replacement.
-Process failedBeforeRunning() {
-    Process process;
-    process.code = std::make_shared<Code>();
-    return process;
+// A process of a unit of one Return: resumed, it answers the replacement.
+Process failedBeforeRunning(ExecutionState& exec) {
+    auto unit = std::make_shared<Unit>();
+    unit->scopes.resize(1);
+    unit->code.resize(1);
+    unit->code[0].op = Op::Return;
+    return processOf(exec, std::move(unit));
 }
 
 void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
@@ -68,7 +79,7 @@ void startCall(Session& session, Process process, const SendFailure* earlyFailur
     OopType result = kNil;
     SendFailure failure{};
     if (earlyFailure) failure = *earlyFailure;
-    if (!earlyFailure && runProcess(process, exec.variables, &result, &failure)) {
+    if (!earlyFailure && runProcess(process, exec, &result, &failure)) {
         exec.result = result;
     } else {
         exec.result = kNil;
@@ -77,23 +88,28 @@ void startCall(Session& session, Process process, const SendFailure* earlyFailur
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
     refreshRoots(session);
-    collectIfDue();
+    collectNow(session);
 }
 
 void startSource(Session& session, const std::string& source) {
-    Process process;
-    auto code = std::make_shared<Code>();
+    auto unit = std::make_shared<Unit>();
     CompileError error{};
-    if (!compileSource(source, code.get(), &error)) {
+    if (!compileSource(source, unit.get(), &error)) {
         SendFailure failure{error.code, "position " + std::to_string(error.position) + ": " + error.message, {}};
-        startCall(session, failedBeforeRunning(), &failure);
+        startCall(session, failedBeforeRunning(session.execution), &failure);
         return;
     }
-    process.code = std::move(code);
-    startCall(session, std::move(process), nullptr);
+    startCall(session, processOf(session.execution, std::move(unit)), nullptr);
 }
 
 }  // namespace
+
+void collectWhileRunning(const Process&) {
+    Session* session = currentSession();
+    if (!session || !collectionDue()) return;
+    refreshRoots(*session);
+    collectNow(*session);
+}
 
 void opStartExecuteText(const char* source, OopType) {
     Session* session = requireSession("ZafStartExecuteText");
@@ -107,12 +123,12 @@ void opStartExecuteOop(OopType source, OopType) {
     if (!session) return;
     if (!namesSomething(source)) {
         SendFailure failure{ErrorCode::kNoSuchObject, "ZafStartExecuteOop " + std::to_string(source), {}};
-        return startCall(*session, failedBeforeRunning(), &failure);
+        return startCall(*session, failedBeforeRunning(session->execution), &failure);
     }
     std::string text;
     if (classOf(source) == kDoubleByteStringClass || !stringBytes(source, &text)) {
         SendFailure failure{ErrorCode::kWrongClass, "the source " + printString(source) + " is not a string", {source}};
-        return startCall(*session, failedBeforeRunning(), &failure);
+        return startCall(*session, failedBeforeRunning(session->execution), &failure);
     }
     startSource(*session, text);
 }
@@ -127,16 +143,23 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
             ErrorCode::kWrongArgumentCount,
             std::string("#") + selector + " takes " + std::to_string(arity) + ", given " + std::to_string(count),
             {}};
-        return startCall(*session, failedBeforeRunning(), &failure);
+        return startCall(*session, failedBeforeRunning(session->execution), &failure);
     }
-    Process process;
-    process.code = std::make_shared<Code>(Code{Instruction::ofSend(selector, count)});
+    auto unit = std::make_shared<Unit>();
+    unit->scopes.resize(1);
+    unit->code.resize(2);
+    unit->code[0].op = Op::Send;
+    unit->code[0].text = selector;
+    unit->code[0].count = count;
+    unit->code[0].special = specialOf(selector);
+    unit->code[1].op = Op::Return;
+    Process process = processOf(session->execution, std::move(unit));
     process.stack.push_back(receiver);
     if (count > 0) process.stack.insert(process.stack.end(), args, args + count);
     for (OopType oop : process.stack) {
         if (!namesSomething(oop)) {
             SendFailure failure{ErrorCode::kNoSuchObject, "ZafStartPerform " + std::to_string(oop), {}};
-            return startCall(*session, failedBeforeRunning(), &failure);
+            return startCall(*session, failedBeforeRunning(session->execution), &failure);
         }
     }
     startCall(*session, std::move(process), nullptr);
@@ -179,11 +202,11 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     process.stack.push_back(replacement);
     OopType result = kNil;
     SendFailure failure{};
-    bool finished = runProcess(process, exec.variables, &result, &failure);
+    bool finished = runProcess(process, exec, &result, &failure);
     exec.resumeResult = finished ? result : kNil;
     if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
     refreshRoots(*session);
-    collectIfDue();
+    collectNow(*session);
     return exec.resumeResult;
 }
 

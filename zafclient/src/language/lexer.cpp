@@ -172,7 +172,11 @@ struct Scanner {
                         {'(', Token::LeftParen},
                         {')', Token::RightParen},
                         {'{', Token::LeftBrace},
-                        {'}', Token::RightBrace}};
+                        {'}', Token::RightBrace},
+                        {'[', Token::LeftBracket},
+                        {']', Token::RightBracket},
+                        {':', Token::Colon},
+                        {'^', Token::Caret}};
         for (const auto& single : kSingles) {
             if (c == single.c) return ++at, push(single.kind, start), true;
         }

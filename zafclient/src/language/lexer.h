@@ -25,7 +25,11 @@ enum class Token : uint8_t {
     LeftParen,
     RightParen,
     LeftBrace,
-    RightBrace
+    RightBrace,
+    LeftBracket,
+    RightBracket,
+    Colon,  // before a block's argument: [:x | ...]
+    Caret   // ^, the return
 };
 
 struct Lexeme {

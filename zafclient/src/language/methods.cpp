@@ -103,9 +103,11 @@ Outcome Message::wrongArgument(const char* expected) const {
 bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
-    static Outcome (*const kKinds[])(const Message&) = {systemMethod,  globalsMethod,   classMethod,
-                                                        numberMethod,  stringMethod,    arrayMethod,
-                                                        booleanMethod, characterMethod, objectMethod};
+    static Outcome (*const kKinds[])(const Message&) = {
+        systemMethod,     globalsMethod, classMethod,    streamMethod,   numberMethod,
+        intervalMethod,   stringMethod,  arrayMethod,    orderedMethod,  dictionaryMethod,
+        setMethod,        blockMethod,   sequenceMethod, booleanMethod,  characterMethod,
+        objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);
         if (outcome != Outcome::NotMine) return outcome == Outcome::Done;

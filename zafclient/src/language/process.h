@@ -12,12 +12,35 @@
 
 namespace zafdb {
 
+// Frames a process may stack: a recursion deeper than this is an error, never a crash (frames
+// live in the process, not on the machine's stack).
+constexpr size_t kMaxFrames = 100000;
+
+// A process about to run a unit's text from its start, its frame's variables nil.
+Process processOf(ExecutionState& exec, std::shared_ptr<const Unit> unit);
+
 // Runs p from where it stands. True with *result when it ends; false with *failure when a
 // send or a variable fails, p then stands right after it.
-bool runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure);
+bool runProcess(Process& p, ExecutionState& exec, OopType* result, SendFailure* failure);
 
 // Every reference the process holds, for the session's roots.
 void processReferences(const Process& p, std::vector<OopType>* out);
+
+// Blocks (blocks.cpp): a new Block object for a block literal run in frame f, and the code of
+// a Block object of the session (null for anything else, or a block of another session).
+OopType makeBlock(ExecutionState& exec, const Frame& f, int32_t scope);
+const BlockCode* blockCode(ExecutionState& exec, OopType block);
+// Forgets the code of Block objects that a collection took.
+void forgetCollectedBlocks(ExecutionState& exec);
+// A new context for a frame of scope, enclosed by outer.
+OopType newContext(const Scope& scope, OopType outer);
+
+// The language's own methods (prelude.cpp): the method a class (or a superclass) has for a
+// selector in the language's source, or null.
+const Method* preludeMethod(OopType cls, const std::string& selector);
+
+// Collects garbage during a long run, the running process among the roots (execution.cpp).
+void collectWhileRunning(const Process& p);
 
 }  // namespace zafdb
 

@@ -267,6 +267,58 @@ struct Parser {
         emit(std::move(i));
     }
 
+    // #(1 $a 'b' #c d at:put: (2 3) nil): literals, names and keywords as symbols, nested
+    // parentheses as arrays. A new array each time it runs, as {...} makes.
+    bool literalArray() {
+        if (++level > kMaxNesting) return tooDeep();
+        ++at;
+        int32_t count = 0;
+        while (!is(Token::RightParen)) {
+            if (!literalElement()) return false;
+            ++count;
+        }
+        ++at;
+        --level;
+        emitArray(count);
+        return true;
+    }
+
+    [[gnu::noinline]] bool literalElement() {
+        const Lexeme& token = current();
+        switch (token.kind) {
+            case Token::LeftParen:
+            case Token::LiteralArray:
+                return literalArray();
+            case Token::Identifier:
+                if (token.text == "nil" || token.text == "true" || token.text == "false") return literalOrVariable();
+                emitText(Op::PushSymbol, token.text);
+                ++at;
+                return true;
+            case Token::Keyword: {
+                std::string selector;
+                while (is(Token::Keyword)) selector += current().text, ++at;
+                emitText(Op::PushSymbol, selector);
+                return true;
+            }
+            case Token::Binary:
+                if (token.text == "-" && (next().kind == Token::Integer || next().kind == Token::Float)) break;
+                emitText(Op::PushSymbol, token.text);
+                ++at;
+                return true;
+            case Token::End:
+                return expected("')'");
+            case Token::Integer:
+            case Token::Float:
+            case Token::String:
+            case Token::Symbol:
+            case Token::Char:
+                break;
+            default:
+                return fail("expected a literal");
+        }
+        return literalOrVariable();
+    }
+
     // [:x :y | | t | statements]: the body lies between a header and a trailer that inlining
     // may turn into jumps (inline.cpp).
     bool block() {
@@ -305,6 +357,8 @@ struct Parser {
             case Token::LeftBracket:
                 if (level > kMaxNesting) return tooDeep();
                 return block();
+            case Token::LiteralArray:
+                return literalArray();
             default:
                 return literalOrVariable();
         }

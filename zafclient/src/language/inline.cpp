@@ -55,6 +55,25 @@ struct Inliner {
 
     void inlined(int b) { build.scopes[b].inlined = true; }
 
+    bool within(int scope, int ancestor) const {
+        for (; scope >= 0; scope = build.scopes[static_cast<size_t>(scope)].parent)
+            if (scope == ancestor) return true;
+        return false;
+    }
+
+    // Whether a block made inside the loop's block b uses a variable of b (or of a block
+    // inlined in it): each time round must then have variables of its own, as a block called
+    // anew has, so the loop stays a send.
+    bool sharedByBlocks(int b) const {
+        for (const BuildRef& ref : build.refs) {
+            const int owner = build.vars[static_cast<size_t>(ref.var)].scope;
+            if (!within(owner, b)) continue;
+            for (int s = ref.scope; s != owner; s = build.scopes[static_cast<size_t>(s)].parent)
+                if (!build.scopes[static_cast<size_t>(s)].inlined) return true;
+        }
+        return false;
+    }
+
     // A block variable's (or a hidden one's) use by the instruction at index.
     void refer(int b, int var, size_t index, bool second) {
         build.refs.push_back({index, second, var, b});
@@ -210,16 +229,12 @@ bool inlineControl(Build& build, const std::string& selector, size_t receiverAt,
     const size_t argEnd = argsAt.size() > 1 ? argsAt[1] : end;
     if (argsAt.empty()) {
         const int cond = in.blockIn(receiverAt, end, 0);
-        if (cond < 0) return false;
+        if (cond < 0 || in.sharedByBlocks(cond)) return false;
         if (is(selector, "whileTrue")) return in.loop(cond, -1, Op::JumpIfTrue);
         if (is(selector, "whileFalse")) return in.loop(cond, -1, Op::JumpIfFalse);
         return false;
     }
     if (argsAt.size() == 1) {
-        if (is(selector, "to:do:")) {
-            const int b = in.blockIn(argsAt[0], end, 1);
-            return b >= 0 && in.toDo(b, 1);
-        }
         if (is(selector, "ifNotNil:")) {
             const int b = in.blockIn(argsAt[0], end, -1);
             return b >= 0 && in.ifNotNil(b);
@@ -231,15 +246,19 @@ bool inlineControl(Build& build, const std::string& selector, size_t receiverAt,
         if (is(selector, "and:")) return in.oneBranch(b, Op::JumpIfFalse, kFalse);
         if (is(selector, "or:")) return in.oneBranch(b, Op::JumpIfTrue, kTrue);
         if (is(selector, "ifNil:")) return in.ifNil(b);
-        if (is(selector, "timesRepeat:")) return in.timesRepeat(b);
+        if (is(selector, "timesRepeat:")) return !in.sharedByBlocks(b) && in.timesRepeat(b);
         if (is(selector, "whileTrue:") || is(selector, "whileFalse:")) {
             const int cond = in.blockIn(receiverAt, argsAt[0], 0);
-            if (cond < 0) return false;
+            if (cond < 0 || in.sharedByBlocks(cond) || in.sharedByBlocks(b)) return false;
             return in.loop(cond, b, is(selector, "whileTrue:") ? Op::JumpIfFalse : Op::JumpIfTrue);
         }
         return false;
     }
     if (argsAt.size() == 2) {
+        if (is(selector, "to:do:")) {
+            const int b = in.blockIn(argsAt[1], end, 1);
+            return b >= 0 && !in.sharedByBlocks(b) && in.toDo(b, 1);
+        }
         if (is(selector, "ifTrue:ifFalse:") || is(selector, "ifFalse:ifTrue:")) {
             const int first = in.blockIn(argsAt[0], argEnd, 0), second = in.blockIn(argsAt[1], end, 0);
             if (first < 0 || second < 0) return false;
@@ -259,7 +278,9 @@ bool inlineControl(Build& build, const std::string& selector, size_t receiverAt,
     if (argsAt.size() == 3 && is(selector, "to:by:do:")) {
         const int b = in.blockIn(argsAt[2], end, 1);
         const Instruction& step = code[argsAt[1]];
-        if (b < 0 || argsAt[1] + 1 != argsAt[2] || step.op != Op::PushInteger || step.integer == 0) return false;
+        if (b < 0 || argsAt[1] + 1 != argsAt[2] || step.op != Op::PushInteger || step.integer == 0 ||
+            in.sharedByBlocks(b))
+            return false;
         const int64_t by = step.integer;
         code[argsAt[1]].op = Op::Nop;
         return in.toDo(b, by);

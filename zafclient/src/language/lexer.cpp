@@ -126,6 +126,7 @@ struct Scanner {
     bool symbol() {
         size_t start = at++;
         if (peek() == '\'') return quoted(Token::Symbol, start);
+        if (peek() == '(') return ++at, push(Token::LiteralArray, start), true;
         size_t nameStart = at;
         if (isLetter(peek())) {
             while (isWordChar(peek()) || peek() == ':') ++at;

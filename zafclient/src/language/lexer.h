@@ -29,7 +29,8 @@ enum class Token : uint8_t {
     LeftBracket,
     RightBracket,
     Colon,  // before a block's argument: [:x | ...]
-    Caret   // ^, the return
+    Caret,  // ^, the return
+    LiteralArray  // #( : the elements up to the matching ) are literals
 };
 
 struct Lexeme {

@@ -41,6 +41,7 @@ Outcome classMethod(const Message& m) {
     const Object* cls = lookup(m.receiver);
     if (!cls || cls->cls != kClassClass) return Outcome::NotMine;
     if (m.is("name")) return m.answer(newString(className(m.receiver)));
+    if (m.is("superclass")) return m.answer(cls->named[kClassSlotSuperclass - 1]);
     if (!m.is("new") && !m.is("new:")) return Outcome::NotMine;
     if (makesNoNewInstances(m.receiver))
         return m.fail(ErrorCode::kBadArgument, "no new instances of " + className(m.receiver));

@@ -74,12 +74,10 @@ bool collectionOf(OopType cls, const std::vector<OopType>& elements, OopType* ma
     if (cls == orderedClass()) return *made = newOrdered(elements), true;
     if (cls == setClass()) return *made = newSet(elements), true;
     if (cls == kStringClass) {
+        // A string holds one-byte characters: other elements (what collect: answered) make an array.
         std::string bytes;
         for (OopType e : elements) {
-            if (!isCharOop(e) || charCode(e) > 0xFF) {
-                *outcome = m.fail(ErrorCode::kWrongClass, "a String holds one-byte characters, not " + printString(e));
-                return false;
-            }
+            if (!isCharOop(e) || charCode(e) > 0xFF) return *made = newArray(elements), true;
             bytes += static_cast<char>(charCode(e));
         }
         return *made = newString(bytes), true;

@@ -204,3 +204,59 @@ TEST(Programs, OrderedCollectionsDictionariesSetsAndStreams) {
         {"WriteStream on: 3", "error 4021: argument of the wrong kind: #on: expects a String, not SmallInteger"},
     });
 }
+
+TEST(Programs, ReturnAnswersFromTheMethodThatMadeTheBlock) {
+    expectAnswers({
+        {"^3. 4", "3"},
+        {"#(1 2 3) do: [:x | x = 2 ifTrue: [^x * 100]]. 0", "200"},
+        {"{1. 2. 3} detect: [:x | x > 1]", "2"},
+        {"{1. 2. 3} detect: [:x | x > 5]", "error 4033: error: no element satisfies the block"},
+        {"| b | b := [:x | x > 1 ifTrue: [^'big']. 'small']. {b value: 0. 'after'}", "('small' 'after')"},
+        {"| b | b := [:x | x > 1 ifTrue: [^'big']. 'small']. b value: 5. 'not reached'", "'big'"},
+        // A block kept from an execution that has ended: its ^ has no method to return from.
+        {"kept := [:x | ^x]. 1", "1"},
+        {"kept value: 5", "error 4039: cannot return: the block's method has returned: ^ in a block after its method "
+                          "returned"},
+        {"kept numArgs", "1"},
+    });
+}
+
+TEST(Programs, FailuresInBlocksAndControlFlowAreErrorsOfTheirOwn) {
+    expectAnswers({
+        {"[:x | x] value", "error 4034: wrong number of arguments: [:x | x] takes 1, given 0"},
+        {"[:x | x] value: 1 value: 2", "error 4034: wrong number of arguments: [:x | x] takes 1, given 2"},
+        {"[:x | x] valueWithArguments: #(1 2)", "error 4034: wrong number of arguments: [:x | x] takes 1, given 2"},
+        {"[:x | x] valueWithArguments: 3",
+         "error 4021: argument of the wrong kind: #valueWithArguments: expects an Array, not SmallInteger"},
+        {"3 ifTrue: [4]", "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
+        {"| b | b := [4]. 3 ifTrue: b", "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
+        {"nil and: [true]", "error 4031: message not understood: UndefinedObject does not understand #and:"},
+        {"[3] whileTrue: [4]",
+         "error 4021: argument of the wrong kind: #whileTrue: expects its block to answer a boolean, not SmallInteger"},
+        {"'a' to: 3 do: [:i | i]", "error 4021: argument of the wrong kind: #to:do: expects numbers, not String"},
+        {"1 to: 3 by: 0 do: [:i | i]", "error 4033: error: to:by:do: with a step of 0"},
+        {"'x' timesRepeat: [1]", "error 4021: argument of the wrong kind: #timesRepeat: expects numbers, not String"},
+        {"[:x | x := 1]", "error 4030: parse error: position 7: cannot assign to the argument x"},
+        {"self := 1", "error 4030: parse error: position 1: cannot assign to self"},
+        {"| a a | a", "error 4030: parse error: position 5: 'a' is declared twice"},
+        {"[:x x]", "error 4030: parse error: position 5: expected '|' after the block's arguments"},
+        {"[1. 2", "error 4030: parse error: position 6: expected '.' or the end"},
+        {"#(1 2", "error 4030: parse error: position 6: expected ')'"},
+        {"super foo", "error 4030: parse error: position 1: super is not supported"},
+        {"self", "nil"},
+        {"| r | r := [:n | n = 0 ifTrue: [0] ifFalse: [1 + (r value: n - 1)]]. r value: 1000", "1000"},
+        {"| r | r := [:n | r value: n + 1]. r value: 0", "error 4041: recursion too deep: more than 100000 frames"},
+    });
+}
+
+// A failure inside a block stops the process there; resumed, the failed send answers the
+// replacement and the loop, the block and the text run on; a ^ after it still returns.
+TEST(Programs, AFailureInsideABlockIsResumedWhereItStopped) {
+    const jint session = startSession({.preloadSize = 64});
+    Outcome ran = run(session, "| s | s := 0. #(5 0 2) do: [:x | s := s + (10 / x)]. s");
+    ASSERT_EQ(ran.error.number, 4032) << ran.shown;
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(100), 0, 0), store::intOop(107));
+    ran = run(session, "{4. 0. 3} do: [:x | (10 / x) > 4 ifTrue: [^x]]. #none");
+    ASSERT_EQ(ran.error.number, 4032) << ran.shown;
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0), store::intOop(0));
+}

@@ -15,6 +15,7 @@ import com.tesmar.tovizaf.client.Value;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 import java.util.regex.Pattern;
 
 /**
@@ -29,6 +30,9 @@ final class ResultPrinter {
     // A symbol that reads back as written after '#': a name, keywords, or a binary selector.
     private static final Pattern PLAIN_SYMBOL = Pattern.compile("[A-Za-z_][A-Za-z0-9_]*|([A-Za-z_][A-Za-z0-9_]*:)+|[-+*/\\\\<>=~,@%|&?!]+");
     private static final String CLASS_CLASS = "Class";
+    // Objects whose elements are no list of their indexed part (a dictionary's are pairs, an
+    // interval's are computed) or that have no elements but a text: the language prints them.
+    private static final Set<String> PRINTED_BY_THE_LANGUAGE = Set.of("Block", "Interval", "Dictionary", "SymbolDictionary");
 
     private final Session session;
     private final Map<Long, String> classNames = new HashMap<>();
@@ -76,6 +80,7 @@ final class ResultPrinter {
     private String object(ObjectRef r, boolean withElements) {
         String name = className(r.classOop());
         if (name.equals(CLASS_CLASS)) return className(r.oop());
+        if (withElements && PRINTED_BY_THE_LANGUAGE.contains(name)) return languagePrintString(r);
         if (!r.collection()) return Texts.withArticle(name);
         if (r.indexedSize() == 0) return "an empty " + name;
         StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(r.indexedSize());
@@ -92,6 +97,11 @@ final class ResultPrinter {
         } finally {
             session.release(first);
         }
+    }
+
+    private String languagePrintString(ObjectRef r) {
+        Value text = session.perform(r, "printString");
+        return text instanceof StringValue s ? Texts.escaped(s.text()) : print(text);
     }
 
     // An element: a collection inside a collection in parentheses, without its own elements.

@@ -3,6 +3,8 @@
 // language prints it (or as "error N: message").
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -259,4 +261,69 @@ TEST(Programs, AFailureInsideABlockIsResumedWhereItStopped) {
     ran = run(session, "{4. 0. 3} do: [:x | (10 / x) > 4 ifTrue: [^x]]. #none");
     ASSERT_EQ(ran.error.number, 4032) << ran.shown;
     EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0), store::intOop(0));
+}
+
+// A long execution holds no native call: its start and each poll run a slice of it, and another
+// session answers in between.
+TEST(Programs, ALongExecutionRunsASliceAtEachPollWhileAnotherSessionAnswers) {
+    using Clock = std::chrono::steady_clock;
+    const jint first = startSession({.preloadSize = 64});
+    const jint second = loginTo("local");
+    jni()->PushLocalFrame(16);
+    jobject exc = newException();
+    jobject result = newReport();
+    const auto begun = Clock::now();
+    Clock::duration longest{};
+    auto timed = [&](auto call) {
+        const auto before = Clock::now();
+        const jint code = call();
+        longest = std::max(longest, Clock::now() - before);
+        return code;
+    };
+    ASSERT_EQ(timed([&] {
+                  return executeStr(first, jstr("| s | s := 0. 1 to: 2000000 do: [:i | s := s + 2]. s"), exc);
+              }),
+              0);
+    int polls = 0;
+    jint code;
+    while ((code = timed([&] { return nbEnd(first, result, exc); })) == 1) {
+        ++polls;
+        if (polls % 50 == 1) {
+            EXPECT_EQ(shown(second, "3 + 4"), "7");
+        }
+    }
+    const auto total = Clock::now() - begun;
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(longField(result, "valueLong"), 4000000);
+    EXPECT_GT(polls, 10);
+    EXPECT_LT(longest * 4, total) << "one call ran a quarter of the whole execution";
+    jni()->PopLocalFrame(nullptr);
+}
+
+TEST(Programs, TheStepLimitEndsARunawayExecutionAndResumingGrantsAsManyAgain) {
+    const jint session = startSession({.preloadSize = 64});
+    zafStandInSettings()->executionStepLimit = 100000;
+    Outcome ran = run(session, "n := 0. [n := n + 1. true] whileTrue");
+    EXPECT_EQ(ran.shown, "error 4043: execution step limit reached: more than 100000 steps");
+    const std::string counted = shown(session, "n printString");
+    // Resumed, it runs about as many steps again and stops at the limit once more.
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::kNil, 0, 0), store::kNil);
+    ZafErrorRecord again{};
+    ASSERT_EQ(table().ZafPollError(&again), 1);
+    EXPECT_EQ(again.number, 4043);
+    EXPECT_EQ(again.context, static_cast<OopType>(ran.error.context));
+    EXPECT_EQ(std::stoll(shown(session, "n printString")), 2 * std::stoll(counted));
+    zafStandInSettings()->executionStepLimit = 0;
+    EXPECT_EQ(shown(session, "3 + 4"), "7");
+}
+
+TEST(Programs, ALogoutEndsAnExecutionStillRunning) {
+    const jint session = startSession({.preloadSize = 64});
+    jni()->PushLocalFrame(8);
+    ASSERT_EQ(executeStr(session, jstr("[true] whileTrue"), newException()), 0);
+    EXPECT_EQ(nbEnd(session, newReport(), newException()), 1);
+    jni()->PopLocalFrame(nullptr);
+    EXPECT_EQ(logout(session), 0);
+    const jint next = loginTo("local");
+    EXPECT_EQ(shown(next, "3 + 4"), "7");
 }

@@ -63,7 +63,10 @@ inline Outcome run(jint session, const std::string& source) {
     jobject result = newReport();
     Outcome ran;
     jint code = executeStr(session, jstr(source.c_str()), exc);
-    while (code == 0 && (code = nbEnd(session, result, exc)) == 1) {
+    // Polled until it is ready, however many polls answer "not ready" (1) first.
+    if (code == 0) {
+        while ((code = nbEnd(session, result, exc)) == 1) {
+        }
     }
     if (code < 0) {
         ran.error = readException(exc);

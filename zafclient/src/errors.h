@@ -32,6 +32,7 @@ enum class ErrorCode : int {
     kCommitConflict = 4040,
     kRecursionTooDeep = 4041,
     kKeyNotFound = 4042,
+    kStepLimit = 4043,
     kInternalError = 4098,
     kNotAvailable = 4099,
 
@@ -81,6 +82,7 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kCommitConflict, "commit conflict"},  // the arguments are the conflicting objects
     {ErrorCode::kRecursionTooDeep, "recursion too deep"},
     {ErrorCode::kKeyNotFound, "key not found"},
+    {ErrorCode::kStepLimit, "execution step limit reached"},
     {ErrorCode::kInternalError, "internal error"},    // a fault inside an operation, caught at the table
     {ErrorCode::kNotAvailable, "operation not available"},
 

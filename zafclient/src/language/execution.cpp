@@ -32,6 +32,7 @@ void refreshRoots(Session& session) {
     for (const auto& variable : exec.variables) held.push_back(variable.second);
     for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
     if (exec.running) processReferences(*exec.running, &held);
+    if (exec.active) processReferences(*exec.active, &held);
     for (OopType oop : exec.rooted) session.roots.erase(oop);
     exec.rooted.clear();
     for (OopType oop : held) {
@@ -72,21 +73,42 @@ Process failedBeforeRunning(ExecutionState& exec) {
     return processOf(exec, std::move(unit));
 }
 
-void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
+// Runs the call's process for a slice: when it ends or fails, its result or error is what the
+// call hands over; when its slice is over, it stays the call's active process for the next poll.
+void runSlice(Session& session, Process process) {
     ExecutionState& exec = session.execution;
-    // A new call replaces one whose result was never fetched, with its held error.
-    session.heldError.reset();
     OopType result = kNil;
     SendFailure failure{};
-    if (earlyFailure) failure = *earlyFailure;
-    if (!earlyFailure && runProcess(process, exec, &result, &failure)) {
-        exec.result = result;
-    } else {
-        exec.result = kNil;
-        session.heldError = suspend(exec, std::move(process), failure);
+    switch (runProcess(process, exec, true, &result, &failure)) {
+        case Run::Ended:
+            exec.result = result;
+            exec.active.reset();
+            break;
+        case Run::Failed:
+            exec.result = kNil;
+            exec.active.reset();
+            session.heldError = suspend(exec, std::move(process), failure);
+            break;
+        case Run::Paused:
+            exec.active = std::move(process);
+            break;
     }
+    refreshRoots(session);
+    collectNow(session);
+}
+
+void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
+    ExecutionState& exec = session.execution;
+    // A new call replaces one whose result was never fetched, with its held error, and one
+    // still running.
+    session.heldError.reset();
+    exec.active.reset();
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
+    exec.stepsLeft = db().settings.executionStepLimit;
+    if (!earlyFailure) return runSlice(session, std::move(process));
+    exec.result = kNil;
+    session.heldError = suspend(exec, std::move(process), *earlyFailure);
     refreshRoots(session);
     collectNow(session);
 }
@@ -170,6 +192,13 @@ int opPollResult(OopType** result) {
     if (!session) return kNothingInProgress;
     ExecutionState& exec = session->execution;
     if (!exec.callInProgress) return kNothingInProgress;
+    // A long execution runs a slice at each poll, until it ends.
+    if (exec.active) {
+        Process process = std::move(*exec.active);
+        exec.active.reset();
+        runSlice(*session, std::move(process));
+    }
+    if (exec.active) return kStillRunning;
     if (exec.pollsLeft > 0) {
         --exec.pollsLeft;
         return kStillRunning;
@@ -199,10 +228,12 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     }
     Process process = std::move(found->second);
     exec.suspended.erase(found);
-    process.stack.push_back(replacement);
+    if (process.resumeWithValue) process.stack.push_back(replacement);
     OopType result = kNil;
     SendFailure failure{};
-    bool finished = runProcess(process, exec, &result, &failure);
+    // A resume answers the result itself: the process runs to its end (or its step limit) here.
+    exec.stepsLeft = db().settings.executionStepLimit;
+    bool finished = runProcess(process, exec, false, &result, &failure) == Run::Ended;
     exec.resumeResult = finished ? result : kNil;
     if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
     refreshRoots(*session);

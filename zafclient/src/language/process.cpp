@@ -4,6 +4,8 @@
 // a frame) or one of the built-in methods (methods.cpp).
 #include "process.h"
 
+#include <chrono>
+
 #include "object_args.h"
 #include "values.h"
 
@@ -12,7 +14,9 @@ namespace zafdb {
 namespace {
 
 constexpr const char* kGlobalsName = "Globals";
-// Steps between two looks at whether garbage is due for collection.
+// Steps between two looks at the clock and the step limit, and between two looks at whether
+// garbage is due for collection.
+constexpr uint32_t kStepsBetweenChecks = 256;
 constexpr uint32_t kStepsBetweenCollections = 4096;
 
 struct Interpreter {
@@ -516,24 +520,37 @@ Process processOf(ExecutionState& exec, std::shared_ptr<const Unit> unit) {
     return p;
 }
 
-bool runProcess(Process& p, ExecutionState& exec, OopType* result, SendFailure* failure) {
+Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, SendFailure* failure) {
     Interpreter run{p, exec, exec.variables, failure, {}};
     exec.running = &p;
+    const bool limited = db().settings.executionStepLimit > 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kSliceMicroseconds);
     uint32_t steps = 0;
     bool ended = false;
+    p.resumeWithValue = true;
     while (!ended) {
-        if (++steps == kStepsBetweenCollections) {
-            steps = 0;
-            collectWhileRunning(p);
+        if ((++steps & (kStepsBetweenChecks - 1)) == 0) {
+            if (steps % kStepsBetweenCollections == 0) collectWhileRunning(p);
+            if (limited && (exec.stepsLeft -= kStepsBetweenChecks) <= 0) {
+                exec.running = nullptr;
+                p.resumeWithValue = false;
+                *failure = {ErrorCode::kStepLimit,
+                            "more than " + std::to_string(db().settings.executionStepLimit) + " steps", {}};
+                return Run::Failed;
+            }
+            if (sliced && std::chrono::steady_clock::now() >= deadline) {
+                exec.running = nullptr;
+                return Run::Paused;
+            }
         }
         if (!run.step(&ended)) {
             exec.running = nullptr;
-            return false;
+            return Run::Failed;
         }
     }
     exec.running = nullptr;
     *result = p.stack.empty() ? kNil : p.stack.back();
-    return true;
+    return Run::Ended;
 }
 
 void processReferences(const Process& p, std::vector<OopType>* out) {

@@ -19,9 +19,16 @@ constexpr size_t kMaxFrames = 100000;
 // A process about to run a unit's text from its start, its frame's variables nil.
 Process processOf(ExecutionState& exec, std::shared_ptr<const Unit> unit);
 
-// Runs p from where it stands. True with *result when it ends; false with *failure when a
-// send or a variable fails, p then stands right after it.
-bool runProcess(Process& p, ExecutionState& exec, OopType* result, SendFailure* failure);
+// How long one slice of an execution runs, at the most (give or take a few steps): a poll
+// that runs one stays well under a millisecond.
+constexpr int64_t kSliceMicroseconds = 500;
+
+enum class Run { Ended, Failed, Paused };
+
+// Runs p from where it stands: to its end (Ended, *result), to a failed send or variable
+// (Failed, *failure; p then stands right after it), or, when sliced, until its slice is over
+// (Paused). Past the session's steps left (when the step limit is set) it fails with kStepLimit.
+Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, SendFailure* failure);
 
 // Every reference the process holds, for the session's roots.
 void processReferences(const Process& p, std::vector<OopType>* out);

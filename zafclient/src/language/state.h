@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,7 @@ struct Process {
     std::vector<OopType> stack;
     std::vector<OopType> errorArgs;  // the arguments of the error it stopped at
     uint64_t suspendedAt = 0;        // order of suspension, oldest first
+    bool resumeWithValue = true;     // false when it stopped between instructions (a step limit)
 };
 
 // What a Block object's code is: its session's own, as its text compiled there.
@@ -63,6 +65,8 @@ struct ExecutionState {
     std::unordered_map<OopType, BlockCode> blocks;  // the session's Block objects, by reference
     uint64_t frames = 0;                            // frames started, for their ids
     const Process* running = nullptr;               // the process running, rooted while it runs
+    std::optional<Process> active;                  // the call's process while it has steps to run
+    int64_t stepsLeft = 0;                          // before the step limit; counted only with one
 };
 
 }  // namespace zafdb

@@ -114,7 +114,8 @@ TEST(Programs, ControlFlowIsMessagesToBooleansNumbersAndBlocks) {
 TEST(Programs, CollectionsEnumerate) {
     expectAnswers({
         {"(#(1 2 3) collect: [:x | x * x])", "(1 4 9)"},
-        {"{1. 2. 3. 4} select: [:x | x odd]", "error 4031: message not understood: SmallInteger does not understand #odd"},
+        {"{1. 2. 3. 4} select: [:x | x odd]",
+         "error 4031: message not understood: SmallInteger does not understand #odd"},
         {"{1. 2. 3. 4} select: [:x | x \\\\ 2 = 0]", "(2 4)"},
         {"{1. 2. 3. 4} reject: [:x | x \\\\ 2 = 0]", "(1 3)"},
         {"{1. 2. 3. 4} detect: [:x | x > 2] ifNone: [0]", "3"},
@@ -133,7 +134,8 @@ TEST(Programs, CollectionsEnumerate) {
         {"'hello' select: [:c | c value > 104]", "'llo'"},
         {"'hello' detect: [:c | c value > 104] ifNone: [nil]", "$l"},
         {"'abc' reverse", "'cba'"},
-        {"'abc' collect: [:c | c asUppercase]", "error 4031: message not understood: Character does not understand #asUppercase"},
+        {"'abc' collect: [:c | c asUppercase]",
+         "error 4031: message not understood: Character does not understand #asUppercase"},
         {"#(1 $a 'b' #c d at:put: (2 3) #(4) nil true -5 2.5)", "(1 $a 'b' #c #d #at:put: (2 3) (4) nil true -5 2.5)"},
         {"'hello world' copyFrom: 7 to: 11", "'world'"},
         {"'abc' includes: $b", "true"},
@@ -166,11 +168,14 @@ TEST(Programs, OrderedCollectionsDictionariesSetsAndStreams) {
         {"OrderedCollection new", "an OrderedCollection()"},
         {"| c | c := OrderedCollection new. c add: 2. c add: 3. c addFirst: 1. c", "an OrderedCollection(1 2 3)"},
         {"| c | c := OrderedCollection new. c add: 5", "5"},
-        {"| c | c := OrderedCollection new. c addAll: {1. 2. 3}. c removeFirst. c removeLast. c", "an OrderedCollection(2)"},
+        {"| c | c := OrderedCollection new. c addAll: {1. 2. 3}. c removeFirst. c removeLast. c",
+         "an OrderedCollection(2)"},
         {"| c | c := OrderedCollection new. c addAll: #(7 8 9). {c removeFirst. c removeLast. c size}", "(7 9 1)"},
         {"| c | c := OrderedCollection new. c add: 'a'. c at: 1 put: 'b'. {c at: 1. c size}", "('b' 1)"},
-        {"OrderedCollection new removeFirst", "error 4023: index out of range: #removeFirst of an empty OrderedCollection"},
-        {"| c | c := OrderedCollection new. c add: 1. c at: 2", "error 4023: index out of range: index 2 of a collection of size 1"},
+        {"OrderedCollection new removeFirst",
+         "error 4023: index out of range: #removeFirst of an empty OrderedCollection"},
+        {"| c | c := OrderedCollection new. c add: 1. c at: 2",
+         "error 4023: index out of range: index 2 of a collection of size 1"},
         {"| c | c := OrderedCollection new. 1 to: 5 do: [:i | c add: i * i]. (c select: [:x | x > 5]) printString",
          "'an OrderedCollection(9 16 25)'"},
         {"| c | c := {1. 2. 3} asOrderedCollection. c collect: [:x | x + 1]", "an OrderedCollection(2 3 4)"},
@@ -198,9 +203,11 @@ TEST(Programs, OrderedCollectionsDictionariesSetsAndStreams) {
         {"| s | s := Set new. s add: 3. s remove: 3. s", "a Set()"},
         {"| s | s := Set new. s add: 3. s includes: 3", "true"},
         {"| s | s := Set new. s remove: 3", "error 4042: key not found: 3 in a Set()"},
-        {"| w | w := WriteStream on: String new. w nextPutAll: 'ab'. w print: 12. w nextPut: $!. w contents", "'ab12!'"},
+        {"| w | w := WriteStream on: String new. w nextPutAll: 'ab'. w print: 12. w nextPut: $!. w contents",
+         "'ab12!'"},
         {"| w | w := WriteStream on: String new. w print: 'q'. w space. w print: #s. w contents", "'''q'' #s'"},
-        {"| w | w := WriteStream on: String new. w nextPutAll: 3", "error 4021: argument of the wrong kind: #nextPutAll: expects a string, not SmallInteger"},
+        {"| w | w := WriteStream on: String new. w nextPutAll: 3",
+         "error 4021: argument of the wrong kind: #nextPutAll: expects a string, not SmallInteger"},
         {"| w | w := WriteStream with: 'abc'. w nextPutAll: 'def'. w contents", "'abcdef'"},
         {"| w | w := WriteStream on: 'xyz'. w nextPutAll: 'a'. w contents", "'a'"},
         {"WriteStream on: 3", "error 4021: argument of the wrong kind: #on: expects a String, not SmallInteger"},
@@ -217,8 +224,9 @@ TEST(Programs, ReturnAnswersFromTheMethodThatMadeTheBlock) {
         {"| b | b := [:x | x > 1 ifTrue: [^'big']. 'small']. b value: 5. 'not reached'", "'big'"},
         // A block kept from an execution that has ended: its ^ has no method to return from.
         {"kept := [:x | ^x]. 1", "1"},
-        {"kept value: 5", "error 4039: cannot return: the block's method has returned: ^ in a block after its method "
-                          "returned"},
+        {"kept value: 5",
+         "error 4039: cannot return: the block's method has returned: ^ in a block after its method "
+         "returned"},
         {"kept numArgs", "1"},
     });
 }
@@ -231,7 +239,8 @@ TEST(Programs, FailuresInBlocksAndControlFlowAreErrorsOfTheirOwn) {
         {"[:x | x] valueWithArguments: 3",
          "error 4021: argument of the wrong kind: #valueWithArguments: expects an Array, not SmallInteger"},
         {"3 ifTrue: [4]", "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
-        {"| b | b := [4]. 3 ifTrue: b", "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
+        {"| b | b := [4]. 3 ifTrue: b",
+         "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
         {"nil and: [true]", "error 4031: message not understood: UndefinedObject does not understand #and:"},
         {"[3] whileTrue: [4]",
          "error 4021: argument of the wrong kind: #whileTrue: expects its block to answer a boolean, not SmallInteger"},
@@ -280,10 +289,8 @@ TEST(Programs, ALongExecutionRunsASliceAtEachPollWhileAnotherSessionAnswers) {
         longest = std::max(longest, Clock::now() - before);
         return code;
     };
-    ASSERT_EQ(timed([&] {
-                  return executeStr(first, jstr("| s | s := 0. 1 to: 2000000 do: [:i | s := s + 2]. s"), exc);
-              }),
-              0);
+    ASSERT_EQ(
+        timed([&] { return executeStr(first, jstr("| s | s := 0. 1 to: 2000000 do: [:i | s := s + 2]. s"), exc); }), 0);
     int polls = 0;
     jint code;
     while ((code = timed([&] { return nbEnd(first, result, exc); })) == 1) {

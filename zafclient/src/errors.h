@@ -83,7 +83,7 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kRecursionTooDeep, "recursion too deep"},
     {ErrorCode::kKeyNotFound, "key not found"},
     {ErrorCode::kStepLimit, "execution step limit reached"},
-    {ErrorCode::kInternalError, "internal error"},    // a fault inside an operation, caught at the table
+    {ErrorCode::kInternalError, "internal error"},  // a fault inside an operation, caught at the table
     {ErrorCode::kNotAvailable, "operation not available"},
 
     {ErrorCode::kFileCannotOpen, "database file cannot be opened"},

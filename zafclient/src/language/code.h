@@ -17,22 +17,22 @@
 namespace zafdb {
 
 enum class Op : uint8_t {
-    Nop,           // left where an inlined block's header was; removed before the code runs
-    PushInteger,   // integer: a 64-bit literal
-    PushFloat,     // number
-    PushString,    // text: a new string each time it runs
-    PushSymbol,    // text
-    PushChar,      // integer: the code point
-    PushOop,       // oop: nil, true, false, a class
-    PushSelf,      // the receiver of the method (nil in a text executed)
-    PushVar,       // var: a local, a variable of an enclosing scope, or a session variable
-    StoreVar,      // var: assigns the top of the stack, which stays
-    PopIntoVar,    // var: assigns the top of the stack and pops it
+    Nop,          // left where an inlined block's header was; removed before the code runs
+    PushInteger,  // integer: a 64-bit literal
+    PushFloat,    // number
+    PushString,   // text: a new string each time it runs
+    PushSymbol,   // text
+    PushChar,     // integer: the code point
+    PushOop,      // oop: nil, true, false, a class
+    PushSelf,     // the receiver of the method (nil in a text executed)
+    PushVar,      // var: a local, a variable of an enclosing scope, or a session variable
+    StoreVar,     // var: assigns the top of the stack, which stays
+    PopIntoVar,   // var: assigns the top of the stack and pops it
     Pop,
-    Send,       // text: the selector; count: its arguments; integer: its Special
-    MakeArray,  // count: the elements on the stack become one array
-    MakeBlock,  // integer: the block's scope; target: the instruction after its body
-    Return,     // answers the top of the stack from the frame (a block's end, a method's ^)
+    Send,        // text: the selector; count: its arguments; integer: its Special
+    MakeArray,   // count: the elements on the stack become one array
+    MakeBlock,   // integer: the block's scope; target: the instruction after its body
+    Return,      // answers the top of the stack from the frame (a block's end, a method's ^)
     ReturnHome,  // ^ in a block: answers the top from the method that made the block
     Jump,        // target
     JumpIfTrue,  // pops a boolean, jumps when true; anything else fails, going on at alt

@@ -75,9 +75,7 @@ struct Inliner {
     }
 
     // A block variable's (or a hidden one's) use by the instruction at index.
-    void refer(int b, int var, size_t index, bool second) {
-        build.refs.push_back({index, second, var, b});
-    }
+    void refer(int b, int var, size_t index, bool second) { build.refs.push_back({index, second, var, b}); }
 
     // The argument of an inlined block that takes one: popped into its variable, or dropped.
     void takeArgument(int b) {

@@ -169,15 +169,9 @@ struct Scanner {
         static const struct {
             char c;
             Token kind;
-        } kSingles[] = {{'.', Token::Period},
-                        {'(', Token::LeftParen},
-                        {')', Token::RightParen},
-                        {'{', Token::LeftBrace},
-                        {'}', Token::RightBrace},
-                        {'[', Token::LeftBracket},
-                        {']', Token::RightBracket},
-                        {':', Token::Colon},
-                        {'^', Token::Caret}};
+        } kSingles[] = {{'.', Token::Period},       {'(', Token::LeftParen},  {')', Token::RightParen},
+                        {'{', Token::LeftBrace},    {'}', Token::RightBrace}, {'[', Token::LeftBracket},
+                        {']', Token::RightBracket}, {':', Token::Colon},      {'^', Token::Caret}};
         for (const auto& single : kSingles) {
             if (c == single.c) return ++at, push(single.kind, start), true;
         }

@@ -153,7 +153,8 @@ int preludeFaults(std::string* first) {
         std::string selector;
         CompileError error{};
         if (compileMethod(source.text, &unit, &selector, &error, classByName)) continue;
-        if (!faults++ && first) *first = std::string(source.text) + ": " + std::to_string(error.position) + " " + error.message;
+        if (!faults++ && first)
+            *first = std::string(source.text) + ": " + std::to_string(error.position) + " " + error.message;
     }
     return faults;
 }

@@ -64,8 +64,8 @@ public:
         // their class before: an OrderedCollection(1 2), a Set(1), a Dictionary(#a->1 #b->2).
         static const OopType kDictionary = classNamed("Dictionary");
         const bool dictionary = inheritsFrom(object->cls, kDictionary);
-        const bool listed = object->cls == kArrayClass || dictionary || object->cls == classNamed("OrderedCollection") ||
-                            object->cls == classNamed("Set");
+        const bool listed = object->cls == kArrayClass || dictionary ||
+                            object->cls == classNamed("OrderedCollection") || object->cls == classNamed("Set");
         if (!listed) return append(printOne(oop));
         if (object->cls != kArrayClass) append(withArticle(className(object->cls)));
         if (depth >= kMaxPrintDepth) return append("(...)");

@@ -175,8 +175,8 @@ struct Interpreter {
         const Object* elements = lookup(array);
         if (!elements || elements->cls != kArrayClass) {
             st().resize(st().size() - 2);
-            return fail(ErrorCode::kWrongClass, "#valueWithArguments: expects an Array, not " +
-                                                    printString(classOf(array)));
+            return fail(ErrorCode::kWrongClass,
+                        "#valueWithArguments: expects an Array, not " + printString(classOf(array)));
         }
         st().pop_back();
         st().insert(st().end(), elements->oops.begin(), elements->oops.end());
@@ -261,6 +261,34 @@ struct Interpreter {
         return true;
     }
 
+    // Integers beyond the small ones (64 bits): a result that leaves 64 bits goes to the
+    // built-in methods, which say so.
+    bool integers(Special special, int64_t a, int64_t b, OopType* answer) {
+        int64_t r;
+        switch (special) {
+            case Special::Plus:
+                if (__builtin_add_overflow(a, b, &r)) return false;
+                break;
+            case Special::Minus:
+                if (__builtin_sub_overflow(a, b, &r)) return false;
+                break;
+            case Special::Times:
+                if (__builtin_mul_overflow(a, b, &r)) return false;
+                break;
+            case Special::Less:
+            case Special::Greater:
+            case Special::LessEqual:
+            case Special::GreaterEqual:
+            case Special::Equal:
+            case Special::NotEqual:
+                return smallIntegers(special, a < b ? -1 : a > b ? 1 : 0, 0, answer);
+            default:
+                return false;
+        }
+        *answer = integerOop(r);
+        return true;
+    }
+
     bool quickAnswer(const Instruction& in, OopType receiver, OopType* answer) {
         if (in.special == Special::Identical) {
             *answer = boolOop(receiver == st().back());
@@ -268,6 +296,10 @@ struct Interpreter {
         }
         if (in.count == 1 && isSmallInt(receiver) && isSmallInt(st().back()))
             return smallIntegers(in.special, smallIntValue(receiver), smallIntValue(st().back()), answer);
+        int64_t a, b;
+        if (in.count == 1 && in.special <= Special::NotEqual && integerValue(receiver, &a) &&
+            integerValue(st().back(), &b))
+            return integers(in.special, a, b, answer);
         switch (in.special) {
             case Special::At:
             case Special::AtPut:
@@ -289,7 +321,8 @@ struct Interpreter {
                 st().push_back(answer);
                 return true;
             }
-            if ((in.special == Special::Value || in.special == Special::ValueWithArguments) && blockCode(exec, receiver))
+            if ((in.special == Special::Value || in.special == Special::ValueWithArguments) &&
+                blockCode(exec, receiver))
                 return in.special == Special::Value ? callBlock(receiver, in.count) : callBlockWithArguments(receiver);
         }
         const OopType cls = classOf(receiver);
@@ -379,7 +412,8 @@ struct Interpreter {
     // Whether the counter is past the limit, stepping by step.
     bool past(OopType counter, OopType limit, int64_t step) {
         if (isSmallInt(counter) && isSmallInt(limit))
-            return step > 0 ? smallIntValue(counter) > smallIntValue(limit) : smallIntValue(counter) < smallIntValue(limit);
+            return step > 0 ? smallIntValue(counter) > smallIntValue(limit)
+                            : smallIntValue(counter) < smallIntValue(limit);
         int64_t a, b;
         if (integerValue(counter, &a) && integerValue(limit, &b)) return step > 0 ? a > b : a < b;
         double x = 0, y = 0;
@@ -535,7 +569,8 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
                 exec.running = nullptr;
                 p.resumeWithValue = false;
                 *failure = {ErrorCode::kStepLimit,
-                            "more than " + std::to_string(db().settings.executionStepLimit) + " steps", {}};
+                            "more than " + std::to_string(db().settings.executionStepLimit) + " steps",
+                            {}};
                 return Run::Failed;
             }
             if (sliced && std::chrono::steady_clock::now() >= deadline) {

@@ -59,9 +59,9 @@ struct ExecutionState {
     uint64_t suspensions = 0;
     bool callInProgress = false;
     int pollsLeft = 0;
-    OopType result = kNil;        // the last call's result; ZafPollResult hands out its address
-    OopType resumeResult = kNil;  // what the last ZafResume answered
-    std::vector<OopType> rooted;  // what the language has put into the session's roots
+    OopType result = kNil;                          // the last call's result; ZafPollResult hands out its address
+    OopType resumeResult = kNil;                    // what the last ZafResume answered
+    std::vector<OopType> rooted;                    // what the language has put into the session's roots
     std::unordered_map<OopType, BlockCode> blocks;  // the session's Block objects, by reference
     uint64_t frames = 0;                            // frames started, for their ids
     const Process* running = nullptr;               // the process running, rooted while it runs

@@ -37,8 +37,9 @@ std::vector<Program> programs(bool quick) {
         {"loop summing 1 to " + n, "| s | s := 0. 1 to: " + n + " do: [:i | s := s + i]. s",
          "local s = 0 for i = 1, " + n + " do s = s + i end print(s)", std::to_string(count * (count + 1) / 2)},
         {"select:, collect:, inject:into: over " + m,
-         "| a | a := (1 to: " + m + ") asArray. ((a select: [:x | x \\\\ 2 = 0]) collect: [:x | x * 3]) "
-         "inject: 0 into: [:s :x | s + x]",
+         "| a | a := (1 to: " + m +
+             ") asArray. ((a select: [:x | x \\\\ 2 = 0]) collect: [:x | x * 3]) "
+             "inject: 0 into: [:s :x | s + x]",
          "local a = {} for i = 1, " + m +
              " do a[i] = i end "
              "local function select(t, f) local r = {} for _, x in ipairs(t) do if f(x) then r[#r + 1] = x end end "
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < all.size(); ++i) {
         const Program& p = all[i];
         double whole = 0;
-        const std::string self = timed(std::string(argv[0]) + (quick ? " --quick" : "") + " --one " + std::to_string(i),
-                                       &whole);
+        const std::string self =
+            timed(std::string(argv[0]) + (quick ? " --quick" : "") + " --one " + std::to_string(i), &whole);
         const size_t blank = self.find(' ');
         if (blank == std::string::npos || self.substr(0, blank) != p.answer)
             fail(p.name + ": answered '" + self + "', not " + p.answer);
@@ -133,9 +134,13 @@ int main(int argc, char** argv) {
         const double ratio = haveLua && lua > 0 ? ours / lua : 0;
         const bool within = !haveLua || ratio <= kBound;
         missed = missed || (verdict && !within);
-        std::printf("%-46s %12.3f %12s %8s  %s\n", p.name.c_str(), ours, haveLua ? std::to_string(lua).substr(0, 6).c_str() : "-",
+        std::printf("%-46s %12.3f %12s %8s  %s\n", p.name.c_str(), ours,
+                    haveLua ? std::to_string(lua).substr(0, 6).c_str() : "-",
                     haveLua ? std::to_string(ratio).substr(0, 5).c_str() : "-",
-                    !verdict ? "(no verdict)" : !haveLua ? "(no lua5.4)" : within ? "within 3 x" : "MISSED 3 x");
+                    !verdict   ? "(no verdict)"
+                    : !haveLua ? "(no lua5.4)"
+                    : within   ? "within 3 x"
+                               : "MISSED 3 x");
     }
     return missed ? 1 : 0;
 }

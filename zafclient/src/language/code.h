@@ -69,6 +69,8 @@ enum class Special : uint8_t {
     GreaterEqual,
     Equal,
     NotEqual,
+    Quotient,   // //
+    Remainder,  // the remainder of //
     Identical,
     At,
     AtPut,

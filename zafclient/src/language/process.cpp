@@ -214,6 +214,14 @@ struct Interpreter {
             case Special::NotEqual:
                 *answer = boolOop(a != b);
                 return true;
+            case Special::Quotient:
+            case Special::Remainder: {
+                if (b == 0) return false;  // the built-in method says what is wrong
+                int64_t q = a / b, r = a % b;
+                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
+                *answer = integerOop(special == Special::Quotient ? q : r);
+                return true;
+            }
             default:
                 return false;
         }

@@ -150,6 +150,8 @@ Special specialOf(const std::string& selector) {
                      {">=", Special::GreaterEqual},
                      {"=", Special::Equal},
                      {"~=", Special::NotEqual},
+                     {"//", Special::Quotient},
+                     {"\\\\", Special::Remainder},
                      {"==", Special::Identical},
                      {"at:", Special::At},
                      {"at:put:", Special::AtPut},

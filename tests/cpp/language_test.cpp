@@ -334,3 +334,15 @@ TEST(Programs, ALogoutEndsAnExecutionStillRunning) {
     const jint next = loginTo("local");
     EXPECT_EQ(shown(next, "3 + 4"), "7");
 }
+
+// Between two polls the execution's objects are held: garbage collected at every slice takes
+// none of them.
+TEST(Programs, WhatALongExecutionHoldsSurvivesTheCollectionsBetweenItsSlices) {
+    const jint session = startSession({.preloadSize = 64});
+    zafStandInSettings()->collectEagerly = 1;
+    Outcome ran = run(session,
+                      "| a s | a := Array new: 2. a at: 1 put: 'kept' , '!'. s := 0. "
+                      "1 to: 300000 do: [:i | s := s + 1. i = 150000 ifTrue: [a at: 2 put: {i}]]. a printString");
+    zafStandInSettings()->collectEagerly = 0;
+    EXPECT_EQ(ran.shown, "('kept!' (150000))");
+}

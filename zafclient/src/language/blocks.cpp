@@ -3,8 +3,8 @@
 // that they can be kept in variables and collections, stored and read through the natives.
 // Their code is the session's own: the text that made them was compiled there, and another
 // session (or process) that reads one sees its slots but cannot run it.
+#include "objects/values.h"
 #include "process.h"
-#include "values.h"
 
 namespace zafdb {
 

@@ -3,8 +3,8 @@
 // once. Keys and elements are told apart by = (numbers by value, strings by their bytes,
 // anything else by identity); looking one up goes through the entries one by one.
 #include "methods.h"
-#include "object_args.h"
-#include "values.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

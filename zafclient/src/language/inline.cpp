@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "compiler.h"
-#include "references.h"
+#include "objects/references.h"
 
 namespace zafdb {
 

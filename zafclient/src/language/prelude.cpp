@@ -6,8 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "objects/values.h"
 #include "process.h"
-#include "values.h"
 
 namespace zafdb {
 

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "object_args.h"
-#include "values.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "code.h"
-#include "references.h"
+#include "objects/references.h"
 
 namespace zafdb {
 

@@ -2,8 +2,8 @@
 // two named slots, the string it writes into and the number of bytes written; it writes over
 // the string from its start and grows it, and contents answers a new string of what it wrote.
 #include "methods.h"
-#include "object_args.h"
-#include "values.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

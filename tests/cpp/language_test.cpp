@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -272,21 +273,29 @@ TEST(Programs, AFailureInsideABlockIsResumedWhereItStopped) {
     EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0), store::intOop(0));
 }
 
+// The processor time this thread has used: what a call did, however long a loaded machine
+// kept the thread waiting in it.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // A long execution holds no native call: its start and each poll run a slice of it, and another
 // session answers in between.
 TEST(Programs, ALongExecutionRunsASliceAtEachPollWhileAnotherSessionAnswers) {
-    using Clock = std::chrono::steady_clock;
     const jint first = startSession({.preloadSize = 64});
     const jint second = loginTo("local");
     jni()->PushLocalFrame(16);
     jobject exc = newException();
     jobject result = newReport();
-    const auto begun = Clock::now();
-    Clock::duration longest{};
+    std::chrono::nanoseconds longest{}, total{};
     auto timed = [&](auto call) {
-        const auto before = Clock::now();
+        const auto before = threadTime();
         const jint code = call();
-        longest = std::max(longest, Clock::now() - before);
+        const auto took = threadTime() - before;
+        longest = std::max(longest, took);
+        total += took;
         return code;
     };
     ASSERT_EQ(
@@ -299,11 +308,10 @@ TEST(Programs, ALongExecutionRunsASliceAtEachPollWhileAnotherSessionAnswers) {
             EXPECT_EQ(shown(second, "3 + 4"), "7");
         }
     }
-    const auto total = Clock::now() - begun;
     ASSERT_EQ(code, 0);
     EXPECT_EQ(longField(result, "valueLong"), 4000000);
     EXPECT_GT(polls, 10);
-    EXPECT_LT(longest * 4, total) << "one call ran a quarter of the whole execution";
+    EXPECT_LT(longest * 4, total) << "one call did a quarter of the whole execution's work";
     jni()->PopLocalFrame(nullptr);
 }
 

@@ -327,7 +327,9 @@ TEST(Programs, TheStepLimitEndsARunawayExecutionAndResumingGrantsAsManyAgain) {
     ASSERT_EQ(table().ZafPollError(&again), 1);
     EXPECT_EQ(again.number, 4043);
     EXPECT_EQ(again.context, static_cast<OopType>(ran.error.context));
-    EXPECT_EQ(std::stoll(shown(session, "n printString")), 2 * std::stoll(counted));
+    // The limit is counted in rounds of a few hundred steps, which slices may cut: about twice.
+    const long long once = std::stoll(counted);
+    EXPECT_NEAR(std::stoll(shown(session, "n printString")), 2 * once, once / 100 + 2);
     zafStandInSettings()->executionStepLimit = 0;
     EXPECT_EQ(shown(session, "3 + 4"), "7");
 }

@@ -63,10 +63,11 @@ inline Outcome run(jint session, const std::string& source) {
     jobject result = newReport();
     Outcome ran;
     jint code = executeStr(session, jstr(source.c_str()), exc);
-    // Polled until it is ready, however many polls answer "not ready" (1) first.
+    // Polled for as long as it answers "not ready": a commit waits for a lock at its polls.
     if (code == 0) {
-        while ((code = nbEnd(session, result, exc)) == 1) {
-        }
+        do {
+            code = nbEnd(session, result, exc);
+        } while (code == 1);
     }
     if (code < 0) {
         ran.error = readException(exc);

@@ -3,6 +3,7 @@
 // the session polls for it (after pollsUntilReady polls that answer "running"). Until then a
 // failed call's error is held, and ZafCheckErrors makes it pending early.
 #include <algorithm>
+#include <chrono>
 
 #include "compiler.h"
 #include "database.h"
@@ -33,6 +34,7 @@ void refreshRoots(Session& session) {
     for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
     if (exec.running) processReferences(*exec.running, &held);
     if (exec.active) processReferences(*exec.active, &held);
+    if (exec.waiting) processReferences(*exec.waiting, &held);
     for (OopType oop : exec.rooted) session.roots.erase(oop);
     exec.rooted.clear();
     for (OopType oop : held) {
@@ -75,26 +77,49 @@ Process failedBeforeRunning(ExecutionState& exec) {
     return processOf(exec, std::move(unit));
 }
 
-// Runs the call's process for a slice: when it ends or fails, its result or error is what the
-// call hands over; when its slice is over, it stays the call's active process for the next poll.
-void runSlice(Session& session, Process process) {
+// While an execution's process runs, what finds the file's lock held waits for it at the polls.
+class WaitingAtPolls {
+public:
+    explicit WaitingAtPolls(Session& session) : session_(session) { session_.waitsAtPolls = true; }
+    WaitingAtPolls(const WaitingAtPolls&) = delete;
+    WaitingAtPolls& operator=(const WaitingAtPolls&) = delete;
+    ~WaitingAtPolls() { session_.waitsAtPolls = false; }
+
+private:
+    Session& session_;
+};
+
+// True once the call has waited for another process's lock for the busy timeout, from the
+// first poll that found it held.
+bool waitedLongEnough(ExecutionState& exec) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!exec.lockWaitSince) exec.lockWaitSince = now;
+    return now - *exec.lockWaitSince >= std::chrono::milliseconds(busyTimeoutMs(db()));
+}
+
+// Runs the call's process from where it stands, for a slice: its result, its error held, or
+// the process kept to run again at the next poll (its slice over, or waiting for the file's
+// lock).
+void runCall(Session& session, Process process) {
     ExecutionState& exec = session.execution;
     OopType result = kNil;
     SendFailure failure{};
-    switch (runProcess(process, exec, true, &result, &failure)) {
-        case Run::Ended:
-            exec.result = result;
-            exec.active.reset();
-            break;
-        case Run::Failed:
-            exec.result = kNil;
-            exec.active.reset();
-            session.heldError = suspend(exec, std::move(process), failure);
-            break;
-        case Run::Paused:
-            exec.active = std::move(process);
-            break;
+    Run run = Run::Failed;
+    {
+        WaitingAtPolls waiting(session);
+        run = runProcess(process, exec, true, &result, &failure);
     }
+    if (run == Run::Waiting && waitedLongEnough(exec)) {
+        stepPastWait(process);
+        failure.detail += "; abort to go on";
+        run = Run::Failed;
+    }
+    if (run != Run::Waiting) exec.lockWaitSince.reset();
+    exec.result = run == Run::Ended ? result : kNil;
+    if (run == Run::Waiting) exec.waiting = std::move(process);
+    if (run == Run::Paused) exec.active = std::move(process);
+    if (run == Run::Failed) session.heldError = suspend(exec, std::move(process), failure);
     refreshRoots(session);
     collectNow(session);
 }
@@ -105,10 +130,12 @@ void startCall(Session& session, Process process, const SendFailure* earlyFailur
     // still running.
     session.heldError.reset();
     exec.active.reset();
+    exec.waiting.reset();
+    exec.lockWaitSince.reset();
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
     exec.stepsLeft = db().settings.executionStepLimit;
-    if (!earlyFailure) return runSlice(session, std::move(process));
+    if (!earlyFailure) return runCall(session, std::move(process));
     exec.result = kNil;
     session.heldError = suspend(exec, std::move(process), *earlyFailure);
     refreshRoots(session);
@@ -194,13 +221,15 @@ int opPollResult(OopType** result) {
     if (!session) return kNothingInProgress;
     ExecutionState& exec = session->execution;
     if (!exec.callInProgress) return kNothingInProgress;
-    // A long execution runs a slice at each poll, until it ends.
-    if (exec.active) {
-        Process process = std::move(*exec.active);
+    // A long execution runs a slice at each poll, and one waiting for the file's lock tries it
+    // again, until it ends.
+    if (exec.active || exec.waiting) {
+        Process process = std::move(exec.active ? *exec.active : *exec.waiting);
         exec.active.reset();
-        runSlice(*session, std::move(process));
+        exec.waiting.reset();
+        runCall(*session, std::move(process));
     }
-    if (exec.active) return kStillRunning;
+    if (exec.active || exec.waiting) return kStillRunning;
     if (exec.pollsLeft > 0) {
         --exec.pollsLeft;
         return kStillRunning;
@@ -233,7 +262,8 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     if (process.resumeWithValue) process.stack.push_back(replacement);
     OopType result = kNil;
     SendFailure failure{};
-    // A resume answers the result itself: the process runs to its end (or its step limit) here.
+    // A resume answers the result itself: the process runs to its end (or its step limit) here,
+    // and a lock held meanwhile is not waited for.
     exec.stepsLeft = db().settings.executionStepLimit;
     bool finished = runProcess(process, exec, false, &result, &failure) == Run::Ended;
     exec.resumeResult = finished ? result : kNil;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "committed/committed.h"
 #include "objects/object_args.h"
 #include "objects/values.h"
 
@@ -142,8 +143,8 @@ struct Interpreter {
         f.receiver = receiver;
         f.id = ++exec.frames;
         f.home = home ? home : f.id;
+        f.context = scope.contextSize ? newContext(scope, outer) : outer;  // before the stack changes
         st().resize(argsAt + static_cast<size_t>(scope.numLocals), kNil);
-        f.context = scope.contextSize ? newContext(scope, outer) : outer;
         if (scope.contextSize) {
             Object* ctx = writable(f.context);
             for (const auto& [arg, slot] : scope.capturedArgs) ctx->oops[slot] = st()[argsAt + arg];
@@ -180,7 +181,14 @@ struct Interpreter {
         }
         st().pop_back();
         st().insert(st().end(), elements->oops.begin(), elements->oops.end());
-        return callBlock(block, static_cast<int32_t>(elements->oops.size()));
+        try {
+            return callBlock(block, static_cast<int32_t>(elements->oops.size()));
+        } catch (const StoreWait&) {
+            // Waiting to be sent again: the stack as the send found it.
+            st().resize(st().size() - elements->oops.size());
+            st().push_back(array);
+            throw;
+        }
     }
 
     // The answer of a send to two small integers; false when the selector is none of these.
@@ -340,18 +348,22 @@ struct Interpreter {
         }
         if (const Method* method = in.cachedMethod)
             return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
+        // The stack stays as it was until the send is done: one that waits for the file's lock
+        // (a StoreWait) is sent again as it was.
         args.assign(st().begin() + static_cast<std::ptrdiff_t>(receiverAt) + 1, st().end());
-        st().resize(receiverAt);
         OopType answer = kNil;
-        if (!sendMessage(receiver, in.text, args, &answer, failure)) return false;
+        const bool sent = sendMessage(receiver, in.text, args, &answer, failure);
+        st().resize(receiverAt);
+        if (!sent) return false;
         st().push_back(answer);
         return true;
     }
 
     void makeArray(int32_t count) {
         std::vector<OopType> elements(st().end() - count, st().end());
+        const OopType array = newArray(elements);
         st().resize(st().size() - static_cast<size_t>(count));
-        st().push_back(newArray(elements));
+        st().push_back(array);
     }
 
     // Ends the frame on top with value; true when it was the process's last.
@@ -444,8 +456,19 @@ struct Interpreter {
     }
 
     bool toDoStep(const Instruction& in) {
-        st().pop_back();
         OopType& counter = st()[frame().base + in.var.index];
+        const OopType before = counter;
+        try {
+            return stepCounter(in, counter);
+        } catch (const StoreWait&) {
+            counter = before;
+            throw;
+        }
+    }
+
+    // Pops the body's value and steps the counter (a new LargeInteger or Float past the small
+    // integers may have to wait for the file's lock: the body's value is popped only after).
+    bool stepCounter(const Instruction& in, OopType& counter) {
         int64_t value;
         double real;
         if (isSmallInt(counter)) {
@@ -453,7 +476,7 @@ struct Interpreter {
         } else if (integerValue(counter, &value)) {
             int64_t next;
             if (__builtin_add_overflow(value, in.integer, &next)) {
-                st().pop_back();
+                st().resize(st().size() - 2);
                 frame().pc = in.alt;
                 return fail(ErrorCode::kIntegerOverflow, std::to_string(value) + " + " + std::to_string(in.integer));
             }
@@ -461,6 +484,7 @@ struct Interpreter {
         } else if (floatValue(counter, &real)) {
             counter = newFloat(real + static_cast<double>(in.integer));
         }
+        st().pop_back();
         frame().pc = in.target;
         return true;
     }
@@ -586,14 +610,32 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
                 return Run::Paused;
             }
         }
-        if (!run.step(&ended)) {
+        try {
+            if (!run.step(&ended)) {
+                exec.running = nullptr;
+                return Run::Failed;
+            }
+        } catch (const StoreWait& wait) {
+            // The instruction that waits runs again, as it was, at the next poll.
+            --p.frames.back().pc;
+            *failure = {wait.failure.code, wait.failure.detail, {}};
             exec.running = nullptr;
-            return Run::Failed;
+            return Run::Waiting;
         }
     }
     exec.running = nullptr;
     *result = p.stack.empty() ? kNil : p.stack.back();
     return Run::Ended;
+}
+
+void stepPastWait(Process& p) {
+    Frame& f = p.frames.back();
+    const Instruction& instruction = f.unit->code[f.pc++];
+    size_t operands = 0;
+    if (instruction.op == Op::Send) operands = static_cast<size_t>(instruction.count) + 1;
+    if (instruction.op == Op::MakeArray) operands = static_cast<size_t>(instruction.count);
+    if (instruction.op == Op::ToDoStep) operands = 2;  // the body's value and the loop's answer
+    p.stack.resize(p.stack.size() - operands);
 }
 
 void processReferences(const Process& p, std::vector<OopType>* out) {

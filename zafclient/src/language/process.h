@@ -23,12 +23,22 @@ Process processOf(ExecutionState& exec, std::shared_ptr<const Unit> unit);
 // that runs one stays well under a millisecond.
 constexpr int64_t kSliceMicroseconds = 500;
 
-enum class Run { Ended, Failed, Paused };
+enum class Run {
+    Ended,    // *result holds what it answers
+    Failed,   // *failure says why; p stands right after the instruction that failed
+    Paused,   // its slice is over; p stands at its next instruction
+    Waiting,  // another process holds the file's lock: p stands at the instruction that waits,
+              // *failure says what it is once the wait is given up
+};
 
 // Runs p from where it stands: to its end (Ended, *result), to a failed send or variable
 // (Failed, *failure; p then stands right after it), or, when sliced, until its slice is over
 // (Paused). Past the session's steps left (when the step limit is set) it fails with kStepLimit.
 Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, SendFailure* failure);
+
+// Gives up the instruction p waits at as one that failed: p then stands right after it, its
+// operands taken from the stack.
+void stepPastWait(Process& p);
 
 // Every reference the process holds, for the session's roots.
 void processReferences(const Process& p, std::vector<OopType>* out);

@@ -108,6 +108,9 @@ Outcome systemMethod(const Message& m) {
         return m.answer(kTrue);
     }
     SessionCommit commit = commitSession(session);
+    // Another process holds the file's lock: an execution tries again at its next poll.
+    if (commit.failure && commit.failure->code == ErrorCode::kFileBusy && session.waitsAtPolls)
+        throw StoreWait{*commit.failure};
     if (commit.committed) return m.answer(kTrue);
     if (commit.failure) return m.fail(commit.failure->code, commit.failure->detail + "; abort to go on");
     *m.failure = conflictFailure(commit.conflicts);

@@ -176,6 +176,29 @@ class ClientContentsTest extends OneSessionTest {
     }
 
     @Test
+    void aCopyKeepsWhatTheClientHoldsAndGivesUpWhatItRead() {
+        ObjectRef held = session.executeForObject("Array new: 7");
+        ObjectRef from = session.executeForObject("{nil. Array new: 4}");
+        long onlyInFrom = elementOops(from, 2)[1];
+        session.putElements(from, 1, List.of(held));
+        ObjectRef to = session.executeForObject("Array new: 2");
+        assertEquals(2, session.copyElements(from, 1, 2, to, 1));
+        session.putElements(from, 1, List.of(Value.NIL, Value.NIL));
+        session.putElements(to, 1, List.of(Value.NIL, Value.NIL));
+        ClientDatabase.collectGarbage(session);
+        assertEquals(List.of(true, false), Stream.of(held.oop(), onlyInFrom).map(ClientContentsTest::exists).toList());
+    }
+
+    @Test
+    void releasingMoreThanOneCallTakesGivesUpEach() {
+        List<ObjectRef> refs = IntStream.range(0, 2 * REFERENCES + 1)
+                .mapToObj(i -> session.executeForObject("Array new: " + (i + 1))).toList();
+        session.release(refs);
+        ClientDatabase.collectGarbage(session);
+        assertEquals(List.of(), refs.stream().map(ObjectRef::oop).filter(ClientContentsTest::exists).toList());
+    }
+
+    @Test
     void elementsReadAsValuesAreNotKeptForTheClient() {
         int count = 2 * REFERENCES + 1;
         // New strings that only the array holds.

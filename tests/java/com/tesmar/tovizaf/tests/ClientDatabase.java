@@ -4,6 +4,7 @@ import com.tesmar.tovizaf.client.Database;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Settings;
+import java.nio.file.Path;
 import java.util.Collections;
 
 /**
@@ -28,6 +29,11 @@ final class ClientDatabase {
 
     static Session login() {
         return database().login(LOGIN);
+    }
+
+    /** A session on the database file at a path, with the default account. */
+    static Session login(Path file) {
+        return database().login(Login.of(file.toString(), "zafuser", "zafpass"));
     }
 
     /**

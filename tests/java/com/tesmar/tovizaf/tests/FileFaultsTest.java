@@ -189,9 +189,9 @@ class FileFaultsTest {
                         "error 4060: database file cannot be opened: PATH: unable to open database file"),
                 new Refused("a file of a newer format", path -> {
                     assertEquals(List.of("committed"), FileProcess.run(path, "commit"));
-                    sqlite(path, "PRAGMA user_version = 2;");
+                    sqlite(path, "PRAGMA user_version = 3;");
                 }, FILE_NEWER_FORMAT,
-                        "error 4062: database file of a newer format: PATH: format 2, this library reads format 1 and older"));
+                        "error 4062: database file of a newer format: PATH: format 3, this library reads format 2 and older"));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -352,7 +352,7 @@ class FileFaultsTest {
     }
 
     // Another program writing a SQLite file: Python's own SQLite module.
-    private static void sqlite(Path file, String sql) {
+    static void sqlite(Path file, String sql) {
         Outcome done = tool("python3", "-c", "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
                 + "c.executescript(sys.argv[2])\nc.commit()\nc.close()", file.toString(), sql);
         assertTrue(done.ok(), done.output());

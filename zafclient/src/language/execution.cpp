@@ -153,6 +153,15 @@ void startSource(Session& session, const std::string& source) {
     startCall(session, processOf(session.execution, std::move(unit)), nullptr);
 }
 
+// A string's text executed with values bound to names: stack holds the string and the pairs.
+void startBound(Session& session, const std::vector<OopType>& stack, int32_t count) {
+    auto unit = std::make_shared<Unit>();
+    SendFailure failure{};
+    if (!compileBound(stack[0], stack.data() + 1, count, unit.get(), &failure))
+        return startCall(session, failedBeforeRunning(session.execution), &failure);
+    startCall(session, processOf(session.execution, std::move(unit)), nullptr);
+}
+
 }  // namespace
 
 void collectWhileRunning(const Process&) {
@@ -213,6 +222,7 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
             return startCall(*session, failedBeforeRunning(session->execution), &failure);
         }
     }
+    if (isBoundExecution(selector)) return startBound(*session, process.stack, count);
     startCall(*session, std::move(process), nullptr);
 }
 

@@ -646,6 +646,12 @@ void processReferences(const Process& p, std::vector<OopType>* out) {
         out->push_back(f.receiver);
         out->push_back(f.context);
     }
+    // Values bound to names live in the code itself.
+    if (p.unit) {
+        for (const Instruction& instruction : p.unit->code) {
+            if (instruction.op == Op::PushOop) out->push_back(instruction.oop);
+        }
+    }
 }
 
 }  // namespace zafdb

@@ -59,6 +59,15 @@ const Method* preludeMethod(OopType cls, const std::string& selector);
 // Collects garbage during a long run, the running process among the roots (execution.cpp).
 void collectWhileRunning(const Process& p);
 
+// Whether a selector asks for an execution with values bound to names (bound.cpp): the pair
+// #executeNamed:value: once per name.
+bool isBoundExecution(const std::string& selector);
+
+// The code of source's text with the names and values of args (count of them, in pairs)
+// bound; false with *failure when source is no string, a name is wrong, or the text does not
+// compile.
+bool compileBound(OopType source, const OopType* args, int32_t count, Unit* unit, SendFailure* failure);
+
 }  // namespace zafdb
 
 #endif  // ZAFCLIENT_LANGUAGE_PROCESS_H

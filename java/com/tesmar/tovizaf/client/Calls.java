@@ -7,6 +7,7 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
@@ -52,7 +53,7 @@ final class Calls {
         Objects.requireNonNull(completion, "executor");
         CompletableFuture<Value> future = new CompletableFuture<>();
         Wait wait = timeout == null ? Wait.untilGivenUp(future::isDone) : Wait.within(timeout, future::isDone);
-        holder.engine().asyncCalls().execute(() -> {
+        Runnable running = () -> {
             Value value;
             try {
                 value = run(holder, wait, Decoding.VALUES, call);
@@ -63,7 +64,13 @@ final class Calls {
             handOver(completion, () -> {
                 if (!future.complete(value)) releaseQuietly(holder, value);
             });
-        });
+        };
+        try {
+            holder.engine().asyncCalls().execute(running);
+        } catch (RejectedExecutionException e) {
+            future.completeExceptionally(new DatabaseClosedException("session " + holder.engine().session()
+                    + " is closed: its database was closed"));
+        }
         return future;
     }
 
@@ -89,6 +96,14 @@ final class Calls {
     static Call source(String source) {
         Objects.requireNonNull(source, "source");
         return (engine, temporaries, wait) -> engine.requests().source(source);
+    }
+
+    /** Source text with values bound to names; without names, the plain execution of it. */
+    static Call bound(Engine engine, String source, Map<String, ? extends Value> bindings) {
+        Objects.requireNonNull(source, "source");
+        List<Value> args = BoundNames.arguments(bindings);
+        if (args.isEmpty()) return source(source);
+        return send(engine, Value.of(source), BoundNames.selector(args.size() / 2), args);
     }
 
     static Call sourceObject(Value source) {

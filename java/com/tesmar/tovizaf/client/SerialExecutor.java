@@ -25,7 +25,16 @@ final class SerialExecutor implements Executor {
             if (draining) return;
             draining = true;
         }
-        pool.execute(this::drain);
+        try {
+            pool.execute(this::drain);
+        } catch (RuntimeException e) {
+            // A pool shut down (its database closed) runs nothing more: the queue is dropped.
+            synchronized (this) {
+                tasks.clear();
+                draining = false;
+            }
+            throw e;
+        }
     }
 
     private void drain() {

@@ -30,9 +30,14 @@ final class ResultPrinter {
     // A symbol that reads back as written after '#': a name, keywords, or a binary selector.
     private static final Pattern PLAIN_SYMBOL = Pattern.compile("[A-Za-z_][A-Za-z0-9_]*|([A-Za-z_][A-Za-z0-9_]*:)+|[-+*/\\\\<>=~,@%|&?!]+");
     private static final String CLASS_CLASS = "Class";
-    // Objects whose elements are no list of their indexed part (a dictionary's are pairs, an
-    // interval's are computed) or that have no elements but a text: the language prints them.
-    private static final Set<String> PRINTED_BY_THE_LANGUAGE = Set.of("Block", "Interval", "Dictionary", "SymbolDictionary");
+    // Objects whose elements are computed (an interval's) or that have none but a text (a
+    // block): the language prints them.
+    private static final Set<String> PRINTED_BY_THE_LANGUAGE = Set.of("Block", "Interval");
+    // Globals' class: its indexed part holds each name and its value, one after the other.
+    private static final String DICTIONARY_CLASS = "SymbolDictionary";
+    private static final int DICTIONARY_ENTRY = 2;
+    // The language's dictionaries hold their entries as Globals does.
+    private static final String ANY_DICTIONARY_CLASS = "Dictionary";
 
     private final Session session;
     private final Map<Long, String> classNames = new HashMap<>();
@@ -83,6 +88,7 @@ final class ResultPrinter {
         if (withElements && PRINTED_BY_THE_LANGUAGE.contains(name)) return languagePrintString(r);
         if (!r.collection()) return Texts.withArticle(name);
         if (r.indexedSize() == 0) return "an empty " + name;
+        if (name.equals(DICTIONARY_CLASS) || name.equals(ANY_DICTIONARY_CLASS)) return dictionary(r, name, withElements);
         StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(r.indexedSize());
         if (!withElements || r.format() == ObjectFormat.BYTES) return text.toString();
         List<Value> first = session.elements(r, 1, (int) Math.min(r.indexedSize(), ELEMENTS_SHOWN));
@@ -102,6 +108,25 @@ final class ResultPrinter {
     private String languagePrintString(ObjectRef r) {
         Value text = session.perform(r, "printString");
         return text instanceof StringValue s ? Texts.escaped(s.text()) : print(text);
+    }
+
+    // A dictionary by its names: "a SymbolDictionary of 2: #x -> 3, #y -> 'a'".
+    private String dictionary(ObjectRef r, String name, boolean withElements) {
+        long names = r.indexedSize() / DICTIONARY_ENTRY;
+        StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(names);
+        if (!withElements) return text.toString();
+        int shown = (int) Math.min(names, ELEMENTS_SHOWN);
+        List<Value> entries = session.elements(r, 1, shown * DICTIONARY_ENTRY);
+        try {
+            text.append(':');
+            for (int i = 0; i + 1 < entries.size(); i += DICTIONARY_ENTRY) {
+                text.append(i == 0 ? " " : ", ").append(element(entries.get(i))).append(" -> ")
+                        .append(element(entries.get(i + 1)));
+            }
+            return more(text, names - shown).toString();
+        } finally {
+            session.release(entries);
+        }
     }
 
     // An element: a collection inside a collection in parentheses, without its own elements.

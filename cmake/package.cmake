@@ -73,6 +73,8 @@ else()
     else()
         message(WARNING "tovizaf.jar is built without the linux-x86 natives: ${CMAKE_CXX_COMPILER} cannot build "
                         "and link -m32 (Debian: g++-multilib)")
+        # Checked again at the next configure: g++-multilib may be installed by then.
+        unset(TOVIZAF_M32_WORKS CACHE)
     endif()
 
     # The compilers cmake/toolchain-mingw-i686.cmake names.

@@ -58,24 +58,42 @@ endif()
 # bridge and client library they need. Each runs on both and the outputs must agree line by
 # line; the natives' run includes the bridge's debug trace.
 # (Not in the trees that build the two libraries only, for the jar of another build.)
+# TOVIZAF_HOST_TREE names a configured Linux tree of this project that builds them instead
+# (scripts/test.sh passes the linux-64 leg's build/, which has just built them): the nested tree
+# would compile the client library and the bridge for Linux once more.
+set(TOVIZAF_HOST_TREE "" CACHE PATH "A Linux tree of this project that builds the step programs (empty: a nested tree)")
 if(NOT TOVIZAF_LIBRARIES_ONLY)
     include(tests/windows/steps.cmake)
-    include(ExternalProject)
-    set(tovizaf_host_dir "${CMAKE_BINARY_DIR}/host-linux")
-    tovizaf_nested_build_command(tovizaf_host_build tovizaf_client_steps tovizaf_native_steps)
-    # The build machine's own compilers: this tree's toolchain file is not passed on. The jar of
-    # that tree is not built, so it needs no natives of other platforms.
-    ExternalProject_Add(tovizaf_host_steps
-        SOURCE_DIR "${CMAKE_SOURCE_DIR}"
-        BINARY_DIR "${tovizaf_host_dir}"
-        PREFIX "${tovizaf_host_dir}/external"
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}"
-                   -DTOVIZAF_JAR_OTHER_PLATFORMS=OFF
-        BUILD_COMMAND ${tovizaf_host_build}
-        BUILD_ALWAYS ON
-        USES_TERMINAL_BUILD ON
-        INSTALL_COMMAND ""
-        BUILD_BYPRODUCTS "${tovizaf_host_dir}/bin/tovizaf_client_steps" "${tovizaf_host_dir}/bin/tovizaf_native_steps")
+    set(tovizaf_host_steps_programs tovizaf_client_steps tovizaf_native_steps)
+    if(TOVIZAF_HOST_TREE)
+        set(tovizaf_host_dir "${TOVIZAF_HOST_TREE}")
+        set(tovizaf_host_jobs "")
+        if(TOVIZAF_JOBS_LIMIT)
+            set(tovizaf_host_jobs -j ${TOVIZAF_JOBS_LIMIT})
+        endif()
+        # Built there on every build of this tree, so that they are never older than the sources.
+        add_custom_target(tovizaf_host_steps
+            COMMAND ${CMAKE_COMMAND} --build "${tovizaf_host_dir}" --target ${tovizaf_host_steps_programs} ${tovizaf_host_jobs}
+            BYPRODUCTS "${tovizaf_host_dir}/bin/tovizaf_client_steps" "${tovizaf_host_dir}/bin/tovizaf_native_steps"
+            USES_TERMINAL)
+    else()
+        include(ExternalProject)
+        set(tovizaf_host_dir "${CMAKE_BINARY_DIR}/host-linux")
+        tovizaf_nested_build_command(tovizaf_host_build ${tovizaf_host_steps_programs})
+        # The build machine's own compilers: this tree's toolchain file is not passed on. The jar
+        # of that tree is not built, so it needs no natives of other platforms.
+        ExternalProject_Add(tovizaf_host_steps
+            SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+            BINARY_DIR "${tovizaf_host_dir}"
+            PREFIX "${tovizaf_host_dir}/external"
+            CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}"
+                       -DTOVIZAF_JAR_OTHER_PLATFORMS=OFF
+            BUILD_COMMAND ${tovizaf_host_build}
+            BUILD_ALWAYS ON
+            USES_TERMINAL_BUILD ON
+            INSTALL_COMMAND ""
+            BUILD_BYPRODUCTS "${tovizaf_host_dir}/bin/tovizaf_client_steps" "${tovizaf_host_dir}/bin/tovizaf_native_steps")
+    endif()
     add_custom_target(tovizaf_steps ALL DEPENDS tovizaf_host_steps tovizaf_client_steps tovizaf_native_steps)
     if(TOVIZAF_WINE)
         set(tovizaf_compare bash "${CMAKE_SOURCE_DIR}/tests/scripts/compare-steps.sh")

@@ -14,25 +14,13 @@ constexpr OopType DOUBLE_CLASS_OOP = 1521;
 constexpr OopType DBSTRING_CLASS_OOP = 1553;
 constexpr OopType CALENDAR_CLASS_OOP = 1857;
 
-// ToviZafReport.objType
-// OBJ_NO_OOP (-1, bridge.h): from Java, the value fields carry the value
-constexpr jbyte OBJ_POINTERS = 0;
-constexpr jbyte OBJ_BYTES = 1;
-constexpr jbyte OBJ_FORMAT2 = 2;
-constexpr jbyte OBJ_SPECIAL = 3;  // an immediate
+// ToviZafReport.objType: OBJ_SPECIAL is an immediate; OBJ_NO_OOP (-1, bridge.h), from Java,
+// says that the value fields carry the value.
+constexpr jbyte OBJ_POINTERS = 0, OBJ_BYTES = 1, OBJ_FORMAT2 = 2, OBJ_SPECIAL = 3;
 
 // ToviZafReport.valueType
-constexpr jbyte VT_NONE = -1;
-constexpr jbyte VT_NIL = 0;
-constexpr jbyte VT_BOOLEAN = 1;
-constexpr jbyte VT_CHARACTER = 2;
-constexpr jbyte VT_INTEGER = 3;
-constexpr jbyte VT_DOUBLE = 4;
-constexpr jbyte VT_BYTES = 5;
-constexpr jbyte VT_OOPS = 6;
-constexpr jbyte VT_STRING = 7;
-constexpr jbyte VT_DBSTRING = 8;
-constexpr jbyte VT_CALENDAR = 9;
+constexpr jbyte VT_NONE = -1, VT_NIL = 0, VT_BOOLEAN = 1, VT_CHARACTER = 2, VT_INTEGER = 3, VT_DOUBLE = 4, VT_BYTES = 5,
+                VT_OOPS = 6, VT_STRING = 7, VT_DBSTRING = 8, VT_CALENDAR = 9;
 
 // Tags of immediate references.
 constexpr OopType TAG_MASK = 0x1F;

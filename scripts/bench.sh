@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}  # for a new tree; a configured one keeps its own
-bash "$root/scripts/setup.sh" >&2
+bash "$root/scripts/setup.sh" all >&2
 if [ "${TOVIZAF_M32:-0}" = 1 ]; then
     build=${TOVIZAF_BUILD_DIR:-$root/build-m32}
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIZAF_M32=ON >/dev/null

@@ -13,20 +13,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The configure step reads it too: it limits the nested trees and the tests (CMakeLists.txt).
 export TOVIZAF_JOBS=${TOVIZAF_JOBS:-$(nproc)}
 jobs=$TOVIZAF_JOBS
-bash "$root/scripts/setup.sh" || { echo "FAIL: could not install the packages the legs need"; exit 1; }
+bash "$root/scripts/setup.sh" all || { echo "FAIL: could not install the packages the legs need"; exit 1; }
 cd "$root" || exit 1
 
 passed=0
 failed=0
+# run_leg NAME BUILD-TREE [CONFIGURE-ARGUMENTS...]
 run_leg() {
     local name=$1 build=$2
+    shift 2
     echo "=== leg $name"
     # The presets build with Ninja: a tree another generator made is started afresh.
     if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
         echo "$build was made by another generator than Ninja: building it afresh"
         rm -rf "$build"
     fi
-    if cmake --preset "$name" >"$build.configure.log" 2>&1 \
+    if cmake --preset "$name" "$@" >"$build.configure.log" 2>&1 \
         && cmake --build --preset "$name" -j "$jobs" >"$build.build.log" 2>&1 \
         && ctest --preset "$name" -j "$jobs"; then
         passed=$((passed + 1))
@@ -38,7 +40,12 @@ run_leg() {
 }
 
 run_leg linux-64 "$root/build"
-run_leg windows "$root/build-windows"
+# The windows leg compares its programs' runs under wine with the same programs built for
+# Linux: the linux-64 tree's when it built them (the windows build brings them up to date
+# there), else those of a nested tree of its own.
+host_tree=
+[ -f "$root/build/bin/tovizaf_native_steps" ] && host_tree=$root/build
+run_leg windows "$root/build-windows" "-DTOVIZAF_HOST_TREE=$host_tree"
 run_leg linux-32 "$root/build-m32"
 run_leg sanitizers "$root/build-asan"
 

@@ -19,9 +19,9 @@ import tempfile
 
 COMMAND = "    $ bash scripts/main.sh "
 ON_STDERR = re.compile(r"\s+\(on standard error\)$")
-# A loaded machine (the tests run one per processor) may take more than a second to log in;
-# the notice that says so is no part of the examples.
-LOGIN_NOTICE = re.compile(r"^\(still waiting for the login: [0-9]+ s\)\n", re.M)
+# A loaded machine may take more than a second to log in or to answer; the notice that says so
+# is no part of the examples.
+WAIT_NOTICE = re.compile(r"^\(still waiting for the (login|result): [0-9]+ s\)\n", re.M)
 
 
 def example(readme):
@@ -62,7 +62,7 @@ def file_sessions(page):
 
 def run(command, given=b"", **streams):
     done = subprocess.run(command, input=given, timeout=300, **streams)
-    text = [LOGIN_NOTICE.sub("", stream.decode("utf-8")) if stream is not None else ""
+    text = [WAIT_NOTICE.sub("", stream.decode("utf-8")) if stream is not None else ""
             for stream in (done.stdout, done.stderr)]
     return done.returncode, text[0], text[1]
 

@@ -23,11 +23,12 @@ check() {
     if ! diff -u <(printf '%s' "$expected_out") "$work/out" >"$work/diff"; then
         echo "FAIL $name: standard output"; cat "$work/diff"; failures=$((failures + 1))
     fi
-    # A loaded machine (the tests run one per processor) may take more than a second to log in:
-    # that notice counts only where it is expected.
+    # A loaded machine may take more than a second to log in or to answer: a notice of a wait
+    # counts only where one is expected, and there only the first (1 s; 6 s, 11 s, ... follow
+    # only on a slow machine).
     case $expected_err in
-        *"(still waiting for the login: "*) ;;
-        *) sed -i -E '/^\(still waiting for the login: [0-9]+ s\)$/d' "$work/err" ;;
+        *"(still waiting for "*) sed -i -E '/^\(still waiting for the (login|result): ([2-9]|[0-9]{2,}) s\)$/d' "$work/err" ;;
+        *) sed -i -E '/^\(still waiting for the (login|result): [0-9]+ s\)$/d' "$work/err" ;;
     esac
     if ! diff -u <(printf '%s' "$expected_err") "$work/err" >"$work/diff"; then
         echo "FAIL $name: standard error"; cat "$work/diff"; failures=$((failures + 1))
@@ -232,8 +233,9 @@ false
 # The usage text (--help, and :help in a session) names each command with its description in
 # one column: the column where each line's description starts, after two blanks or more.
 printf ':help\n' >"$work/in"
+# The session logs in first, which a loaded machine may say it still waits for.
 "${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell \
-    <"$work/in" >"$work/help" 2>&1
+    <"$work/in" 2>&1 | sed -E '/^\(still waiting for the login: [0-9]+ s\)$/d' >"$work/help"
 "${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell --help \
     <"$work/in" >"$work/usage" 2>&1
 columns=$(grep '^  :' "$work/usage" | awk '{ match($0, /[^ ]  +[^ ]/); print RSTART + RLENGTH - 1 }' | sort -u)

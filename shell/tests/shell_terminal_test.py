@@ -84,6 +84,21 @@ def example_sessions():
     return sessions
 
 
+WAIT_NOTICE = re.compile(r"^\(still waiting for the (login|result): ([0-9]+) s[;)]")
+
+
+def without_notices(lines, but_the_first=False):
+    """The lines without the notices of a wait (a slow login or result on a loaded machine);
+    but_the_first keeps each wait's first notice (1 s), where a case expects it, and drops only
+    the later ones (6 s, 11 s, ...), which come when the machine is slower than the case."""
+    kept = []
+    for line in lines:
+        waiting = WAIT_NOTICE.match(line)
+        if not waiting or (but_the_first and waiting.group(2) == "1"):
+            kept.append(line)
+    return kept
+
+
 def piped(lines, extra_env=None):
     """What the shell prints, both streams in the order they came, given lines on a pipe."""
     done = subprocess.run(Pages.command, input="".join(line + "\n" for line in lines).encode("utf-8"),
@@ -136,10 +151,11 @@ class Terminal:
 
     def printed(self, what, echoed=True):
         """The lines the shell printed up to its next prompt, without the terminal's mode
-        switches and (when echoed) the typed line's echo."""
+        switches, (when echoed) the typed line's echo, and the notices of a wait, which a
+        loaded machine may add anywhere (the notices' own cases look for them with expect)."""
         came = ESCAPES.sub(b"", self.expect(PROMPT, what))
         lines = [line.rstrip(b"\r") for line in came.split(b"\r\n")]
-        return [line.decode("utf-8", "replace") for line in lines[1 if echoed else 0:-1]]
+        return without_notices([line.decode("utf-8", "replace") for line in lines[1 if echoed else 0:-1]])
 
     def result_of(self, line):
         """Types a line and answers what the shell printed for it."""
@@ -296,8 +312,7 @@ def check_wait_interrupted(shell, home):
     t.send(CTRL_C)
     cancelled = notice("Ctrl-C while a result is awaited").replace("LINE", "n := 3 + 4")
     expect_printed(t.printed("Ctrl-C in the wait", echoed=False), ["^C" + cancelled], "the cancel")
-    got = [line for line in t.result_of(b"n * 10") if not line.startswith("(still waiting")]
-    expect_printed(got, ["70"], "the statement after the cancel")
+    expect_printed(t.result_of(b"n * 10"), ["70"], "the statement after the cancel")
     t.type_line(b"quit")
     status = t.wait_exit("quit")
     if status != 0:
@@ -325,13 +340,13 @@ def check_piped_notices(shell, home):
     status, printed = piped(["3 + 4"], {"ZAF_STANDIN_POLLS_UNTIL_READY": "300"})
     expected = [notice("the login not done after a second, from a pipe"),
                 notice("a result not ready after a second, from a pipe"), "7"]
+    printed = without_notices(printed, but_the_first=True)
     if status != 0 or printed != expected:
         raise Failure("3 + 4 from a pipe, 300 polls a result: status %d, printed %r, expected 0 and %r"
                       % (status, printed, expected))
     return b""
 
 
-LOGIN_NOTICE_LINE = re.compile(r"^\(still waiting for the login: [0-9]+ s")
 
 
 def check_examples_typed(shell, home):
@@ -358,9 +373,10 @@ def check_examples_typed(shell, home):
         got_status = t.wait_exit("end of " + what)
         rest = ESCAPES.sub(b"", t.seen[t.unread:]).decode("utf-8", "replace")
         got += [line.rstrip("\r") for line in rest.split("\n") if line.strip()]
-        # A login slower than a second (a loaded machine) adds its notice: not what is compared.
-        expected = [line for line in expected if not LOGIN_NOTICE_LINE.match(line)]
-        got = [line for line in got if not LOGIN_NOTICE_LINE.match(line)]
+        # A login or a result slower than a second (a loaded machine) adds its notice: not what
+        # is compared.
+        expected = without_notices(expected)
+        got = without_notices(got)
         if got != expected or got_status != status:
             raise Failure("%s: on the terminal %r (status %d), from a pipe %r (status %d)"
                           % (what, got, got_status, expected, status))

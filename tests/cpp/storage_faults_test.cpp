@@ -216,7 +216,9 @@ TEST(StorageDiskFull, TheCommitFailsAndTheFileStaysReadableAndUsable) {
     }
 }
 
-// Increments the counter count times, retrying each on a conflict; 0 when all succeeded.
+// Increments the counter count times, retrying each on a conflict, and on a lock the other
+// process held past the busy timeout (its commit descheduled on a loaded machine); 0 when all
+// succeeded.
 int incrementing(const std::string& path, OopType counter, int count) {
     FileHandle file;
     if (!openAt(path, file).ok()) return 10;
@@ -224,7 +226,7 @@ int incrementing(const std::string& path, OopType counter, int count) {
         const Status status = incrementOnce(*file, counter);
         if (status.ok()) {
             ++done;
-        } else if (status.code != zafdb::ErrorCode::kFileConflict) {
+        } else if (status.code != zafdb::ErrorCode::kFileConflict && status.code != zafdb::ErrorCode::kFileBusy) {
             std::fprintf(stderr, "increment: %s\n", shown(status).c_str());
             return 11;
         }

@@ -47,8 +47,10 @@ done
 for page in index.html com/tesmar/tovizaf/ToviZafInterface.html com/tesmar/tovizaf/client/Database.html; do
     [ -s "$prefix/$javadoc/$page" ] || fail "no $javadoc/$page"
 done
-out=$(echo "3 + 4" | "$prefix/bin/tovizaf-shell" 2>&1)
-[ "$out" = 7 ] || fail "the installed shell answered 3 + 4 with [$out]"
+# Standard error apart: on a loaded machine the shell may say that it still waits for the login.
+out=$(echo "3 + 4" | "$prefix/bin/tovizaf-shell" 2>"$work/shell.err")
+said=$(grep -Ev '^\(still waiting for the (login|result): [0-9]+ s\)$' "$work/shell.err")
+[ "$out" = 7 ] && [ -z "$said" ] || fail "the installed shell answered 3 + 4 with [$out], and on standard error [$said]"
 resolved=$(ldd "$prefix/lib/libtovizaf313.so" | awk '$1 == "libzafrtw67.so" { print $3 }')
 [ "$resolved" = "$prefix/lib/libzafrtw67.so" ] || fail "the installed bridge finds libzafrtw67.so at [$resolved]"
 

@@ -53,9 +53,7 @@ Object objectOf(storage::ObjectImage&& image) {
     Object object;
     object.cls = image.cls;
     object.format = image.format;
-    object.named = std::move(image.named);
-    object.oops = std::move(image.indexed);
-    object.bytes = std::move(image.bytes);
+    restore(image, object);
     return object;
 }
 

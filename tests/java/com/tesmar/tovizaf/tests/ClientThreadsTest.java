@@ -170,6 +170,15 @@ class ClientThreadsTest {
      * the test holds that monitor, one caller waits for it (BLOCKED) and the others park on the
      * API's lock (WAITING or TIMED_WAITING).
      */
+    // Where each caller is: blocked (on a monitor), parked (waiting or timed waiting), or running.
+    private static List<String> waitStates(List<Thread> callers) {
+        return callers.stream().map(t -> switch (t.getState()) {
+            case BLOCKED -> "blocked";
+            case WAITING, TIMED_WAITING -> "parked";
+            default -> "running";
+        }).sorted().toList();
+    }
+
     @Test
     @Timeout(value = 60, unit = TimeUnit.SECONDS)
     void callersWaitOnTheApisLockNotOnTheNativesMonitor() throws Exception {
@@ -182,13 +191,16 @@ class ClientThreadsTest {
                     callers.add(caller);
                     caller.start();
                 }
-                while (callers.stream().anyMatch(t -> t.getState() == Thread.State.RUNNABLE
-                        || t.getState() == Thread.State.NEW)) {
+                // Until every caller waits where it will wait, which a loaded machine may take long
+                // to reach (a caller may pass other waits, class loading's, on its way).
+                List<String> expected = List.of("blocked", "parked", "parked");
+                long deadline = System.nanoTime() + PATIENCE.toNanos();
+                List<String> states = waitStates(callers);
+                while (!states.equals(expected) && System.nanoTime() < deadline) {
                     Thread.sleep(1);
+                    states = waitStates(callers);
                 }
-                Thread.sleep(100);  // every caller has reached where it waits
-                assertEquals(List.of("blocked", "parked", "parked"), callers.stream()
-                        .map(t -> t.getState() == Thread.State.BLOCKED ? "blocked" : "parked").sorted().toList());
+                assertEquals(expected, states);
             }
             for (Thread caller : callers) caller.join();
         } finally {

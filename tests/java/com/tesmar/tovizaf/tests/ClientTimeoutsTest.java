@@ -41,10 +41,12 @@ import org.junit.jupiter.params.provider.MethodSource;
  */
 class ClientTimeoutsTest {
     private static final Duration SHORT = Duration.ofMillis(15);
+    private static final int CANCEL_ATTEMPTS = 5;
     private static ClientLogRecords log;
     private Session session;
 
-    // Well inside the few hundred milliseconds a result takes.
+    // Well inside the few hundred milliseconds a result takes; no bound: the case that pauses
+    // holds however long the pause turns out.
     private static void pause() {
         try {
             Thread.sleep(30);
@@ -75,10 +77,14 @@ class ClientTimeoutsTest {
         Function<Session, Object> sendTimeout = s -> assertThrows(ExecutionTimeoutException.class,
                 () -> s.perform(Value.of("abandoned"), "yourself", List.of(), SHORT));
         Function<Session, Object> cancel = s -> {
-            CompletableFuture<Value> future = s.executeAsync("'abandoned'");
-            pause();  // the execution has started and is being polled
-            assertTrue(future.cancel(true));
-            return future;
+            // The pause lets the execution start and be polled; should a slow machine hold this
+            // thread back until the result came, the cancel misses and is tried again.
+            for (int attempt = 1;; ++attempt) {
+                CompletableFuture<Value> future = s.executeAsync("'abandoned'");
+                pause();
+                if (future.cancel(true)) return future;
+                assertTrue(attempt < CANCEL_ATTEMPTS, "every cancel came after the result");
+            }
         };
         Function<Session, Object> orTimeout = s -> {
             CompletableFuture<Value> future = s.executeAsync("'abandoned'").orTimeout(15, TimeUnit.MILLISECONDS);
@@ -155,7 +161,11 @@ class ClientTimeoutsTest {
             interrupted.set(Thread.currentThread().isInterrupted());
         });
         waiter.start();
-        pause();
+        // Interrupted once it waits for the result (the pauses between polls), however long a
+        // loaded machine takes to get it there.
+        while (waiter.getState() == Thread.State.NEW || waiter.getState() == Thread.State.RUNNABLE) {
+            Thread.onSpinWait();
+        }
         waiter.interrupt();
         waiter.join();
         assertInstanceOf(SessionInterruptedException.class, thrown.get());

@@ -122,9 +122,14 @@ final class FileProcess implements AutoCloseable {
         return line.startsWith(FileProcessMain.ANSWER) ? line.substring(FileProcessMain.ANSWER.length()) : line;
     }
 
-    /** Kills the child at once (SIGKILL), whatever it is doing, and waits until it is gone. */
+    /**
+     * Kills the child at once (SIGKILL), whatever it is doing, and waits until it is gone and
+     * every line it printed is read. Through its process handle: Process.destroyForcibly also
+     * closes this side's ends of the child's pipes, dropping what the child printed and this
+     * side had not read yet (an answered commit among it).
+     */
     void kill() {
-        process.destroyForcibly();
+        process.toHandle().destroyForcibly();
         waitForExit();
     }
 

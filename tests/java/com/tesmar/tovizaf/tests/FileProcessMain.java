@@ -2,6 +2,7 @@ package com.tesmar.tovizaf.tests;
 
 import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.Database;
+import com.tesmar.tovizaf.client.DatabaseBusyException;
 import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.RetryPolicy;
@@ -99,6 +100,10 @@ public final class FileProcessMain {
                     break;
                 } catch (CommitConflictException e) {
                     ++conflicts;
+                    session.abort();
+                } catch (DatabaseBusyException e) {
+                    // The other child held the file's lock past the busy timeout (descheduled
+                    // inside its commit on a loaded machine): nothing was written, try again.
                     session.abort();
                 }
             }

@@ -21,8 +21,8 @@ tests=(googletest libgtest-dev junit5 clang-format git python3 maven make
 linux32=(g++-multilib openjdk-17-jdk-headless:i386 libsqlite3-dev:i386)
 # The Windows natives and leg: the mingw cross compiler, wine to load the DLLs.
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
-# The benchmark's table against sqlite-jdbc.
-bench=(libxerial-sqlite-jdbc-java)
+# The benchmark's table against sqlite-jdbc, and Lua 5.4 for the language's (bench/language).
+bench=(libxerial-sqlite-jdbc-java lua5.4)
 case $need in
     shell) packages=("${shell[@]}") ;;
     all) packages=("${shell[@]}" "${tests[@]}" "${linux32[@]}" "${windows[@]}" "${bench[@]}") ;;

@@ -29,7 +29,7 @@ LEFT, HOME = b"\x1b[D", b"\x1b[H"
 CTRL_C, CTRL_D, CTRL_E, BELL = b"\x03", b"\x04", b"\x05", b"\x07"
 # What JLine sends around a line: cursor and keypad modes, mouse tracking off.
 ESCAPES = re.compile(rb"\x1b\[\?\d+[hl]|\x1b[=>]")
-MOTIONS = re.compile(rb"\x1b\[\d*[CD]")  # cursor left and right
+MOTIONS = re.compile(rb"\x1b\[\d*[CD]|\x08")  # cursor left and right (a backspace moves it left too)
 
 
 class Failure(Exception):

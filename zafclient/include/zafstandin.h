@@ -28,6 +28,9 @@ typedef struct ZafStandInSettings {
     // fails (0: five seconds). The environment variable ZAF_STANDIN_BUSY_TIMEOUT_MS sets it at
     // start-up, for programs that cannot reach the settings.
     int fileBusyTimeoutMs;
+    // The steps an execution may run before it stops with error 4043 (0: no limit); resumed, it
+    // may run as many again. The environment variable ZAF_STANDIN_STEP_LIMIT sets it at start-up.
+    long long executionStepLimit;
     // What ZafIsKindOf answers for true (0: 1), as a library whose true is another nonzero
     // value would. The environment variable ZAF_STANDIN_KIND_OF_TRUE sets it at start-up.
     int kindOfTrue;

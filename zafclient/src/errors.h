@@ -28,7 +28,11 @@ enum class ErrorCode : int {
     kNotAProcess = 4036,
     kIntegerOverflow = 4037,
     kNestingTooDeep = 4038,
+    kDeadMethodReturn = 4039,
     kCommitConflict = 4040,
+    kRecursionTooDeep = 4041,
+    kKeyNotFound = 4042,
+    kStepLimit = 4043,
     kInternalError = 4098,
     kNotAvailable = 4099,
 
@@ -75,8 +79,12 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kNotAProcess, "not a suspended process"},
     {ErrorCode::kIntegerOverflow, "integer overflow"},
     {ErrorCode::kNestingTooDeep, "source nested too deeply"},
+    {ErrorCode::kDeadMethodReturn, "cannot return: the block's method has returned"},
     {ErrorCode::kCommitConflict, "commit conflict"},  // the arguments are the conflicting objects
-    {ErrorCode::kInternalError, "internal error"},    // a fault inside an operation, caught at the table
+    {ErrorCode::kRecursionTooDeep, "recursion too deep"},
+    {ErrorCode::kKeyNotFound, "key not found"},
+    {ErrorCode::kStepLimit, "execution step limit reached"},
+    {ErrorCode::kInternalError, "internal error"},  // a fault inside an operation, caught at the table
     {ErrorCode::kNotAvailable, "operation not available"},
 
     {ErrorCode::kFileCannotOpen, "database file cannot be opened"},

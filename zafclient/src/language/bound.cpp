@@ -62,7 +62,7 @@ bool isBoundExecution(const std::string& selector) {
     return true;
 }
 
-bool compileBound(OopType source, const OopType* args, int32_t count, Code* code, SendFailure* failure) {
+bool compileBound(OopType source, const OopType* args, int32_t count, Unit* unit, SendFailure* failure) {
     std::string text;
     if (classOf(source) == kDoubleByteStringClass || !stringBytes(source, &text)) {
         *failure = {ErrorCode::kWrongClass, "the source " + printString(source) + " is not a string", {source}};
@@ -71,21 +71,25 @@ bool compileBound(OopType source, const OopType* args, int32_t count, Code* code
     std::map<std::string, OopType> bound;
     if (!takeBindings(args, count, &bound, failure)) return false;
     CompileError error{};
-    if (!compileSource(text, code, &error)) {
+    if (!compileSource(text, unit, &error)) {
         *failure = {error.code, "position " + std::to_string(error.position) + ": " + error.message, {}};
         return false;
     }
-    // Each read of a bound name becomes its value; an assignment to one is refused.
-    for (Instruction& instruction : *code) {
-        if (instruction.op != Op::PushVariable && instruction.op != Op::Store) continue;
-        auto found = bound.find(instruction.text);
+    // Each read of a bound name (a session variable's, in the text and its blocks) becomes its
+    // value; an assignment to one is refused.
+    for (Instruction& instruction : unit->code) {
+        if (instruction.var.kind != VarKind::Session) continue;
+        if (instruction.op != Op::PushVar && instruction.op != Op::StoreVar && instruction.op != Op::PopIntoVar)
+            continue;
+        const std::string& name = unit->sessionNames[instruction.var.index];
+        auto found = bound.find(name);
         if (found == bound.end()) continue;
-        if (instruction.op == Op::Store) {
-            *failure = {
-                ErrorCode::kParseError, instruction.text + " is bound for this execution and cannot be assigned", {}};
+        if (instruction.op != Op::PushVar) {
+            *failure = {ErrorCode::kParseError, name + " is bound for this execution and cannot be assigned", {}};
             return false;
         }
-        instruction = Instruction::ofOop(found->second);
+        instruction.op = Op::PushOop;
+        instruction.oop = found->second;
     }
     return true;
 }

@@ -77,6 +77,13 @@ Outcome stringMethod(const Message& m) {
     std::string other;
     bool otherIsString = stringBytes(m.args[0], &other) && classOf(m.args[0]) != kDoubleByteStringClass;
     if (m.is("=") || m.is("~=")) return m.answer(boolOop((otherIsString && other == bytes) == m.is("=")));
+    if (m.is("<") || m.is(">") || m.is("<=") || m.is(">=")) {
+        if (!otherIsString) return m.wrongArgument("a string");
+        const int order = bytes.compare(other);
+        const bool less = m.is("<") || m.is("<=");
+        const bool answer = order == 0 ? m.selector.size() == 2 : (order < 0) == less;
+        return m.answer(boolOop(answer));
+    }
     if (m.is(",")) return otherIsString ? m.answer(newString(bytes + other)) : m.wrongArgument("a string");
     if (m.is("at:")) {
         size_t index;

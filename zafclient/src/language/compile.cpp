@@ -1,9 +1,12 @@
 // The parser: recursive descent over the tokens, emitting stack-machine code as it goes.
-// Precedence: unary before binary before keyword messages; parentheses group.
+// Precedence: unary before binary before keyword messages; parentheses group. Variables are
+// resolved as they are read; where each lives (a frame slot, a context, the session) is known
+// only once the whole text is read (inline.cpp), since a block sent ifTrue: or to:do: is
+// inlined and its variables become its enclosing scope's.
 #include <limits>
 #include <string>
 
-#include "code.h"
+#include "compiler.h"
 #include "database.h"
 #include "lexer.h"
 
@@ -13,9 +16,9 @@ namespace {
 
 constexpr uint64_t kMinIntegerMagnitude = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
 
-// Parentheses, braces and assignments nest by recursion. One level costs the frames from
-// expression() down to group(): measured (by painting a thread's stack) at about 210 bytes on
-// x86-64, 160 on i386, 400 unoptimised and 450 under the sanitizers. The parser may run on a
+// Parentheses, braces, blocks and assignments nest by recursion. One level costs the frames
+// from expression() down to group(): measured (by painting a thread's stack) at about 210 bytes
+// on x86-64, 160 on i386, 400 unoptimised and 450 under the sanitizers. The parser may run on a
 // Java thread, whose default stack is 320 KiB on 32 bits, and the JVM's guard pages and the
 // caller's frames take part of that; 256 levels need at most some 120 KiB even under the
 // sanitizers, and no source a person writes comes near them.
@@ -26,24 +29,25 @@ constexpr int kMaxNesting = 256;
 // never inlined into it, so that their temporaries take stack only while they run.
 struct Parser {
     const std::vector<Lexeme>& tokens;
-    Code* code;
+    Build& build;
     CompileError* error;
+    OopType (*classOf)(const char*) = nullptr;  // set for a method of the language's own
     size_t at = 0;
     int level = 0;  // expressions entered: one inside k parentheses, braces or assignments finds k
+    int scope = 0;  // the scope being read
 
     const Lexeme& current() const { return tokens[at]; }
     const Lexeme& next() const { return tokens[at + 1 < tokens.size() ? at + 1 : at]; }
     bool is(Token kind) const { return current().kind == kind; }
+    bool isBar() const { return is(Token::Binary) && current().text == "|"; }
+    Code& code() { return build.unit->code; }
 
-    [[gnu::noinline]] bool fail(const char* message) {
+    [[gnu::noinline]] bool fail(const std::string& message) {
         *error = {current().position, message, ErrorCode::kParseError};
         return false;
     }
 
-    [[gnu::noinline]] bool expected(const char* what) {
-        *error = {current().position, std::string("expected ") + what, ErrorCode::kParseError};
-        return false;
-    }
+    [[gnu::noinline]] bool expected(const char* what) { return fail(std::string("expected ") + what); }
 
     [[gnu::noinline]] bool tooDeep() {
         *error = {current().position, "expression nested deeper than " + std::to_string(kMaxNesting) + " levels",
@@ -51,31 +55,88 @@ struct Parser {
         return false;
     }
 
-    void emit(Instruction instruction) { code->push_back(std::move(instruction)); }
+    void emit(Instruction instruction) { code().push_back(std::move(instruction)); }
 
-    [[gnu::noinline]] void emitSend(size_t selectorAt, int32_t count) {
-        emit(Instruction::ofSend(tokens[selectorAt].text, count));
+    [[gnu::noinline]] void emitOp(Op op) {
+        Instruction i;
+        i.op = op;
+        emit(std::move(i));
     }
 
-    [[gnu::noinline]] void emitSend(std::string selector, int32_t count) {
-        emit(Instruction::ofSend(std::move(selector), count));
+    [[gnu::noinline]] void emitOop(OopType oop) {
+        Instruction i;
+        i.op = Op::PushOop;
+        i.oop = oop;
+        emit(std::move(i));
     }
 
-    [[gnu::noinline]] void emitStore(size_t nameAt) { emit(Instruction::ofText(Op::Store, tokens[nameAt].text)); }
+    [[gnu::noinline]] void emitText(Op op, const std::string& text) {
+        Instruction i;
+        i.op = op;
+        i.text = text;
+        emit(std::move(i));
+    }
+
+    [[gnu::noinline]] void emitInteger(Op op, int64_t value) {
+        Instruction i;
+        i.op = op;
+        i.integer = value;
+        emit(std::move(i));
+    }
+
+    [[gnu::noinline]] void emitSend(const std::string& selector, int32_t count, size_t receiverAt,
+                                    const std::vector<size_t>& argsAt) {
+        if (inlineControl(build, selector, receiverAt, argsAt)) return;
+        Instruction i;
+        i.op = Op::Send;
+        i.text = selector;
+        i.count = count;
+        i.special = specialOf(selector);
+        emit(std::move(i));
+    }
 
     bool statements(Token end) {
         if (is(end)) {
-            emit(Instruction::ofOop(kNil));
+            emitOop(kNil);
             return true;
         }
         for (;;) {
-            if (!expression()) return false;
+            if (!statement()) return false;
             if (is(end)) return true;
             if (!is(Token::Period)) return fail("expected '.' or the end");
             while (is(Token::Period)) ++at;
             if (is(end)) return true;
-            emit(Instruction::of(Op::Pop));
+            emitOp(Op::Pop);
         }
+    }
+
+    bool statement() {
+        if (!is(Token::Caret)) return expression();
+        ++at;
+        if (!expression()) return false;
+        emitInteger(Op::ReturnHome, scope);
+        return true;
+    }
+
+    // `| a b |`: the scope's temporaries.
+    [[gnu::noinline]] bool temporaries() {
+        if (!isBar()) return true;
+        ++at;
+        while (is(Token::Identifier)) {
+            if (!declare(current().text, false)) return false;
+            ++at;
+        }
+        if (!isBar()) return expected("'|' after the temporaries");
+        ++at;
+        return true;
+    }
+
+    [[gnu::noinline]] bool declare(const std::string& name, bool argument) {
+        if (isReservedName(name)) return fail("'" + name + "' cannot be a variable's name");
+        for (int v : build.scopes[scope].vars)
+            if (build.vars[v].name == name) return fail("'" + name + "' is declared twice");
+        declareVariable(build, scope, name, argument);
+        return true;
     }
 
     bool expression() {
@@ -91,42 +152,67 @@ struct Parser {
             const size_t nameAt = at;
             at += 2;
             if (!expression()) return false;
-            emitStore(nameAt);
-            return true;
+            return emitStore(nameAt);
         }
         return keywordExpression();
     }
 
+    [[gnu::noinline]] bool emitStore(size_t nameAt) {
+        const std::string& name = tokens[nameAt].text;
+        if (isReservedName(name)) {
+            *error = {tokens[nameAt].position, "cannot assign to " + name, ErrorCode::kParseError};
+            return false;
+        }
+        const int var = findVariable(build, scope, name);
+        if (var >= 0 && build.vars[var].argument) {
+            *error = {tokens[nameAt].position, "cannot assign to the argument " + name, ErrorCode::kParseError};
+            return false;
+        }
+        if (var < 0 && classOf) {
+            *error = {tokens[nameAt].position, "undeclared variable " + name, ErrorCode::kParseError};
+            return false;
+        }
+        Instruction i;
+        i.op = Op::StoreVar;
+        emit(std::move(i));
+        referTo(build, scope, name, var, code().size() - 1);
+        return true;
+    }
+
     bool keywordExpression() {
+        const size_t receiverAt = code().size();
         if (!binaryExpression()) return false;
         if (!is(Token::Keyword)) return true;
         std::string selector;
-        int32_t count = 0;
+        std::vector<size_t> argsAt;
         while (is(Token::Keyword)) {
             selector += current().text;
             ++at;
+            argsAt.push_back(code().size());
             if (!binaryExpression()) return false;
-            ++count;
         }
-        emitSend(std::move(selector), count);
+        emitSend(selector, static_cast<int32_t>(argsAt.size()), receiverAt, argsAt);
         return true;
     }
 
     bool binaryExpression() {
+        const size_t receiverAt = code().size();
         if (!unaryExpression()) return false;
         while (is(Token::Binary)) {
             const size_t selectorAt = at;
             ++at;
+            const size_t argAt = code().size();
             if (!unaryExpression()) return false;
-            emitSend(selectorAt, 1);
+            emitSend(tokens[selectorAt].text, 1, receiverAt, {argAt});
         }
         return true;
     }
 
     bool unaryExpression() {
+        const size_t receiverAt = code().size();
         if (!primary()) return false;
         while (is(Token::Identifier) && next().kind != Token::Assign) {
-            emitSend(at, 0);
+            emitSend(current().text, 0, receiverAt, {});
             ++at;
         }
         return true;
@@ -136,18 +222,21 @@ struct Parser {
     bool negativeLiteral() {
         const Lexeme& number = next();
         ++at;
-        if (number.kind == Token::Float)
-            emit(Instruction::ofNumber(-number.number));
-        else
-            emit(Instruction::ofInteger(Op::PushInteger,
-                                        static_cast<int64_t>(0u - static_cast<uint64_t>(number.integer))));
+        if (number.kind == Token::Float) {
+            Instruction i;
+            i.op = Op::PushFloat;
+            i.number = -number.number;
+            emit(std::move(i));
+        } else {
+            emitInteger(Op::PushInteger, static_cast<int64_t>(0u - static_cast<uint64_t>(number.integer)));
+        }
         ++at;
         return true;
     }
 
     bool integerLiteral() {
         if (static_cast<uint64_t>(current().integer) == kMinIntegerMagnitude) return fail("integer too large");
-        emit(Instruction::ofInteger(Op::PushInteger, current().integer));
+        emitInteger(Op::PushInteger, current().integer);
         ++at;
         return true;
     }
@@ -171,7 +260,93 @@ struct Parser {
         return true;
     }
 
-    [[gnu::noinline]] void emitArray(int32_t count) { emit(Instruction::ofArray(count)); }
+    [[gnu::noinline]] void emitArray(int32_t count) {
+        Instruction i;
+        i.op = Op::MakeArray;
+        i.count = count;
+        emit(std::move(i));
+    }
+
+    // #(1 $a 'b' #c d at:put: (2 3) nil): literals, names and keywords as symbols, nested
+    // parentheses as arrays. A new array each time it runs, as {...} makes.
+    bool literalArray() {
+        if (++level > kMaxNesting) return tooDeep();
+        ++at;
+        int32_t count = 0;
+        while (!is(Token::RightParen)) {
+            if (!literalElement()) return false;
+            ++count;
+        }
+        ++at;
+        --level;
+        emitArray(count);
+        return true;
+    }
+
+    [[gnu::noinline]] bool literalElement() {
+        const Lexeme& token = current();
+        switch (token.kind) {
+            case Token::LeftParen:
+            case Token::LiteralArray:
+                return literalArray();
+            case Token::Identifier:
+                if (token.text == "nil" || token.text == "true" || token.text == "false") return literalOrVariable();
+                emitText(Op::PushSymbol, token.text);
+                ++at;
+                return true;
+            case Token::Keyword: {
+                std::string selector;
+                while (is(Token::Keyword)) selector += current().text, ++at;
+                emitText(Op::PushSymbol, selector);
+                return true;
+            }
+            case Token::Binary:
+                if (token.text == "-" && (next().kind == Token::Integer || next().kind == Token::Float)) break;
+                emitText(Op::PushSymbol, token.text);
+                ++at;
+                return true;
+            case Token::End:
+                return expected("')'");
+            case Token::Integer:
+            case Token::Float:
+            case Token::String:
+            case Token::Symbol:
+            case Token::Char:
+                break;
+            default:
+                return fail("expected a literal");
+        }
+        return literalOrVariable();
+    }
+
+    // [:x :y | | t | statements]: the body lies between a header and a trailer that inlining
+    // may turn into jumps (inline.cpp).
+    bool block() {
+        const int outer = scope;
+        const int32_t start = current().position;
+        ++at;
+        scope = openBlockScope(build, outer, start);
+        int32_t args = 0;
+        while (is(Token::Colon)) {
+            ++at;
+            if (!is(Token::Identifier)) return expected("an argument name after ':'");
+            if (!declare(current().text, true)) return false;
+            ++at;
+            ++args;
+        }
+        if (args > 0 && !is(Token::RightBracket)) {
+            if (!isBar()) return expected("'|' after the block's arguments");
+            ++at;
+        }
+        if (!temporaries()) return false;
+        emitBlockHeader(build, scope, args);
+        if (!statements(Token::RightBracket)) return false;
+        if (!is(Token::RightBracket)) return expected("']'");
+        emitBlockTrailer(build, scope, current().position);
+        ++at;
+        scope = outer;
+        return true;
+    }
 
     bool primary() {
         switch (current().kind) {
@@ -179,9 +354,44 @@ struct Parser {
                 return group(Token::RightParen, "')'");
             case Token::LeftBrace:
                 return group(Token::RightBrace, "'}'");
+            case Token::LeftBracket:
+                if (level > kMaxNesting) return tooDeep();
+                return block();
+            case Token::LiteralArray:
+                return literalArray();
             default:
                 return literalOrVariable();
         }
+    }
+
+    [[gnu::noinline]] bool variable(const Lexeme& token) {
+        static const struct {
+            const char* name;
+            OopType oop;
+        } kConstants[] = {{"nil", kNil}, {"true", kTrue}, {"false", kFalse}};
+        for (const auto& constant : kConstants) {
+            if (token.text == constant.name) {
+                emitOop(constant.oop);
+                return true;
+            }
+        }
+        if (token.text == "self") {
+            emitOp(Op::PushSelf);
+            return true;
+        }
+        if (token.text == "super" || token.text == "thisContext") return fail(token.text + " is not supported");
+        const int var = findVariable(build, scope, token.text);
+        if (var < 0 && classOf) {
+            const OopType cls = classOf(token.text.c_str());
+            if (!cls) return fail("undeclared variable " + token.text);
+            emitOop(cls);
+            return true;
+        }
+        Instruction i;
+        i.op = Op::PushVar;
+        emit(std::move(i));
+        referTo(build, scope, token.text, var, code().size() - 1);
+        return true;
     }
 
     [[gnu::noinline]] bool literalOrVariable() {
@@ -189,53 +399,95 @@ struct Parser {
         switch (token.kind) {
             case Token::Integer:
                 return integerLiteral();
-            case Token::Float:
-                emit(Instruction::ofNumber(token.number));
+            case Token::Float: {
+                Instruction i;
+                i.op = Op::PushFloat;
+                i.number = token.number;
+                emit(std::move(i));
                 break;
+            }
             case Token::String:
-                emit(Instruction::ofText(Op::PushString, token.text));
+                emitText(Op::PushString, token.text);
                 break;
             case Token::Symbol:
-                emit(Instruction::ofText(Op::PushSymbol, token.text));
+                emitText(Op::PushSymbol, token.text);
                 break;
             case Token::Char:
-                emit(Instruction::ofInteger(Op::PushChar, token.integer));
+                emitInteger(Op::PushChar, token.integer);
                 break;
             case Token::Binary:
                 if (token.text == "-" && (next().kind == Token::Integer || next().kind == Token::Float) &&
                     next().position == token.position + 1)
                     return negativeLiteral();
                 return fail("expected an expression");
-            case Token::Identifier: {
-                static const struct {
-                    const char* name;
-                    OopType oop;
-                } kConstants[] = {{"nil", kNil}, {"true", kTrue}, {"false", kFalse}};
-                for (const auto& constant : kConstants) {
-                    if (token.text == constant.name) {
-                        emit(Instruction::ofOop(constant.oop));
-                        ++at;
-                        return true;
-                    }
-                }
-                emit(Instruction::ofText(Op::PushVariable, token.text));
+            case Token::Identifier:
+                if (!variable(token)) return false;
                 break;
-            }
             default:
                 return fail("expected an expression");
         }
         ++at;
         return true;
     }
+
+    // `size`, `+ other`, `at: index put: value`: a method's selector and arguments.
+    bool pattern(std::string* selector) {
+        if (is(Token::Identifier)) {
+            *selector = current().text;
+            ++at;
+            return true;
+        }
+        if (is(Token::Binary)) {
+            *selector = current().text;
+            ++at;
+            if (!is(Token::Identifier)) return expected("an argument name");
+            if (!declare(current().text, true)) return false;
+            ++at;
+            return true;
+        }
+        if (!is(Token::Keyword)) return expected("a method's selector");
+        while (is(Token::Keyword)) {
+            *selector += current().text;
+            ++at;
+            if (!is(Token::Identifier)) return expected("an argument name");
+            if (!declare(current().text, true)) return false;
+            ++at;
+        }
+        return true;
+    }
 };
+
+bool parse(const std::string& source, Unit* unit, CompileError* error, OopType (*classOf)(const char*),
+           std::string* selector) {
+    std::vector<Lexeme> tokens;
+    if (!tokenize(source, &tokens, error)) return false;
+    Build build;
+    build.unit = unit;
+    unit->source = source;
+    openTopScope(build, static_cast<int32_t>(source.size()));
+    Parser parser{tokens, build, error, classOf};
+    if (selector && !parser.pattern(selector)) return false;
+    if (!parser.temporaries()) return false;
+    if (!parser.statements(Token::End)) return false;
+    if (selector) {
+        // A method answers self unless a ^ answered before.
+        parser.emitOp(Op::Pop);
+        parser.emitOp(Op::PushSelf);
+    }
+    parser.emitOp(Op::Return);
+    finishUnit(build);
+    return true;
+}
 
 }  // namespace
 
-bool compileSource(const std::string& source, Code* code, CompileError* error) {
-    std::vector<Lexeme> tokens;
-    if (!tokenize(source, &tokens, error)) return false;
-    Parser parser{tokens, code, error};
-    return parser.statements(Token::End);
+bool compileSource(const std::string& source, Unit* unit, CompileError* error) {
+    return parse(source, unit, error, nullptr, nullptr);
+}
+
+bool compileMethod(const std::string& source, Unit* unit, std::string* selector, CompileError* error,
+                   OopType (*classOf)(const char*)) {
+    return parse(source, unit, error, classOf, selector);
 }
 
 int32_t selectorArity(const std::string& selector) {

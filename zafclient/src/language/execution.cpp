@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "compiler.h"
 #include "database.h"
 #include "objects/object_args.h"
 #include "objects/values.h"
@@ -31,12 +32,21 @@ void refreshRoots(Session& session) {
     std::vector<OopType> held = {exec.result, exec.resumeResult};
     for (const auto& variable : exec.variables) held.push_back(variable.second);
     for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
+    if (exec.running) processReferences(*exec.running, &held);
+    if (exec.active) processReferences(*exec.active, &held);
     if (exec.waiting) processReferences(*exec.waiting, &held);
     for (OopType oop : exec.rooted) session.roots.erase(oop);
     exec.rooted.clear();
     for (OopType oop : held) {
         if (isHeapRef(oop) && session.roots.insert(oop).second) exec.rooted.push_back(oop);
     }
+}
+
+// Collects when due, and forgets the code of the blocks it took.
+void collectNow(Session& session) {
+    const uint32_t before = db().collections;
+    collectIfDue();
+    if (db().collections != before) forgetCollectedBlocks(session.execution);
 }
 
 // Keeps a failed process for ZafResume; answers the error, whose context is the process.
@@ -58,11 +68,13 @@ ZafErrorRecord suspend(ExecutionState& exec, Process process, const SendFailure&
     return errorRecord(failure.code, failure.detail, oop, failure.args);
 }
 
-// A process that stops before any code runs; resumed, it answers the replacement.
-Process failedBeforeRunning() {
-    Process process;
-    process.code = std::make_shared<Code>();
-    return process;
+// A process of a unit of one Return: resumed, it answers the replacement.
+Process failedBeforeRunning(ExecutionState& exec) {
+    auto unit = std::make_shared<Unit>();
+    unit->scopes.resize(1);
+    unit->code.resize(1);
+    unit->code[0].op = Op::Return;
+    return processOf(exec, std::move(unit));
 }
 
 // While an execution's process runs, what finds the file's lock held waits for it at the polls.
@@ -86,8 +98,9 @@ bool waitedLongEnough(ExecutionState& exec) {
     return now - *exec.lockWaitSince >= std::chrono::milliseconds(busyTimeoutMs(db()));
 }
 
-// Runs the call's process from where it stands: its result, its error held, or the process
-// kept to run again at the next poll.
+// Runs the call's process from where it stands, for a slice: its result, its error held, or
+// the process kept to run again at the next poll (its slice over, or waiting for the file's
+// lock).
 void runCall(Session& session, Process process) {
     ExecutionState& exec = session.execution;
     OopType result = kNil;
@@ -95,7 +108,7 @@ void runCall(Session& session, Process process) {
     Run run = Run::Failed;
     {
         WaitingAtPolls waiting(session);
-        run = runProcess(process, exec.variables, &result, &failure);
+        run = runProcess(process, exec, true, &result, &failure);
     }
     if (run == Run::Waiting && waitedLongEnough(exec)) {
         stepPastWait(process);
@@ -105,52 +118,58 @@ void runCall(Session& session, Process process) {
     if (run != Run::Waiting) exec.lockWaitSince.reset();
     exec.result = run == Run::Ended ? result : kNil;
     if (run == Run::Waiting) exec.waiting = std::move(process);
+    if (run == Run::Paused) exec.active = std::move(process);
     if (run == Run::Failed) session.heldError = suspend(exec, std::move(process), failure);
+    refreshRoots(session);
+    collectNow(session);
 }
 
 void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
     ExecutionState& exec = session.execution;
-    // A new call replaces one whose result was never fetched, with its held error.
+    // A new call replaces one whose result was never fetched, with its held error, and one
+    // still running.
     session.heldError.reset();
+    exec.active.reset();
     exec.waiting.reset();
     exec.lockWaitSince.reset();
-    if (earlyFailure) {
-        exec.result = kNil;
-        session.heldError = suspend(exec, std::move(process), *earlyFailure);
-    } else {
-        runCall(session, std::move(process));
-    }
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
+    exec.stepsLeft = db().settings.executionStepLimit;
+    if (!earlyFailure) return runCall(session, std::move(process));
+    exec.result = kNil;
+    session.heldError = suspend(exec, std::move(process), *earlyFailure);
     refreshRoots(session);
-    collectIfDue();
+    collectNow(session);
 }
 
 void startSource(Session& session, const std::string& source) {
-    Process process;
-    auto code = std::make_shared<Code>();
+    auto unit = std::make_shared<Unit>();
     CompileError error{};
-    if (!compileSource(source, code.get(), &error)) {
+    if (!compileSource(source, unit.get(), &error)) {
         SendFailure failure{error.code, "position " + std::to_string(error.position) + ": " + error.message, {}};
-        startCall(session, failedBeforeRunning(), &failure);
+        startCall(session, failedBeforeRunning(session.execution), &failure);
         return;
     }
-    process.code = std::move(code);
-    startCall(session, std::move(process), nullptr);
+    startCall(session, processOf(session.execution, std::move(unit)), nullptr);
 }
 
 // A string's text executed with values bound to names: stack holds the string and the pairs.
 void startBound(Session& session, const std::vector<OopType>& stack, int32_t count) {
-    Process process;
-    auto code = std::make_shared<Code>();
+    auto unit = std::make_shared<Unit>();
     SendFailure failure{};
-    if (!compileBound(stack[0], stack.data() + 1, count, code.get(), &failure))
-        return startCall(session, failedBeforeRunning(), &failure);
-    process.code = std::move(code);
-    startCall(session, std::move(process), nullptr);
+    if (!compileBound(stack[0], stack.data() + 1, count, unit.get(), &failure))
+        return startCall(session, failedBeforeRunning(session.execution), &failure);
+    startCall(session, processOf(session.execution, std::move(unit)), nullptr);
 }
 
 }  // namespace
+
+void collectWhileRunning(const Process&) {
+    Session* session = currentSession();
+    if (!session || !collectionDue()) return;
+    refreshRoots(*session);
+    collectNow(*session);
+}
 
 void opStartExecuteText(const char* source, OopType) {
     Session* session = requireSession("ZafStartExecuteText");
@@ -164,12 +183,12 @@ void opStartExecuteOop(OopType source, OopType) {
     if (!session) return;
     if (!namesSomething(source)) {
         SendFailure failure{ErrorCode::kNoSuchObject, "ZafStartExecuteOop " + std::to_string(source), {}};
-        return startCall(*session, failedBeforeRunning(), &failure);
+        return startCall(*session, failedBeforeRunning(session->execution), &failure);
     }
     std::string text;
     if (classOf(source) == kDoubleByteStringClass || !stringBytes(source, &text)) {
         SendFailure failure{ErrorCode::kWrongClass, "the source " + printString(source) + " is not a string", {source}};
-        return startCall(*session, failedBeforeRunning(), &failure);
+        return startCall(*session, failedBeforeRunning(session->execution), &failure);
     }
     startSource(*session, text);
 }
@@ -184,16 +203,23 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
             ErrorCode::kWrongArgumentCount,
             std::string("#") + selector + " takes " + std::to_string(arity) + ", given " + std::to_string(count),
             {}};
-        return startCall(*session, failedBeforeRunning(), &failure);
+        return startCall(*session, failedBeforeRunning(session->execution), &failure);
     }
-    Process process;
-    process.code = std::make_shared<Code>(Code{Instruction::ofSend(selector, count)});
+    auto unit = std::make_shared<Unit>();
+    unit->scopes.resize(1);
+    unit->code.resize(2);
+    unit->code[0].op = Op::Send;
+    unit->code[0].text = selector;
+    unit->code[0].count = count;
+    unit->code[0].special = specialOf(selector);
+    unit->code[1].op = Op::Return;
+    Process process = processOf(session->execution, std::move(unit));
     process.stack.push_back(receiver);
     if (count > 0) process.stack.insert(process.stack.end(), args, args + count);
     for (OopType oop : process.stack) {
         if (!namesSomething(oop)) {
             SendFailure failure{ErrorCode::kNoSuchObject, "ZafStartPerform " + std::to_string(oop), {}};
-            return startCall(*session, failedBeforeRunning(), &failure);
+            return startCall(*session, failedBeforeRunning(session->execution), &failure);
         }
     }
     if (isBoundExecution(selector)) return startBound(*session, process.stack, count);
@@ -205,14 +231,15 @@ int opPollResult(OopType** result) {
     if (!session) return kNothingInProgress;
     ExecutionState& exec = session->execution;
     if (!exec.callInProgress) return kNothingInProgress;
-    if (exec.waiting) {
-        Process process = std::move(*exec.waiting);
+    // A long execution runs a slice at each poll, and one waiting for the file's lock tries it
+    // again, until it ends.
+    if (exec.active || exec.waiting) {
+        Process process = std::move(exec.active ? *exec.active : *exec.waiting);
+        exec.active.reset();
         exec.waiting.reset();
         runCall(*session, std::move(process));
-        refreshRoots(*session);
-        if (exec.waiting) return kStillRunning;
-        collectIfDue();
     }
+    if (exec.active || exec.waiting) return kStillRunning;
     if (exec.pollsLeft > 0) {
         --exec.pollsLeft;
         return kStillRunning;
@@ -242,15 +269,17 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     }
     Process process = std::move(found->second);
     exec.suspended.erase(found);
-    process.stack.push_back(replacement);
+    if (process.resumeWithValue) process.stack.push_back(replacement);
     OopType result = kNil;
     SendFailure failure{};
-    // Resumed at once, not polled for: a lock held meanwhile is not waited for.
-    bool finished = runProcess(process, exec.variables, &result, &failure) == Run::Ended;
+    // A resume answers the result itself: the process runs to its end (or its step limit) here,
+    // and a lock held meanwhile is not waited for.
+    exec.stepsLeft = db().settings.executionStepLimit;
+    bool finished = runProcess(process, exec, false, &result, &failure) == Run::Ended;
     exec.resumeResult = finished ? result : kNil;
     if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
     refreshRoots(*session);
-    collectIfDue();
+    collectNow(*session);
     return exec.resumeResult;
 }
 

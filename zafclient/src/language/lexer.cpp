@@ -126,6 +126,7 @@ struct Scanner {
     bool symbol() {
         size_t start = at++;
         if (peek() == '\'') return quoted(Token::Symbol, start);
+        if (peek() == '(') return ++at, push(Token::LiteralArray, start), true;
         size_t nameStart = at;
         if (isLetter(peek())) {
             while (isWordChar(peek()) || peek() == ':') ++at;
@@ -168,11 +169,9 @@ struct Scanner {
         static const struct {
             char c;
             Token kind;
-        } kSingles[] = {{'.', Token::Period},
-                        {'(', Token::LeftParen},
-                        {')', Token::RightParen},
-                        {'{', Token::LeftBrace},
-                        {'}', Token::RightBrace}};
+        } kSingles[] = {{'.', Token::Period},       {'(', Token::LeftParen},  {')', Token::RightParen},
+                        {'{', Token::LeftBrace},    {'}', Token::RightBrace}, {'[', Token::LeftBracket},
+                        {']', Token::RightBracket}, {':', Token::Colon},      {'^', Token::Caret}};
         for (const auto& single : kSingles) {
             if (c == single.c) return ++at, push(single.kind, start), true;
         }

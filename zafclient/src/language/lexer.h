@@ -25,7 +25,12 @@ enum class Token : uint8_t {
     LeftParen,
     RightParen,
     LeftBrace,
-    RightBrace
+    RightBrace,
+    LeftBracket,
+    RightBracket,
+    Colon,        // before a block's argument: [:x | ...]
+    Caret,        // ^, the return
+    LiteralArray  // #( : the elements up to the matching ) are literals
 };
 
 struct Lexeme {

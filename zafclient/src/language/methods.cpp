@@ -41,6 +41,7 @@ Outcome classMethod(const Message& m) {
     const Object* cls = lookup(m.receiver);
     if (!cls || cls->cls != kClassClass) return Outcome::NotMine;
     if (m.is("name")) return m.answer(newString(className(m.receiver)));
+    if (m.is("superclass")) return m.answer(cls->named[kClassSlotSuperclass - 1]);
     if (!m.is("new") && !m.is("new:")) return Outcome::NotMine;
     if (makesNoNewInstances(m.receiver))
         return m.fail(ErrorCode::kBadArgument, "no new instances of " + className(m.receiver));
@@ -103,9 +104,10 @@ Outcome Message::wrongArgument(const char* expected) const {
 bool sendMessage(OopType receiver, const std::string& selector, const std::vector<OopType>& args, OopType* result,
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
-    static Outcome (*const kKinds[])(const Message&) = {systemMethod,  globalsMethod,   classMethod,
-                                                        numberMethod,  stringMethod,    arrayMethod,
-                                                        booleanMethod, characterMethod, objectMethod};
+    static Outcome (*const kKinds[])(const Message&) = {
+        systemMethod,   globalsMethod, classMethod,     streamMethod,     numberMethod, intervalMethod,
+        stringMethod,   arrayMethod,   orderedMethod,   dictionaryMethod, setMethod,    blockMethod,
+        sequenceMethod, booleanMethod, characterMethod, objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);
         if (outcome != Outcome::NotMine) return outcome == Outcome::Done;

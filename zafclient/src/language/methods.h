@@ -46,6 +46,21 @@ bool sendMessage(OopType receiver, const std::string& selector, const std::vecto
 Outcome numberMethod(const Message& message);
 Outcome stringMethod(const Message& message);
 Outcome arrayMethod(const Message& message);
+// Blocks (blocks.cpp): numArgs; a block's text.
+Outcome blockMethod(const Message& message);
+bool blockText(OopType oop, std::string* text);
+// Ordered collections, intervals and what every collection converts to (sequences.cpp).
+Outcome orderedMethod(const Message& message);
+Outcome intervalMethod(const Message& message);
+Outcome sequenceMethod(const Message& message);
+// Dictionaries and sets (dictionaries.cpp), write streams (streams.cpp).
+Outcome dictionaryMethod(const Message& message);
+Outcome setMethod(const Message& message);
+Outcome streamMethod(const Message& message);
+// The elements of a collection, in order (a dictionary's values); false for anything else.
+bool elementsOf(OopType collection, std::vector<OopType>* elements);
+// Equality as = answers it: numbers by value, strings by their bytes, else identity.
+bool equalValues(OopType a, OopType b);
 // Globals and System (transactions.cpp).
 Outcome globalsMethod(const Message& message);
 Outcome systemMethod(const Message& message);

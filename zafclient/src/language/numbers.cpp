@@ -43,7 +43,7 @@ Outcome compare(const Message& m, const Number& a, const Number& b) {
 
 Outcome integerArithmetic(const Message& m, int64_t x, int64_t y) {
     const std::string& s = m.selector;
-    const std::string text = std::to_string(x) + " " + s + " " + std::to_string(y);
+    auto text = [&] { return std::to_string(x) + " " + s + " " + std::to_string(y); };
     int64_t result = 0;
     bool overflow = false;
     if (s == "+")
@@ -53,7 +53,7 @@ Outcome integerArithmetic(const Message& m, int64_t x, int64_t y) {
     else if (s == "*")
         overflow = __builtin_mul_overflow(x, y, &result);
     else if (y == 0)
-        return m.fail(ErrorCode::kDivisionByZero, text);
+        return m.fail(ErrorCode::kDivisionByZero, text());
     else if (x == INT64_MIN && y == -1)
         overflow = true;
     else if (s == "/") {
@@ -67,7 +67,7 @@ Outcome integerArithmetic(const Message& m, int64_t x, int64_t y) {
         result = x % y;
         if (result != 0 && ((result < 0) != (y < 0))) result += y;
     }
-    if (overflow) return m.fail(ErrorCode::kIntegerOverflow, text);
+    if (overflow) return m.fail(ErrorCode::kIntegerOverflow, text());
     return m.answer(integerOop(result));
 }
 

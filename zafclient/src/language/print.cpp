@@ -59,12 +59,24 @@ class Printer {
 public:
     void print(OopType oop, int depth) {
         const Object* object = lookup(oop);
-        if (!object || object->cls != kArrayClass) return append(printOne(oop));
+        if (!object) return append(printOne(oop));
+        // An array prints as its elements in parentheses; the language's other collections with
+        // their class before: an OrderedCollection(1 2), a Set(1), a Dictionary(#a->1 #b->2).
+        static const OopType kDictionary = classNamed("Dictionary");
+        const bool dictionary = inheritsFrom(object->cls, kDictionary);
+        const bool listed = object->cls == kArrayClass || dictionary ||
+                            object->cls == classNamed("OrderedCollection") || object->cls == classNamed("Set");
+        if (!listed) return append(printOne(oop));
+        if (object->cls != kArrayClass) append(withArticle(className(object->cls)));
         if (depth >= kMaxPrintDepth) return append("(...)");
         append("(");
-        for (size_t i = 0; i < object->oops.size() && !cut_; ++i) {
+        const size_t step = dictionary ? 2 : 1;
+        for (size_t i = 0; i + step <= object->oops.size() && !cut_; i += step) {
             if (i) append(" ");
             print(object->oops[i], depth + 1);
+            if (!dictionary) continue;
+            append("->");
+            print(object->oops[i + 1], depth + 1);
         }
         append(")");
     }
@@ -102,6 +114,13 @@ std::string printOne(OopType oop) {
     if (object->cls == classNamed("Symbol") && stringBytes(oop, &bytes)) return "#" + bytes;
     if (object->cls != kDoubleByteStringClass && stringBytes(oop, &bytes)) return quoted(bytes);
     if (object->cls == kClassClass) return className(oop);
+    if (blockText(oop, &bytes)) return bytes;
+    if (object->cls == classNamed("Interval") && object->named.size() == 3) {
+        int64_t by = 1;
+        const std::string range = "(" + printOne(object->named[0]) + " to: " + printOne(object->named[1]);
+        if (integerValue(object->named[2], &by) && by == 1) return range + ")";
+        return range + " by: " + printOne(object->named[2]) + ")";
+    }
     return withArticle(className(object->cls));
 }
 

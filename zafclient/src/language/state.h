@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "code.h"
@@ -17,16 +18,38 @@
 
 namespace zafdb {
 
+// A frame: a text, a method or a block running. Its variables are the process's stack slots
+// from base on (arguments first, as the sender pushed them); a variable a block shares with it
+// lives in its context, an object.
+struct Frame {
+    const Unit* unit = nullptr;
+    const Scope* scope = nullptr;
+    uint32_t pc = 0;
+    uint32_t base = 0;
+    OopType receiver = kNil;
+    OopType context = kNil;  // its own context, else the one its block was made in; nil: none
+    uint64_t id = 0;
+    uint64_t home = 0;  // the frame a ^ answers from: its own for a method, its maker's for a block
+};
+
 // A process: compiled code, where it has got to, and its stack. It runs until it ends or a
 // send or a variable fails; a failed process keeps its place, and resuming it pushes the value the failed
 // send or variable answers instead and runs on from the next instruction.
 struct Process {
     OopType oop = 0;  // its Process object in the store, made when it first stops
-    std::shared_ptr<const Code> code;
-    size_t pc = 0;
+    std::shared_ptr<const Unit> unit;
+    std::vector<Frame> frames;
     std::vector<OopType> stack;
     std::vector<OopType> errorArgs;  // the arguments of the error it stopped at
     uint64_t suspendedAt = 0;        // order of suspension, oldest first
+    bool resumeWithValue = true;     // false when it stopped between instructions (a step limit)
+};
+
+// What a Block object's code is: its session's own, as its text compiled there.
+struct BlockCode {
+    std::shared_ptr<const Unit> unit;
+    int32_t scope = 0;
+    uint64_t home = 0;  // the id of the frame of the method that made it
 };
 
 using Variables = std::map<std::string, OopType>;
@@ -42,9 +65,14 @@ struct ExecutionState {
     // long as the busy timeout from lockWaitSince.
     std::optional<Process> waiting;
     std::optional<std::chrono::steady_clock::time_point> lockWaitSince;
-    OopType result = kNil;        // the last call's result; ZafPollResult hands out its address
-    OopType resumeResult = kNil;  // what the last ZafResume answered
-    std::vector<OopType> rooted;  // what the language has put into the session's roots
+    OopType result = kNil;                          // the last call's result; ZafPollResult hands out its address
+    OopType resumeResult = kNil;                    // what the last ZafResume answered
+    std::vector<OopType> rooted;                    // what the language has put into the session's roots
+    std::unordered_map<OopType, BlockCode> blocks;  // the session's Block objects, by reference
+    uint64_t frames = 0;                            // frames started, for their ids
+    const Process* running = nullptr;               // the process running, rooted while it runs
+    std::optional<Process> active;                  // the call's process while it has steps to run
+    int64_t stepsLeft = 0;                          // before the step limit; counted only with one
 };
 
 }  // namespace zafdb

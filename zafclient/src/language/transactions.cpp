@@ -29,10 +29,11 @@ Outcome noGlobal(const Message& m) {
     return m.fail(ErrorCode::kUndefinedVariable, "no global named " + printString(m.args[0]));
 }
 
-Outcome keysOf(const Message& m, const Object& globals) {
-    std::vector<OopType> keys;
-    for (size_t i = 0; i + 1 < globals.oops.size(); i += kEntry) keys.push_back(globals.oops[i]);
-    return m.answer(newArray(keys));
+// The keys (first 0) or the values (first 1) of the entries.
+Outcome entriesOf(const Message& m, const Object& globals, size_t first) {
+    std::vector<OopType> out;
+    for (size_t i = first; i < globals.oops.size(); i += kEntry) out.push_back(globals.oops[i]);
+    return m.answer(newArray(out));
 }
 
 Outcome putGlobal(const Message& m, const Object& globals) {
@@ -87,7 +88,8 @@ Outcome globalsMethod(const Message& m) {
     if (!image) return Outcome::NotMine;
     const Object& globals = *image;
     if (m.is("size")) return m.answer(integerOop(static_cast<int64_t>(globals.oops.size() / kEntry)));
-    if (m.is("keys")) return keysOf(m, globals);
+    if (m.is("keys")) return entriesOf(m, globals, 0);
+    if (m.is("values")) return entriesOf(m, globals, 1);
     if (!m.is("at:") && !m.is("at:put:") && !m.is("includesKey:") && !m.is("removeKey:")) return Outcome::NotMine;
     if (!isSymbol(m.args[0])) return m.wrongArgument("a symbol");
     if (m.is("at:put:")) return putGlobal(m, globals);

@@ -199,8 +199,17 @@ void bootstrapStore(Database& d) {
     defineClass(d, kDoubleByteStringClass, "DoubleByteString", kStringKind, kBytes, 0, true);
     defineClass(d, kCalendarClass, "Calendar", kObjectClass, kPointers, 4, false);
     defineClass(d, 0, "Process", kObjectClass, kPointers, 0, false);
-    const OopType dictionary = defineClass(d, 0, "SymbolDictionary", collection, kPointers, 0, true);
+    // A Dictionary holds its entries as pairs in its indexed part: a key, then its value.
+    const OopType anyDictionary = defineClass(d, 0, "Dictionary", collection, kPointers, 0, true);
+    const OopType dictionary = defineClass(d, 0, "SymbolDictionary", anyDictionary, kPointers, 0, true);
     defineClass(d, 0, "System", kObjectClass, kPointers, 0, false);
+    // The language's: a block (its argument count, receiver, context and text), a set (its
+    // elements, indexed), an interval (from, to, by) and a stream on a string (the string, its
+    // position).
+    defineClass(d, 0, "Block", kObjectClass, kPointers, 4, false);
+    defineClass(d, 0, "Set", collection, kPointers, 0, true);
+    defineClass(d, 0, "Interval", collection, kPointers, 3, false);
+    defineClass(d, 0, "WriteStream", kObjectClass, kPointers, 2, false);
     Object category;
     category.cls = kObjectClass;
     putAt(d, kErrorCategory, std::move(category));

@@ -34,11 +34,17 @@ static uint64_t loadLE(const uint8_t in[8]) {
     return value;
 }
 
+// Looked up once: the fixed classes are where start-up put them in every database.
+static OopType largeIntegerClass() {
+    static const OopType cls = classNamed("LargeInteger");
+    return cls;
+}
+
 OopType integerOop(int64_t value) {
     if (value >= kSmallIntMin && value <= kSmallIntMax) return smallIntOop(static_cast<int32_t>(value));
     uint8_t bytes[8];
     storeLE(static_cast<uint64_t>(value), bytes);
-    return newBytes(classNamed("LargeInteger"), bytes, sizeof bytes);
+    return newBytes(largeIntegerClass(), bytes, sizeof bytes);
 }
 
 bool integerValue(OopType oop, int64_t* value) {
@@ -47,7 +53,7 @@ bool integerValue(OopType oop, int64_t* value) {
         return true;
     }
     const Object* object = lookup(oop);
-    if (!object || object->cls != classNamed("LargeInteger") || object->bytes.size() != 8) return false;
+    if (!object || object->cls != largeIntegerClass() || object->bytes.size() != 8) return false;
     *value = static_cast<int64_t>(loadLE(object->bytes.data()));
     return true;
 }

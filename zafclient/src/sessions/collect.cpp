@@ -36,13 +36,18 @@ public:
             mark(object->cls);
             for (OopType oop : object->named) mark(oop);
             for (OopType oop : object->oops) mark(oop);
+            traced_ += 1 + object->named.size() + object->oops.size();
         }
     }
+
+    // The references looked at: what the collection cost.
+    size_t traced() const { return traced_; }
 
 private:
     Session& session_;
     uint32_t collection_;
     std::vector<const Object*> pending_;
+    size_t traced_ = 0;
 };
 
 // What the session holds: its export set, its state's roots, its errors, and its changes to
@@ -73,13 +78,15 @@ void sweep(Session& session, uint32_t collection) {
 void collect() {
     Database& d = db();
     const uint32_t collection = ++d.collections;
+    // The next collection comes after as many allocations as this one looked at references,
+    // so that large live collections (an array of a million) cost no more per allocation.
     size_t live = 0;
     for (auto& [number, session] : d.sessions) {
         Marker marker(session, collection);
         markRoots(session, marker);
         marker.trace();
         sweep(session, collection);
-        live += session.own.size();
+        live += std::max(session.own.size(), marker.traced());
     }
     d.liveAfterCollection = live;
     d.allocationsSinceCollection = 0;
@@ -87,10 +94,14 @@ void collect() {
 
 }  // namespace
 
-void collectIfDue() {
-    Database& d = db();
+bool collectionDue() {
+    const Database& d = db();
     const size_t interval = std::max(kMinCollectionInterval, d.liveAfterCollection);
-    if (d.settings.collectEagerly || d.allocationsSinceCollection >= interval) collect();
+    return d.settings.collectEagerly || d.allocationsSinceCollection >= interval;
+}
+
+void collectIfDue() {
+    if (collectionDue()) collect();
 }
 
 }  // namespace zafdb

@@ -8,13 +8,16 @@
 namespace zafdb {
 
 // Collects once enough has been allocated since the last collection (as many objects as
-// were live after it, and at least kMinCollectionInterval), or at once when the setting
+// were live after it, or as it looked at references when more, and at least
+// kMinCollectionInterval), or at once when the setting
 // collectEagerly asks for it. Called where no operation is half done (a release, the
 // end of an execution start or resume), so that every reference a session holds outside its
 // objects is among its roots: its export set and roots, its pending and held errors (and the
 // library's), and its changes to committed objects. Collecting when due keeps the cost per
 // allocation constant.
 void collectIfDue();
+// Whether collectIfDue would collect now.
+bool collectionDue();
 
 constexpr size_t kMinCollectionInterval = 4096;
 

@@ -16,6 +16,12 @@ import java.util.List;
  * session's turn held.
  */
 final class Executions {
+    /**
+     * A poll at least this long ran a slice of a long execution (the library runs one of up to
+     * half a millisecond at each poll): the next poll comes without a pause.
+     */
+    static final long WORKING_POLL_NANOS = 100_000;
+
     private final int session;
     private final Turn turn;
     private final Holds holds;
@@ -138,11 +144,14 @@ final class Executions {
         ToviZafReport result = ValueCodec.empty();
         Backoff backoff = null;  // most results are ready at the first poll
         for (;;) {
+            long polled = System.nanoTime();
             int code = ToviZafInterface._nbEnd(session, result, exc);
             if (code != RC_NOT_READY) {
                 NativeCalls.check("_nbEnd", code, exc, session);
                 return result;
             }
+            // A poll that took a while ran a slice of the execution: the next comes at once.
+            if (System.nanoTime() - polled >= WORKING_POLL_NANOS) backoff = null;
             try {
                 turn.giveUpIfAsked(wait, "waiting for a result");
             } catch (RuntimeException e) {

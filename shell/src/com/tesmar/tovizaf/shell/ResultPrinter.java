@@ -15,6 +15,7 @@ import com.tesmar.tovizaf.client.Value;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 import java.util.regex.Pattern;
 
 /**
@@ -29,9 +30,14 @@ final class ResultPrinter {
     // A symbol that reads back as written after '#': a name, keywords, or a binary selector.
     private static final Pattern PLAIN_SYMBOL = Pattern.compile("[A-Za-z_][A-Za-z0-9_]*|([A-Za-z_][A-Za-z0-9_]*:)+|[-+*/\\\\<>=~,@%|&?!]+");
     private static final String CLASS_CLASS = "Class";
+    // Objects whose elements are computed (an interval's) or that have none but a text (a
+    // block): the language prints them.
+    private static final Set<String> PRINTED_BY_THE_LANGUAGE = Set.of("Block", "Interval");
     // Globals' class: its indexed part holds each name and its value, one after the other.
     private static final String DICTIONARY_CLASS = "SymbolDictionary";
     private static final int DICTIONARY_ENTRY = 2;
+    // The language's dictionaries hold their entries as Globals does.
+    private static final String ANY_DICTIONARY_CLASS = "Dictionary";
 
     private final Session session;
     private final Map<Long, String> classNames = new HashMap<>();
@@ -79,9 +85,10 @@ final class ResultPrinter {
     private String object(ObjectRef r, boolean withElements) {
         String name = className(r.classOop());
         if (name.equals(CLASS_CLASS)) return className(r.oop());
+        if (withElements && PRINTED_BY_THE_LANGUAGE.contains(name)) return languagePrintString(r);
         if (!r.collection()) return Texts.withArticle(name);
         if (r.indexedSize() == 0) return "an empty " + name;
-        if (name.equals(DICTIONARY_CLASS)) return dictionary(r, name, withElements);
+        if (name.equals(DICTIONARY_CLASS) || name.equals(ANY_DICTIONARY_CLASS)) return dictionary(r, name, withElements);
         StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(r.indexedSize());
         if (!withElements || r.format() == ObjectFormat.BYTES) return text.toString();
         List<Value> first = session.elements(r, 1, (int) Math.min(r.indexedSize(), ELEMENTS_SHOWN));
@@ -96,6 +103,11 @@ final class ResultPrinter {
         } finally {
             session.release(first);
         }
+    }
+
+    private String languagePrintString(ObjectRef r) {
+        Value text = session.perform(r, "printString");
+        return text instanceof StringValue s ? Texts.escaped(s.text()) : print(text);
     }
 
     // A dictionary by its names: "a SymbolDictionary of 2: #x -> 3, #y -> 'a'".

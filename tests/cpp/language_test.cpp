@@ -1,0 +1,358 @@
+// The language's blocks, control flow and collections, through the natives: each program of
+// the table runs with _executeStr in a session and its answer is compared whole, as the
+// language prints it (or as "error N: message").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "records.h"
+#include "session_support.h"
+#include "store.h"
+
+using namespace harness;
+using namespace records;
+using namespace session_support;
+
+namespace {
+
+struct Program {
+    const char* source;
+    const char* answer;
+};
+
+// What a program answers, as printString shows it, or its error.
+std::string answerOf(jint session, const std::string& source) {
+    Outcome ran = run(session, source);
+    if (!ran.shown.empty() && ran.shown.rfind("error ", 0) == 0) return ran.shown;
+    return store::printed(static_cast<OopType>(ran.oop));
+}
+
+void expectAnswers(const std::vector<Program>& programs) {
+    const jint session = startSession({.preloadSize = 64});
+    for (const Program& p : programs) EXPECT_EQ(answerOf(session, p.source), p.answer) << p.source;
+}
+
+}  // namespace
+
+TEST(Programs, BlocksTakeArgumentsAndShareTheVariablesAroundThem) {
+    expectAnswers({
+        {"[3 + 4] value", "7"},
+        {"[:x | x * 2] value: 21", "42"},
+        {"[:a :b | a - b] value: 10 value: 3", "7"},
+        {"[:a :b :c | a + b + c] value: 1 value: 2 value: 3", "6"},
+        {"[:a :b :c :d | a * b * c * d] value: 1 value: 2 value: 3 value: 4", "24"},
+        {"[:a :b | a , b] valueWithArguments: {'x'. 'y'}", "'xy'"},
+        {"[:a :b | a] numArgs", "2"},
+        {"[] value", "nil"},
+        {"[:x | | t | t := x + 1. t * t] value: 2", "9"},
+        {"| n inc | n := 0. inc := [n := n + 1]. inc value. inc value. n", "2"},
+        {"| make c1 c2 | make := [:start | | count | count := start. [count := count + 1]]. "
+         "c1 := make value: 10. c2 := make value: 100. c1 value. c1 value. c2 value. {c1 value. c2 value}",
+         "(13 102)"},
+        {"| blocks | blocks := OrderedCollection new. 1 to: 3 do: [:i | blocks add: [i * 10]]. "
+         "(blocks collect: [:b | b value]) asArray",
+         "(10 20 30)"},
+        {"| blocks i | blocks := OrderedCollection new. i := 0. [i < 3] whileTrue: [| j | i := i + 1. j := i. "
+         "blocks add: [j]]. (blocks collect: [:b | b value]) asArray",
+         "(1 2 3)"},
+        {"| blocks i | blocks := OrderedCollection new. i := 0. [i < 3] whileTrue: [i := i + 1. blocks add: [i]]. "
+         "(blocks collect: [:b | b value]) asArray",
+         "(3 3 3)"},
+        {"| adder | adder := [:x | [:y | x + y]]. ((adder value: 3) value: 4)", "7"},
+        {"[:x | x] printString", "'[:x | x]'"},
+        {"[:x | x] class", "Block"},
+        {"total := 0. #(1 2 3) size. {1. 2. 3} do: [:x | total := total + x]. total", "6"},
+    });
+}
+
+TEST(Programs, ControlFlowIsMessagesToBooleansNumbersAndBlocks) {
+    expectAnswers({
+        {"3 > 2 ifTrue: ['yes']", "'yes'"},
+        {"3 < 2 ifTrue: ['yes']", "nil"},
+        {"3 < 2 ifFalse: ['no']", "'no'"},
+        {"3 > 2 ifTrue: ['yes'] ifFalse: ['no']", "'yes'"},
+        {"3 < 2 ifTrue: ['yes'] ifFalse: ['no']", "'no'"},
+        {"3 < 2 ifFalse: ['no'] ifTrue: ['yes']", "'no'"},
+        {"| b | b := ['given']. true ifTrue: b", "'given'"},
+        {"| b c | b := ['t']. c := ['f']. false ifTrue: b ifFalse: c", "'f'"},
+        {"(3 > 2) and: [2 > 1]", "true"},
+        {"(3 > 2) and: [2 > 5]", "false"},
+        {"(3 < 2) and: [1 / 0]", "false"},
+        {"(3 < 2) or: [2 > 1]", "true"},
+        {"(3 > 2) or: [1 / 0]", "true"},
+        {"nil ifNil: ['none']", "'none'"},
+        {"5 ifNil: ['none']", "5"},
+        {"5 ifNotNil: [:x | x + 1]", "6"},
+        {"nil ifNotNil: [:x | x + 1]", "nil"},
+        {"nil ifNil: [0] ifNotNil: [:x | x]", "0"},
+        {"7 ifNil: [0] ifNotNil: [:x | x * 2]", "14"},
+        {"7 ifNotNil: [:x | x * 3] ifNil: [0]", "21"},
+        {"| b | b := [:x | x + 1]. 1 ifNotNil: b", "2"},
+        {"| i | i := 0. [i < 5] whileTrue: [i := i + 1]. i", "5"},
+        {"| i | i := 10. [i <= 0] whileFalse: [i := i - 3]. i", "-2"},
+        {"| i | i := 0. [i := i + 1. i < 7] whileTrue. i", "7"},
+        {"| i | i := 0. [i := i + 1. i >= 4] whileFalse. i", "4"},
+        {"| i | i := 0. [i < 3] whileTrue: [i := i + 1]", "nil"},
+        {"| s | s := 0. 1 to: 10 do: [:k | s := s + k]. s", "55"},
+        {"| s | s := 0. 10 to: 1 by: -3 do: [:k | s := s * 10 + k]. s", "10741"},
+        {"| s | s := 0. 1 to: 2 by: 0.5 do: [:k | s := s + k]. s", "4.5"},
+        {"| s step | s := 0. step := 2. 1 to: 9 by: step do: [:k | s := s + k]. s", "25"},
+        {"| s b | s := 0. b := [:k | s := s + k]. 1 to: 4 do: b. s", "10"},
+        {"| n | n := 0. 4 timesRepeat: [n := n + 2]. n", "8"},
+        {"| n b | n := 0. b := [n := n + 1]. 3 timesRepeat: b. n", "3"},
+        {"1 to: 3 do: [:k | k]", "1"},
+        {"| s | s := 0. 1 to: 0 do: [:k | s := 1]. s", "0"},
+        {"| s | s := 0. 1 to: 3 do: [:i | 1 to: i do: [:j | s := s + j]]. s", "10"},
+        {"x := 3. y := x > 2 ifTrue: [| t | t := x * 2. t + 1] ifFalse: [0]. y", "7"},
+    });
+}
+
+TEST(Programs, CollectionsEnumerate) {
+    expectAnswers({
+        {"(#(1 2 3) collect: [:x | x * x])", "(1 4 9)"},
+        {"{1. 2. 3. 4} select: [:x | x odd]",
+         "error 4031: message not understood: SmallInteger does not understand #odd"},
+        {"{1. 2. 3. 4} select: [:x | x \\\\ 2 = 0]", "(2 4)"},
+        {"{1. 2. 3. 4} reject: [:x | x \\\\ 2 = 0]", "(1 3)"},
+        {"{1. 2. 3. 4} detect: [:x | x > 2] ifNone: [0]", "3"},
+        {"{1. 2. 3. 4} detect: [:x | x > 9] ifNone: [0]", "0"},
+        {"{1. 2. 3. 4} inject: 0 into: [:a :b | a + b]", "10"},
+        {"{1. 2. 3} anySatisfy: [:x | x > 2]", "true"},
+        {"{1. 2. 3} anySatisfy: [:x | x > 3]", "false"},
+        {"{1. 'two'. 3} includes: 'two'", "true"},
+        {"{1. 'two'. 3} includes: 4", "false"},
+        {"{#a. #b. #c} indexOf: #c", "3"},
+        {"{#a. #b. #c} indexOf: #d", "0"},
+        {"| w | w := WriteStream on: String new. {1. 2. 3} do: [:x | w print: x] separatedBy: [w nextPutAll: ', ']. "
+         "w contents",
+         "'1, 2, 3'"},
+        {"'hello' collect: [:c | c value]", "(104 101 108 108 111)"},
+        {"'hello' select: [:c | c value > 104]", "'llo'"},
+        {"'hello' detect: [:c | c value > 104] ifNone: [nil]", "$l"},
+        {"'abc' reverse", "'cba'"},
+        {"'abc' collect: [:c | c asUppercase]",
+         "error 4031: message not understood: Character does not understand #asUppercase"},
+        {"#(1 $a 'b' #c d at:put: (2 3) #(4) nil true -5 2.5)", "(1 $a 'b' #c #d #at:put: (2 3) (4) nil true -5 2.5)"},
+        {"'hello world' copyFrom: 7 to: 11", "'world'"},
+        {"'abc' includes: $b", "true"},
+        {"(1 to: 5) inject: 0 into: [:a :b | a + b]", "15"},
+        {"(1 to: 10 by: 3) collect: [:x | x]", "(1 4 7 10)"},
+        {"(1 to: 10) select: [:x | x \\\\ 3 = 0]", "(3 6 9)"},
+        {"(5 to: 1 by: -2) asArray", "(5 3 1)"},
+        {"(1 to: 0) asArray", "()"},
+        {"(1 to: 5) printString", "'(1 to: 5)'"},
+        {"(1 to: 5) size", "5"},
+        {"(1 to: 4) reverse", "(4 3 2 1)"},
+        {"#(3 1 2) reverse", "(2 1 3)"},
+        {"{1. 2. 3. 4. 5} copyFrom: 2 to: 4", "(2 3 4)"},
+        {"{1. 2. 3} copyFrom: 2 to: 1", "()"},
+        {"{1. 2} copyFrom: 0 to: 1", "error 4023: index out of range: copyFrom: 0 to: 1 of a collection of size 2"},
+        {"{5. 3. 9. 1. 7} sort", "(1 3 5 7 9)"},
+        {"{5. 3. 9. 1. 7} sort: [:a :b | a > b]", "(9 7 5 3 1)"},
+        {"{'pear'. 'apple'. 'fig'} sort", "('apple' 'fig' 'pear')"},
+        {"{'pear'. 'apple'. 'fig'} sort: [:a :b | a size <= b size]", "('fig' 'pear' 'apple')"},
+        {"| a | a := {3. 1. 2}. a sort. a", "(1 2 3)"},
+        {"{} sort", "()"},
+        {"{1. 2} asOrderedCollection", "an OrderedCollection(1 2)"},
+        {"(1 to: 3) asOrderedCollection", "an OrderedCollection(1 2 3)"},
+        {"{1. 2. 2. 3. 1} asSet size", "3"},
+    });
+}
+
+TEST(Programs, OrderedCollectionsDictionariesSetsAndStreams) {
+    expectAnswers({
+        {"OrderedCollection new", "an OrderedCollection()"},
+        {"| c | c := OrderedCollection new. c add: 2. c add: 3. c addFirst: 1. c", "an OrderedCollection(1 2 3)"},
+        {"| c | c := OrderedCollection new. c add: 5", "5"},
+        {"| c | c := OrderedCollection new. c addAll: {1. 2. 3}. c removeFirst. c removeLast. c",
+         "an OrderedCollection(2)"},
+        {"| c | c := OrderedCollection new. c addAll: #(7 8 9). {c removeFirst. c removeLast. c size}", "(7 9 1)"},
+        {"| c | c := OrderedCollection new. c add: 'a'. c at: 1 put: 'b'. {c at: 1. c size}", "('b' 1)"},
+        {"OrderedCollection new removeFirst",
+         "error 4023: index out of range: #removeFirst of an empty OrderedCollection"},
+        {"| c | c := OrderedCollection new. c add: 1. c at: 2",
+         "error 4023: index out of range: index 2 of a collection of size 1"},
+        {"| c | c := OrderedCollection new. 1 to: 5 do: [:i | c add: i * i]. (c select: [:x | x > 5]) printString",
+         "'an OrderedCollection(9 16 25)'"},
+        {"| c | c := {1. 2. 3} asOrderedCollection. c collect: [:x | x + 1]", "an OrderedCollection(2 3 4)"},
+        {"| c | c := {3. 1. 2} asOrderedCollection. c sort. c", "an OrderedCollection(1 2 3)"},
+        {"| c | c := {1. 2} asOrderedCollection. c asArray", "(1 2)"},
+        {"| d | d := Dictionary new. d at: #a put: 1. d at: 'b' put: 2. d", "a Dictionary(#a->1 'b'->2)"},
+        {"| d | d := Dictionary new. d at: #a put: 1. d at: #a put: 5. {d at: #a. d size}", "(5 1)"},
+        {"| d | d := Dictionary new. d at: 'k' put: 1. d at: 'k'", "1"},
+        {"| d | d := Dictionary new. d at: 2 put: 'two'. d at: 2.0", "'two'"},
+        {"| d | d := Dictionary new. d at: #a ifAbsent: [0]", "0"},
+        {"| d | d := Dictionary new. d at: #a", "error 4042: key not found: #a in a Dictionary()"},
+        {"| d | d := Dictionary new. d at: #a put: 1. d at: #b put: 2. {d keys. d values}", "((#a #b) (1 2))"},
+        {"| d | d := Dictionary new. d at: #a put: 1. d at: #b put: 2. d removeKey: #a. d", "a Dictionary(#b->2)"},
+        {"| d | d := Dictionary new. d removeKey: #x", "error 4042: key not found: #x in a Dictionary()"},
+        {"| d w | d := Dictionary new. d at: #x put: 1. d at: #y put: 2. w := WriteStream on: String new. "
+         "d keysAndValuesDo: [:k :v | w nextPutAll: k. w print: v]. w contents",
+         "'x1y2'"},
+        {"| d | d := Dictionary new. d at: #x put: 1. d at: #y put: 2. d inject: 0 into: [:a :b | a + b]", "3"},
+        {"| d | d := Dictionary new. d at: #x put: 3. d collect: [:v | v * 2]", "(6)"},
+        {"Globals at: #answer put: 42. Globals at: #answer ifAbsent: [0]", "42"},
+        {"Globals at: #missing ifAbsent: ['none']", "'none'"},
+        {"Globals class superclass", "Dictionary"},
+        {"| s | s := Set new. s add: 1. s add: 2. s add: 1. s size", "2"},
+        {"| s | s := Set new. s add: 'a'. s add: 'a'. s", "a Set('a')"},
+        {"| s | s := Set new. s add: 3. s remove: 3. s", "a Set()"},
+        {"| s | s := Set new. s add: 3. s includes: 3", "true"},
+        {"| s | s := Set new. s remove: 3", "error 4042: key not found: 3 in a Set()"},
+        {"| w | w := WriteStream on: String new. w nextPutAll: 'ab'. w print: 12. w nextPut: $!. w contents",
+         "'ab12!'"},
+        {"| w | w := WriteStream on: String new. w print: 'q'. w space. w print: #s. w contents", "'''q'' #s'"},
+        {"| w | w := WriteStream on: String new. w nextPutAll: 3",
+         "error 4021: argument of the wrong kind: #nextPutAll: expects a string, not SmallInteger"},
+        {"| w | w := WriteStream with: 'abc'. w nextPutAll: 'def'. w contents", "'abcdef'"},
+        {"| w | w := WriteStream on: 'xyz'. w nextPutAll: 'a'. w contents", "'a'"},
+        {"WriteStream on: 3", "error 4021: argument of the wrong kind: #on: expects a String, not SmallInteger"},
+    });
+}
+
+TEST(Programs, ReturnAnswersFromTheMethodThatMadeTheBlock) {
+    expectAnswers({
+        {"^3. 4", "3"},
+        {"#(1 2 3) do: [:x | x = 2 ifTrue: [^x * 100]]. 0", "200"},
+        {"{1. 2. 3} detect: [:x | x > 1]", "2"},
+        {"{1. 2. 3} detect: [:x | x > 5]", "error 4033: error: no element satisfies the block"},
+        {"| b | b := [:x | x > 1 ifTrue: [^'big']. 'small']. {b value: 0. 'after'}", "('small' 'after')"},
+        {"| b | b := [:x | x > 1 ifTrue: [^'big']. 'small']. b value: 5. 'not reached'", "'big'"},
+        // A block kept from an execution that has ended: its ^ has no method to return from.
+        {"kept := [:x | ^x]. 1", "1"},
+        {"kept value: 5",
+         "error 4039: cannot return: the block's method has returned: ^ in a block after its method "
+         "returned"},
+        {"kept numArgs", "1"},
+    });
+}
+
+TEST(Programs, FailuresInBlocksAndControlFlowAreErrorsOfTheirOwn) {
+    expectAnswers({
+        {"[:x | x] value", "error 4034: wrong number of arguments: [:x | x] takes 1, given 0"},
+        {"[:x | x] value: 1 value: 2", "error 4034: wrong number of arguments: [:x | x] takes 1, given 2"},
+        {"[:x | x] valueWithArguments: #(1 2)", "error 4034: wrong number of arguments: [:x | x] takes 1, given 2"},
+        {"[:x | x] valueWithArguments: 3",
+         "error 4021: argument of the wrong kind: #valueWithArguments: expects an Array, not SmallInteger"},
+        {"3 ifTrue: [4]", "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
+        {"| b | b := [4]. 3 ifTrue: b",
+         "error 4031: message not understood: SmallInteger does not understand #ifTrue:"},
+        {"nil and: [true]", "error 4031: message not understood: UndefinedObject does not understand #and:"},
+        {"[3] whileTrue: [4]",
+         "error 4021: argument of the wrong kind: #whileTrue: expects its block to answer a boolean, not SmallInteger"},
+        {"'a' to: 3 do: [:i | i]", "error 4021: argument of the wrong kind: #to:do: expects numbers, not String"},
+        {"1 to: 3 by: 0 do: [:i | i]", "error 4033: error: to:by:do: with a step of 0"},
+        {"'x' timesRepeat: [1]", "error 4021: argument of the wrong kind: #timesRepeat: expects numbers, not String"},
+        {"[:x | x := 1]", "error 4030: parse error: position 7: cannot assign to the argument x"},
+        {"self := 1", "error 4030: parse error: position 1: cannot assign to self"},
+        {"| a a | a", "error 4030: parse error: position 5: 'a' is declared twice"},
+        {"[:x x]", "error 4030: parse error: position 5: expected '|' after the block's arguments"},
+        {"[1. 2", "error 4030: parse error: position 6: expected '.' or the end"},
+        {"#(1 2", "error 4030: parse error: position 6: expected ')'"},
+        {"super foo", "error 4030: parse error: position 1: super is not supported"},
+        {"self", "nil"},
+        {"| r | r := [:n | n = 0 ifTrue: [0] ifFalse: [1 + (r value: n - 1)]]. r value: 1000", "1000"},
+        {"| r | r := [:n | r value: n + 1]. r value: 0", "error 4041: recursion too deep: more than 100000 frames"},
+    });
+}
+
+// A failure inside a block stops the process there; resumed, the failed send answers the
+// replacement and the loop, the block and the text run on; a ^ after it still returns.
+TEST(Programs, AFailureInsideABlockIsResumedWhereItStopped) {
+    const jint session = startSession({.preloadSize = 64});
+    Outcome ran = run(session, "| s | s := 0. #(5 0 2) do: [:x | s := s + (10 / x)]. s");
+    ASSERT_EQ(ran.error.number, 4032) << ran.shown;
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(100), 0, 0), store::intOop(107));
+    ran = run(session, "{4. 0. 3} do: [:x | (10 / x) > 4 ifTrue: [^x]]. #none");
+    ASSERT_EQ(ran.error.number, 4032) << ran.shown;
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0), store::intOop(0));
+}
+
+// The processor time this thread has used: what a call did, however long a loaded machine
+// kept the thread waiting in it.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A long execution holds no native call: its start and each poll run a slice of it, and another
+// session answers in between.
+TEST(Programs, ALongExecutionRunsASliceAtEachPollWhileAnotherSessionAnswers) {
+    const jint first = startSession({.preloadSize = 64});
+    const jint second = loginTo("local");
+    jni()->PushLocalFrame(16);
+    jobject exc = newException();
+    jobject result = newReport();
+    std::chrono::nanoseconds longest{}, total{};
+    auto timed = [&](auto call) {
+        const auto before = threadTime();
+        const jint code = call();
+        const auto took = threadTime() - before;
+        longest = std::max(longest, took);
+        total += took;
+        return code;
+    };
+    ASSERT_EQ(
+        timed([&] { return executeStr(first, jstr("| s | s := 0. 1 to: 2000000 do: [:i | s := s + 2]. s"), exc); }), 0);
+    int polls = 0;
+    jint code;
+    while ((code = timed([&] { return nbEnd(first, result, exc); })) == 1) {
+        ++polls;
+        if (polls % 50 == 1) {
+            EXPECT_EQ(shown(second, "3 + 4"), "7");
+        }
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(longField(result, "valueLong"), 4000000);
+    EXPECT_GT(polls, 10);
+    EXPECT_LT(longest * 4, total) << "one call did a quarter of the whole execution's work";
+    jni()->PopLocalFrame(nullptr);
+}
+
+TEST(Programs, TheStepLimitEndsARunawayExecutionAndResumingGrantsAsManyAgain) {
+    const jint session = startSession({.preloadSize = 64});
+    zafStandInSettings()->executionStepLimit = 100000;
+    Outcome ran = run(session, "n := 0. [n := n + 1. true] whileTrue");
+    EXPECT_EQ(ran.shown, "error 4043: execution step limit reached: more than 100000 steps");
+    const std::string counted = shown(session, "n printString");
+    // Resumed, it runs about as many steps again and stops at the limit once more.
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::kNil, 0, 0), store::kNil);
+    ZafErrorRecord again{};
+    ASSERT_EQ(table().ZafPollError(&again), 1);
+    EXPECT_EQ(again.number, 4043);
+    EXPECT_EQ(again.context, static_cast<OopType>(ran.error.context));
+    // The limit is counted in rounds of a few hundred steps, which slices may cut: about twice.
+    const long long once = std::stoll(counted);
+    EXPECT_NEAR(std::stoll(shown(session, "n printString")), 2 * once, once / 100 + 2);
+    zafStandInSettings()->executionStepLimit = 0;
+    EXPECT_EQ(shown(session, "3 + 4"), "7");
+}
+
+TEST(Programs, ALogoutEndsAnExecutionStillRunning) {
+    const jint session = startSession({.preloadSize = 64});
+    jni()->PushLocalFrame(8);
+    ASSERT_EQ(executeStr(session, jstr("[true] whileTrue"), newException()), 0);
+    EXPECT_EQ(nbEnd(session, newReport(), newException()), 1);
+    jni()->PopLocalFrame(nullptr);
+    EXPECT_EQ(logout(session), 0);
+    const jint next = loginTo("local");
+    EXPECT_EQ(shown(next, "3 + 4"), "7");
+}
+
+// Between two polls the execution's objects are held: garbage collected at every slice takes
+// none of them.
+TEST(Programs, WhatALongExecutionHoldsSurvivesTheCollectionsBetweenItsSlices) {
+    const jint session = startSession({.preloadSize = 64});
+    zafStandInSettings()->collectEagerly = 1;
+    Outcome ran = run(session,
+                      "| a s | a := Array new: 2. a at: 1 put: 'kept' , '!'. s := 0. "
+                      "1 to: 300000 do: [:i | s := s + 1. i = 150000 ifTrue: [a at: 2 put: {i}]]. a printString");
+    zafStandInSettings()->collectEagerly = 0;
+    EXPECT_EQ(ran.shown, "('kept!' (150000))");
+}

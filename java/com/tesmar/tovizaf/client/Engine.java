@@ -80,6 +80,16 @@ final class Engine {
         return session;
     }
 
+    /** A place in the session's order for a call made now that enters later (an asynchronous one). */
+    long ticket() {
+        return turn.ticket();
+    }
+
+    /** Gives up a place that no call will use. */
+    void skip(long ticket) {
+        turn.skip(ticket);
+    }
+
     /** Where the session's asynchronous calls run, one after another. */
     Executor asyncCalls() {
         return asyncCalls;
@@ -96,7 +106,12 @@ final class Engine {
      * Refused when the session or the holder is closed. A fatal error closes the session.
      */
     <T> T exclusive(SessionOperations holder, Wait wait, Work<T> work) {
-        begin(holder, wait);
+        return exclusive(holder, turn.ticket(), wait, work);
+    }
+
+    /** The same for a call that took its place in the session's order when it was made ({@link #ticket}). */
+    <T> T exclusive(SessionOperations holder, long ticket, Wait wait, Work<T> work) {
+        begin(holder, ticket, wait);
         try {
             return work.run();
         } catch (DatabaseException e) {
@@ -112,7 +127,7 @@ final class Engine {
      * frequent call, made without the closures other work needs.
      */
     Value executeSource(SessionOperations holder, Wait wait, String source) {
-        begin(holder, wait);
+        begin(holder, turn.ticket(), wait);
         try {
             return requests.executeSource(holder, wait, source);
         } catch (DatabaseException e) {
@@ -124,8 +139,8 @@ final class Engine {
     }
 
     // Takes the turn for a call and readies the session: the turn is given back on a refusal.
-    private void begin(SessionOperations holder, Wait wait) {
-        turn.enter(wait);
+    private void begin(SessionOperations holder, long ticket, Wait wait) {
+        turn.enter(ticket, wait);
         try {
             // A call whose future was done while it queued starts nothing.
             if (wait.givenUp()) throw new CancellationException("session " + session + ": given up before it started");

@@ -25,7 +25,16 @@ final class SerialExecutor implements Executor {
             if (draining) return;
             draining = true;
         }
-        pool.execute(this::drain);
+        try {
+            pool.execute(this::drain);
+        } catch (RuntimeException | Error e) {
+            // Refused (the pool shut down): the task is not run, and the caller is told.
+            synchronized (this) {
+                tasks.remove(task);
+                draining = false;
+            }
+            throw e;
+        }
     }
 
     private void drain() {

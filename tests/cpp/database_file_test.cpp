@@ -219,8 +219,13 @@ TEST(DatabaseFileDiskFull, TheCommitFailsTheSessionAbortsAndGoesOnAndNothingComm
     }
     ASSERT_GT(committed, 0);
     ASSERT_LT(committed, 200) << "the disk never filled";
-    EXPECT_EQ(failed.shown,
-              "error 4065: database file cannot be written: " + path + ": database or disk is full; abort to go on");
+    // The disk fills at the commit, or first at the symbol the statement makes (a write of its
+    // own), whose object the commit then refuses.
+    const std::string refused = "error 4065: database file cannot be written: " + path + ": ";
+    EXPECT_TRUE(failed.shown == refused + "database or disk is full; abort to go on" ||
+                (failed.shown.starts_with(refused) &&
+                 failed.shown.ends_with(" was made while the file could hand out no references; abort to go on")))
+        << failed.shown;
     EXPECT_EQ(shown(session, "System abort. Globals size"), std::to_string(committed));
     ASSERT_EQ(std::remove(disk.file("filler").c_str()), 0);
     EXPECT_EQ(shown(session, "Globals at: #last put: (Array new: 1500). System commit"), "true");

@@ -74,6 +74,17 @@ struct FileState {
     sqlite3* db() const { return connection.db; }
 };
 
+// The path a server name stands for: decoded from modified UTF-8; a NUL, half a character or a
+// name that ends in a separator is refused with kFileCannotOpen.
+Status pathOfName(const std::string& name, std::string& path);
+// The name SQLite is given for path: never taken as a URI.
+std::string sqliteName(const std::string& path);
+// Refuses, from its bytes and those of its log, a file that is no database of this library or
+// one of a newer format, without SQLite opening it; shown names it in the error.
+Status refuseForeign(const std::string& path, const std::string& shown);
+// The refusal of a file whose header has this application id and format; success for one of ours.
+Status refusedKind(const std::string& shown, int64_t application, int64_t format);
+
 // SQLite's failure rc in file as an error of the catalogue; otherwise the error given.
 Status failed(const FileState& file, int rc, ErrorCode otherwise);
 // The file's path and SQLite's reason, the detail of every error.

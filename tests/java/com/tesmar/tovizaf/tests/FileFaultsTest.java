@@ -313,7 +313,7 @@ class FileFaultsTest {
     }
 
     // Every file of a folder and its bytes, by name.
-    private static Map<String, String> contents(Path folder) {
+    static Map<String, String> contents(Path folder) {
         Map<String, String> contents = new TreeMap<>();
         for (Path each : list(folder)) contents.put(each.getFileName().toString(), bytes(each));
         return contents;
@@ -327,7 +327,7 @@ class FileFaultsTest {
         }
     }
 
-    private static String bytes(Path file) {
+    static String bytes(Path file) {
         try {
             return HexFormat.of().formatHex(Files.readAllBytes(file));
         } catch (IOException e) {
@@ -352,7 +352,7 @@ class FileFaultsTest {
     }
 
     // Another program writing a SQLite file: Python's own SQLite module.
-    private static void sqlite(Path file, String sql) {
+    static void sqlite(Path file, String sql) {
         Outcome done = tool("python3", "-c", "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
                 + "c.executescript(sys.argv[2])\nc.commit()\nc.close()", file.toString(), sql);
         assertTrue(done.ok(), done.output());
@@ -365,7 +365,7 @@ class FileFaultsTest {
     }
 
     /** A system tool, without the sanitizer runtimes that a sanitizer build preloads into this JVM. */
-    private static Outcome tool(String... command) {
+    static Outcome tool(String... command) {
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().remove("LD_PRELOAD");
         try {

@@ -51,6 +51,12 @@ Outcome globalsMethod(const Message& message);
 Outcome systemMethod(const Message& message);
 // The value of the global of that name in the session's view; false when there is none.
 bool globalNamed(const std::string& name, OopType* value);
+// The names the language keeps: System (its commit and abort) and Globals. No variable and no
+// global takes them, so that they always mean what they say; empty for any other name, else
+// the refusal's text, what (such as "assigned") saying what was refused.
+std::string keptNameRefusal(const std::string& name, const char* what);
+// The value a kept name stands for; false for any other name.
+bool keptName(const std::string& name, OopType* value);
 
 // Printing (print.cpp).
 std::string printString(OopType oop);

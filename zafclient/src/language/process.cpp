@@ -6,26 +6,25 @@ namespace zafdb {
 
 namespace {
 
-constexpr const char* kGlobalsName = "Globals";
-
 bool pushVariable(Process& p, const Variables& variables, const std::string& name, SendFailure* failure) {
+    // System and Globals first, whatever a file written through the natives holds; then a name
+    // is a session variable, else a global, else a class.
+    OopType value = kNil;
+    if (keptName(name, &value)) {
+        p.stack.push_back(value);
+        return true;
+    }
     auto found = variables.find(name);
     if (found != variables.end()) {
         p.stack.push_back(found->second);
         return true;
     }
-    // A name is a session variable, else a global, else a class; Globals names the globals.
-    OopType value = kNil;
     if (globalNamed(name, &value)) {
         p.stack.push_back(value);
         return true;
     }
     if (OopType cls = classNamed(name.c_str())) {
         p.stack.push_back(cls);
-        return true;
-    }
-    if (name == kGlobalsName) {
-        p.stack.push_back(db().globals);
         return true;
     }
     *failure = {ErrorCode::kUndefinedVariable, name, {}};

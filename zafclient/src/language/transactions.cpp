@@ -10,6 +10,9 @@ namespace zafdb {
 
 namespace {
 
+constexpr const char* kSystemName = "System";
+constexpr const char* kGlobalsName = "Globals";
+
 // Globals holds its entries as pairs in its indexed part: a symbol, then its value.
 constexpr size_t kEntry = 2;
 
@@ -36,6 +39,8 @@ Outcome keysOf(const Message& m, const Object& globals) {
 }
 
 Outcome putGlobal(const Message& m, const Object& globals) {
+    const std::string refusal = keptNameRefusal(displayString(m.args[0]), "a global");
+    if (!refusal.empty()) return m.fail(ErrorCode::kBadArgument, refusal);
     const size_t at = entryOf(globals, m.args[0]);
     std::vector<OopType>& entries = writable(m.receiver)->oops;
     if (at < globals.oops.size()) {
@@ -71,6 +76,25 @@ SendFailure conflictFailure(const std::vector<OopType>& conflicts) {
 
 }  // namespace
 
+std::string keptNameRefusal(const std::string& name, const char* what) {
+    if (name == kSystemName)
+        return name + " is the language's own name (System commit, System abort) and cannot be " + what;
+    if (name == kGlobalsName) return name + " is the language's own name (the globals) and cannot be " + what;
+    return {};
+}
+
+bool keptName(const std::string& name, OopType* value) {
+    if (name == kSystemName) {
+        *value = classNamed(kSystemName);
+        return true;
+    }
+    if (name == kGlobalsName) {
+        *value = db().globals;
+        return true;
+    }
+    return false;
+}
+
 bool globalNamed(const std::string& name, OopType* value) {
     const OopType symbol = findSymbol(name);
     if (!symbol) return false;  // no symbol, so no global of that name
@@ -98,7 +122,7 @@ Outcome globalsMethod(const Message& m) {
 }
 
 Outcome systemMethod(const Message& m) {
-    static const OopType kSystemClass = classNamed("System");
+    static const OopType kSystemClass = classNamed(kSystemName);
     if (m.receiver != kSystemClass || (!m.is("commit") && !m.is("abort"))) return Outcome::NotMine;
     Session& session = *currentSession();
     if (m.is("abort")) {

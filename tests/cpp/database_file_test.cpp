@@ -108,7 +108,8 @@ TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoe
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(shown(quick, "n at: 1 put: 2. System commit"),
               "error 4063: database file is busy: " + path +
-                  ": another process held it for more than 200 ms; abort to go on");
+                  ": another process held it for more than 200 ms; nothing was written and the changes are kept: "
+                  "commit again, or abort to drop them");
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_EQ(shown(quick, "System abort. n at: 1"), "1");

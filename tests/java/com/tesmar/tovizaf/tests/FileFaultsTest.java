@@ -218,7 +218,8 @@ class FileFaultsTest {
                 DatabaseException busy = assertThrows(DatabaseException.class, session::commit);
                 assertEquals(FILE_BUSY, busy.number(), busy.getMessage());
                 assertEquals("error 4063: database file is busy: " + file + ": another process held it for more than "
-                        + BUSY_TIMEOUT_MS + " ms; abort to go on", busy.getMessage());
+                        + BUSY_TIMEOUT_MS + " ms; nothing was written and the changes are kept: commit again, or abort to drop them",
+                        busy.getMessage());
             } finally {
                 holder.getOutputStream().close();
                 assertTrue(holder.waitFor(1, TimeUnit.MINUTES), "the lock's holder did not end");

@@ -149,7 +149,8 @@ TEST_F(DatabaseFile, AFileRemovedWhileOpenIsAClearErrorAtTheNextCommit) {
     ASSERT_EQ(std::remove(path.c_str()), 0);
     const std::string gone = "error 4067: database file was removed or replaced while open: " + path;
     EXPECT_EQ(shown(first, "n at: 1 put: 2. System commit"), gone + "; abort to go on");
-    EXPECT_EQ(shown(first, "System abort"), gone);
+    // The abort drops the change, and the view reads on what it had.
+    EXPECT_EQ(shown(first, "System abort. n at: 1"), "1");
     EXPECT_EQ(shown(first, "Globals at: #m put: {Array new: 1. #late}. System commit"), gone + "; abort to go on");
     EXPECT_EQ(shown(first, "(Globals at: #m) printString"), "((nil) #late)");
     EXPECT_FALSE(std::filesystem::exists(path));

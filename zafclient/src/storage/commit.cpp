@@ -257,7 +257,7 @@ Status internSymbol(FileState& file, const std::string& name, const ObjectImage&
         if (!there.ok()) return there;
         if (!file.inSnapshot) return internHere(file, name, image, out);
         if (!file.reserver) {
-            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs}, file.reserver);
+            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs, true}, file.reserver);
             if (!opened.ok()) return opened;
         }
         return internHere(*file.reserver, name, image, out);
@@ -286,7 +286,7 @@ Status reserveSlots(FileState& file, uint32_t count, uint32_t& first) {
         if (!there.ok()) return there;
         if (!file.inSnapshot) return reserveHere(file, count, first);
         if (!file.reserver) {
-            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs}, file.reserver);
+            Status opened = openFile(file.path, OpenOptions{file.firstSlot, file.busyTimeoutMs, true}, file.reserver);
             if (!opened.ok()) return opened;
         }
         return reserveHere(*file.reserver, count, first);

@@ -28,7 +28,8 @@ uint32_t littleEndian32(const unsigned char* bytes) {
     return uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
 }
 
-// A file closed when the reading ends; read only.
+// A file closed when the reading ends; read only. The log is read with the C library: no lock
+// lies on it.
 struct Reader {
     std::FILE* file;
     explicit Reader(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {}
@@ -43,6 +44,26 @@ struct Reader {
         return std::fread(out, 1, count, file);
     }
 };
+
+// The database file is read through SQLite's own layer: where this process has it open already,
+// closing a descriptor of its own would drop the locks SQLite holds on it (POSIX locks are the
+// process's), which SQLite's layer keeps. Answers the bytes read, or -1 when it cannot be opened.
+long readDatabaseHead(const std::string& path, PageHead& head) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return -1;
+    std::vector<unsigned char> storage(static_cast<size_t>(vfs->szOsFile));
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+    int flags = 0;
+    if (vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) != SQLITE_OK) return -1;
+    sqlite3_int64 size = 0;
+    long read = -1;
+    if (file->pMethods->xFileSize(file, &size) == SQLITE_OK) {
+        read = static_cast<long>(size < static_cast<sqlite3_int64>(kPageHead) ? size : kPageHead);
+        if (read > 0 && file->pMethods->xRead(file, head.data(), static_cast<int>(read), 0) != SQLITE_OK) read = -1;
+    }
+    file->pMethods->xClose(file);
+    return read;
+}
 
 // The log's running checksum over data (a multiple of 8 bytes), words in the order the log says.
 void checksum(const unsigned char* data, size_t size, bool bigEndianWords, uint32_t sum[2]) {
@@ -95,13 +116,10 @@ bool pageOneInLog(const std::string& path, PageHead& head) {
 
 Status refuseForeign(const std::string& path, const std::string& shown) {
     PageHead head{};
-    size_t size = 0;
-    {
-        Reader file(path);
-        // One that cannot be read here is left to SQLite, which says why.
-        if (!file.file) return Status::success();
-        size = file.read(0, head.data(), kPageHead);
-    }
+    const long read = readDatabaseHead(path, head);
+    // One that cannot be read here is left to SQLite, which says why.
+    if (read < 0) return Status::success();
+    const auto size = static_cast<size_t>(read);
     auto isSqlite = [&] { return std::memcmp(head.data(), "SQLite format 3", 16) == 0; };
     // A file of ours says so in its own header once its first commit reached it: its log is read
     // only for files just made, and for others.

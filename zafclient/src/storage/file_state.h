@@ -54,6 +54,13 @@ struct Connection {
     ~Connection() { sqlite3_close_v2(db); }
 };
 
+// Which file a path names (its device and inode), as the file's log and index were at open: one
+// put in place of either, or either removed, leaves this process and others in two logs.
+struct FileIdentity {
+    bool known = false;  // false where the path named nothing, or the platform cannot tell
+    unsigned long long device = 0, inode = 0;
+};
+
 struct FileState {
     Connection connection;
     std::string path;
@@ -65,6 +72,7 @@ struct FileState {
     Statement readRoot, readRoots, insertRoot, updateRoot, deleteRoot, rootVersion;
     Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
     Statement findSymbol, insertSymbol;
+    FileIdentity log, index;  // the -wal and the -shm
     std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
     // A second handle on the file for reserving slots during a snapshot, opened on first use:
@@ -89,8 +97,11 @@ Status refusedKind(const std::string& shown, int64_t application, int64_t format
 Status failed(const FileState& file, int rc, ErrorCode otherwise);
 // The file's path and SQLite's reason, the detail of every error.
 std::string described(const FileState& file, int rc);
-// kFileGone when the file at the path is no longer the one open.
+// kFileGone when the file at the path is no longer the one open, or its log or index was
+// removed or replaced; the error says which.
 Status checkStillThere(FileState& file);
+// Notes which files the file's log and index are, once the connection has them open.
+void noteIdentities(FileState& file);
 
 // Runs a statement that answers no rows: SQLite's result (SQLITE_DONE on success).
 int runOnce(FileState& file, Statement& statement, const char* sql);

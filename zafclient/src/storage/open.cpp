@@ -166,7 +166,7 @@ Status openFile(const std::string& name, const OpenOptions& options, FileHandle&
         file->busyTimeoutMs = options.busyTimeoutMs;
         file->firstSlot = options.firstSlot;
         Status status = pathOfName(name, file->path);
-        if (status.ok()) status = refuseForeign(file->path, file->path);
+        if (status.ok() && !options.openHere) status = refuseForeign(file->path, file->path);
         if (!status.ok()) return status;
         const std::string& path = file->path;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -184,6 +184,7 @@ Status openFile(const std::string& name, const OpenOptions& options, FileHandle&
         if (status.ok()) status = checkFirstSlot(*file);
         if (status.ok()) status = configure(*file);
         if (!status.ok()) return status;
+        noteIdentities(*file);
         out = std::move(file);
         return Status::success();
     });

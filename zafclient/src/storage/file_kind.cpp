@@ -112,13 +112,24 @@ bool pageOneInLog(const std::string& path, PageHead& head) {
     return found;
 }
 
+// A log or an index without its file: the file was moved or removed while a process had it open,
+// and may still have. SQLite would make a file here and join that index, or drop that log. Any
+// other file that cannot be read here is left to SQLite, which says why.
+Status refuseOrphans(const std::string& path, const std::string& shown) {
+    if (identityOf(path).known || !(identityOf(path + "-wal").known || identityOf(path + "-shm").known))
+        return Status::success();
+    return Status::failure(ErrorCode::kFileGone,
+                           shown +
+                               ": no such file, but its log (-wal) or index (-shm) is there: it was moved or "
+                               "removed while open; put it back, or remove them once no process has it open");
+}
+
 }  // namespace
 
 Status refuseForeign(const std::string& path, const std::string& shown) {
     PageHead head{};
     const long read = readDatabaseHead(path, head);
-    // One that cannot be read here is left to SQLite, which says why.
-    if (read < 0) return Status::success();
+    if (read < 0) return refuseOrphans(path, shown);
     const auto size = static_cast<size_t>(read);
     auto isSqlite = [&] { return std::memcmp(head.data(), "SQLite format 3", 16) == 0; };
     // A file of ours says so in its own header once its first commit reached it: its log is read

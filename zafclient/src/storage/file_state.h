@@ -100,6 +100,8 @@ std::string described(const FileState& file, int rc);
 // kFileGone when the file at the path is no longer the one open, or its log or index was
 // removed or replaced; the error says which.
 Status checkStillThere(FileState& file);
+// Which file path names now; unknown where it names none (or the platform cannot tell).
+FileIdentity identityOf(const std::string& path);
 // Notes which files the file's log and index are, once the connection has them open.
 void noteIdentities(FileState& file);
 

@@ -1,6 +1,7 @@
 // The helpers every part of the storage uses.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "file_state.h"
@@ -38,8 +39,6 @@ Status failed(const FileState& file, int rc, ErrorCode otherwise) {
     }
 }
 
-namespace {
-
 FileIdentity identityOf(const std::string& path) {
     FileIdentity identity;
 #ifndef _WIN32
@@ -54,6 +53,8 @@ FileIdentity identityOf(const std::string& path) {
 #endif
     return identity;
 }
+
+namespace {
 
 bool stillNames(const FileIdentity& noted, const std::string& path) {
     if (!noted.known) return true;
@@ -98,7 +99,14 @@ Status checkStillThere(FileState& file) {
     // when its log or index was removed, unless another process has made new ones since.
     const bool rescue =
         what == kFileMoved || (!identityOf(file.path + "-wal").known && !identityOf(file.path + "-shm").known);
-    if (rescue) sqlite3_wal_checkpoint_v2(file.db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc =
+        rescue ? sqlite3_wal_checkpoint_v2(file.db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) : SQLITE_OK;
+    // The moved file's log and index, all in it now, leave the old name to a file made there;
+    // one that joined them would share them with this file.
+    if (what == kFileMoved && rc == SQLITE_OK) {
+        if (stillNames(file.log, file.path + "-wal")) std::remove((file.path + "-wal").c_str());
+        if (stillNames(file.index, file.path + "-shm")) std::remove((file.path + "-shm").c_str());
+    }
     return Status::failure(ErrorCode::kFileGone, file.path + what);
 }
 

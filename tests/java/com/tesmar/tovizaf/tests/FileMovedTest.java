@@ -1,7 +1,12 @@
 package com.tesmar.tovizaf.tests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 
+import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.Login;
+import com.tesmar.tovizaf.client.Session;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -23,6 +28,10 @@ class FileMovedTest {
     private static final String GONE = "! DatabaseException error 4067: database file was removed or replaced while open: ";
 
     @TempDir Path folder;
+
+    private static Session login(Path file) {
+        return ClientDatabase.database().login(Login.of(file.toString(), "zafuser", "zafpass"));
+    }
 
     // The child's session commits COMMITS times, each setting kept to its number.
     private static void commitMany(FileProcess child) {
@@ -50,9 +59,17 @@ class FileMovedTest {
         try (FileProcess child = FileProcess.start(file, "lines")) {
             commitMany(child);
             Files.move(file, renamed);
+            // Its log and index stay at the old name until its session finds out: no file is made there.
+            DatabaseException orphans = assertThrows(DatabaseException.class, () -> login(file).close());
+            assertEquals("error 4067: database file was removed or replaced while open: " + file
+                    + ": no such file, but its log (-wal) or index (-shm) is there: it was moved or removed while"
+                    + " open; put it back, or remove them once no process has it open", orphans.getMessage());
+            assertFalse(Files.exists(file), "a file made at the old name");
             refusedAndReadsOn(child, GONE + file + "; abort to go on");
-            // While the child still has it open: its log went into the renamed file.
+            // While the child still has it open: its log went into the renamed file, and the old
+            // name is free for a new file.
             assertEquals(List.of("IntegerValue[value=" + COMMITS + "]"), FileProcess.run(renamed, "kept"));
+            assertEquals(List.of("IntegerValue[value=0]"), FileProcess.run(file, "Globals size"));
             child.finish();
         }
         assertEquals(List.of("IntegerValue[value=" + COMMITS + "]"), FileProcess.run(renamed, "kept"));

@@ -17,6 +17,8 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.locks.LockSupport;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.Timeout;
@@ -29,11 +31,12 @@ import org.junit.jupiter.params.provider.MethodSource;
  * disk, no NUL), a file left in a rollback journal is put back in WAL and commits, and another
  * program's file is refused without a byte of it, its log or its index changed.
  */
-@Timeout(value = 5, unit = java.util.concurrent.TimeUnit.MINUTES)
+@Timeout(value = 5, unit = TimeUnit.MINUTES)
 class FileOpeningTest {
     private static final int HEADER_WRITE_VERSION = 18;  // of a SQLite file: 1 rollback journal, 2 WAL
     private static final int ROLLBACK = 1;
     private static final int WAL = 2;
+    private static final int KILL_ROUNDS = 24;
 
     @TempDir Path folder;
 
@@ -54,6 +57,23 @@ class FileOpeningTest {
                         "Globals at: #kept put: 3", "commit"));
         assertEquals(WAL, Files.readAllBytes(file)[HEADER_WRITE_VERSION]);
         assertEquals(List.of("IntegerValue[value=3]"), FileProcess.run(file, "kept"));
+    }
+
+    /** A child killed as soon as its login has made the file: whatever the moment, the file commits. */
+    @Test
+    void aFileWhoseMakerWasKilledAsItMadeItCommits() {
+        for (int round = 0; round < KILL_ROUNDS; ++round) {
+            Path file = folder.resolve("cut" + round + ".zafdb");
+            try (FileProcess child = FileProcess.start(file, "lines")) {
+                while (!Files.exists(file)) LockSupport.parkNanos(50_000);
+                // Killed from at once to 11 ms later: in the middle of making it, or right after.
+                LockSupport.parkNanos(TimeUnit.MILLISECONDS.toNanos(round % 12));
+                child.kill();
+            }
+            assertEquals(List.of("IntegerValue[value=1]", "committed", "IntegerValue[value=2]", "committed"),
+                    FileProcess.run(file, "Globals at: #k put: 1", "commit", "Globals at: #k put: 2", "commit"),
+                    "round " + round);
+        }
     }
 
     /** As a path, this name is a file in the folder "file:." of the working folder. */

@@ -40,11 +40,16 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/Calls.java
         java/com/tesmar/tovizaf/client/CharacterValue.java
         java/com/tesmar/tovizaf/client/ClientException.java
+        java/com/tesmar/tovizaf/client/ClientLog.java
         java/com/tesmar/tovizaf/client/CommitConflictException.java
+        java/com/tesmar/tovizaf/client/CommitOutcomeUnknownException.java
         java/com/tesmar/tovizaf/client/Database.java
+        java/com/tesmar/tovizaf/client/DatabaseBusyException.java
         java/com/tesmar/tovizaf/client/DatabaseException.java
+        java/com/tesmar/tovizaf/client/DatabaseFileException.java
         java/com/tesmar/tovizaf/client/DoubleValue.java
         java/com/tesmar/tovizaf/client/Engine.java
+        java/com/tesmar/tovizaf/client/ErrorNumbers.java
         java/com/tesmar/tovizaf/client/ExecutionTimeoutException.java
         java/com/tesmar/tovizaf/client/Executions.java
         java/com/tesmar/tovizaf/client/Holds.java
@@ -56,9 +61,11 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/NilValue.java
         java/com/tesmar/tovizaf/client/ObjectFormat.java
         java/com/tesmar/tovizaf/client/ObjectRef.java
+        java/com/tesmar/tovizaf/client/OwedOutcome.java
         java/com/tesmar/tovizaf/client/ReferenceContents.java
         java/com/tesmar/tovizaf/client/ReportMaker.java
         java/com/tesmar/tovizaf/client/Requests.java
+        java/com/tesmar/tovizaf/client/RetryPolicy.java
         java/com/tesmar/tovizaf/client/Scope.java
         java/com/tesmar/tovizaf/client/SerialExecutor.java
         java/com/tesmar/tovizaf/client/Session.java
@@ -70,6 +77,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/SuspendedProcess.java
         java/com/tesmar/tovizaf/client/SymbolValue.java
         java/com/tesmar/tovizaf/client/TraceLevel.java
+        java/com/tesmar/tovizaf/client/Transactions.java
         java/com/tesmar/tovizaf/client/Transfers.java
         java/com/tesmar/tovizaf/client/Turn.java
         java/com/tesmar/tovizaf/client/Value.java

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds what is missing, then runs the benchmark: every hot native against its floor, one
-# table, a verdict per case; then the database file's table (bench/file/). Exits non-zero when a
+# table, a verdict per case; then the database file's table (bench/file/), then the client API
+# against sqlite-jdbc (bench/peers/). Exits non-zero when a
 # case misses its bound. Arguments go to the benchmark (--quick, --no-verdict, --no-traced,
 # --trace-file PATH, --only PREFIX, --starts N; the file's table takes the first two and --only). The build
 # tree is build/ (or $TOVIZAF_BUILD_DIR); with TOVIZAF_M32=1 it is build-m32/, built -m32, and
@@ -26,10 +27,11 @@ status=0
 # The database file's table comes from a native program of its own (neither of its sides is
 # Java); it takes the options that mean the same to it.
 file_options=()
+peer_options=()
 while [ $# -gt 0 ]; do
     case $1 in
-        --quick | --no-verdict) file_options+=("$1") ;;
-        --only) file_options+=("$1" "${2-}"); shift ;;
+        --quick | --no-verdict) file_options+=("$1"); peer_options+=("$1") ;;
+        --only) file_options+=("$1" "${2-}"); peer_options+=("$1" "${2-}"); shift ;;
         --trace-file | --starts) shift ;;
     esac
     shift
@@ -37,4 +39,17 @@ done
 echo
 file_status=0
 "$build/bin/tovizaf_file_bench" "${file_options[@]}" || file_status=$?
-exit $((status > file_status ? status : file_status))
+# The client API against sqlite-jdbc: each side's work in fresh JVMs on the same processors.
+echo
+peers_status=0
+classpath=$(sed -n 's/^TOVIZAF_PEERS_CLASSPATH:INTERNAL=//p' "$build/CMakeCache.txt")
+peers_jni=$(sed -n 's/^TOVIZAF_PEERS_JNI:INTERNAL=//p' "$build/CMakeCache.txt")
+if [ -n "$classpath" ]; then
+    "$jni_home/bin/java" -Djava.library.path="$build/lib:$peers_jni" -cp "$classpath" com.tesmar.tovizaf.bench.peers.Peers \
+        --dir "$build/bench/peers-work" "${peer_options[@]}" || peers_status=$?
+else
+    echo "the table against sqlite-jdbc needs Debian's libxerial-sqlite-jdbc-java"
+    peers_status=1
+fi
+worst=$((status > file_status ? status : file_status))
+exit $((worst > peers_status ? worst : peers_status))

@@ -4,11 +4,12 @@
 # the i386 JDK with multilib for the 32-bit leg, wine for loading the DLL, JLine for the shell's
 # line editing, python3 for its terminal tests and for the tests' foreign SQLite files, maven for
 # the test of a Maven project against an installed prefix, SQLite for the database files (both
-# word sizes) and npm, which fetches SQLite's source for the Windows build.
+# word sizes), sqlite-jdbc for the benchmark's table against it, and npm, which fetches SQLite's source for the Windows build.
 set -euo pipefail
 packages=(cmake ninja-build g++ make clang-format git openjdk-17-jdk-headless googletest libgtest-dev junit5 libjline3-java python3
           g++-mingw-w64-i686 binutils-mingw-w64-i686
-          g++-multilib openjdk-17-jdk-headless:i386 wine wine32:i386 maven libsqlite3-dev libsqlite3-dev:i386)
+          g++-multilib openjdk-17-jdk-headless:i386 wine wine32:i386 maven libsqlite3-dev libsqlite3-dev:i386
+          libxerial-sqlite-jdbc-java)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,6 +1,5 @@
 package com.tesmar.tovizaf.examples;
 
-import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.Database;
 import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.Login;
@@ -20,17 +19,12 @@ public final class ClientFile {
         }
     }
 
-    /** Counts this visit; another process on the same file may commit first, so retry. */
+    /** Counts this visit; another process on the same file may commit first: the transaction retries. */
     static long visit(Session session) {
-        while (true) {
-            boolean first = session.execute("Globals includesKey: #visits").equals(Value.of(false));
-            session.execute(first ? "Globals at: #visits put: 1" : "Globals at: #visits put: visits + 1");
-            try {
-                session.commit();
-                return ((IntegerValue) session.execute("visits")).value();
-            } catch (CommitConflictException e) {
-                session.abort();  // moves to the other's commit: count again on it
-            }
-        }
+        return session.transaction(s -> {
+            boolean first = s.execute("Globals includesKey: #visits").equals(Value.of(false));
+            Value visits = s.execute(first ? "Globals at: #visits put: 1" : "Globals at: #visits put: visits + 1");
+            return ((IntegerValue) visits).value();
+        });
     }
 }

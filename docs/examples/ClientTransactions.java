@@ -2,11 +2,12 @@ package com.tesmar.tovizaf.examples;
 
 import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.Database;
+import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Settings;
 
-/** Two sessions of one database: commit, abort, and a retry after a conflict. */
+/** Two sessions of one database: commit, abort, a conflict, and a transaction that retries. */
 public final class ClientTransactions {
     private static final Login LOGIN = Login.of("local", "zafuser", "zafpass");
 
@@ -27,25 +28,16 @@ public final class ClientTransactions {
             try {
                 alice.commit();
             } catch (CommitConflictException e) {
-                System.out.println("conflict on " + e.references().size() + " object: " + e.number());
+                System.out.println("conflict on " + e.references().size() + " object: " + e.number()
+                        + ", worth retrying: " + e.isRetryable());
                 alice.abort();  // discards alice's increment; she sees bob's
             }
-            incrementWithRetry(alice);
+
+            // The same increment as a transaction: retried on a conflict, committed, its answer returned.
+            long counted = alice.transaction(s -> ((IntegerValue) s.execute(increment)).value());
+            System.out.println("alice counted " + counted);
             bob.abort();
             System.out.println("counter: " + bob.execute("counter at: 1"));
-        }
-    }
-
-    /** The usual shape: do the work, commit, and on a conflict abort and do it again. */
-    static void incrementWithRetry(Session session) {
-        while (true) {
-            session.execute("counter at: 1 put: (counter at: 1) + 1");
-            try {
-                session.commit();
-                return;
-            } catch (CommitConflictException e) {
-                session.abort();
-            }
         }
     }
 }

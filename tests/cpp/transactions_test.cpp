@@ -116,12 +116,12 @@ TEST_P(Transactions, AWriteWriteConflictIsRefusedWithTheObjectsNamedAndChangesNo
     // Both a and c were committed by the second after the first began: a conflict of two.
     const Outcome refused = run(s.first, "System commit");
     const std::string named = std::to_string(a) + ", " + std::to_string(c);
-    EXPECT_NE(refused.error.context, static_cast<jlong>(kNilOop));  // the suspended process
+    // No suspended process: a conflict ends the transaction's attempt, and nothing can resume it.
     EXPECT_EQ(refused.error,
               (ExceptionRecord{4040,
                                "commit conflict: another session committed a change to " + named + "; abort to go on",
                                3613,
-                               refused.error.context,
+                               static_cast<jlong>(kNilOop),
                                false,
                                2,
                                {a, c}}));

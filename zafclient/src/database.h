@@ -11,10 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "committed.h"
+#include "committed/committed.h"
 #include "errors.h"
 #include "language/state.h"
-#include "references.h"
+#include "objects/references.h"
 #include "zafrtl.h"
 #include "zafstandin.h"
 
@@ -135,7 +135,7 @@ struct SessionCommit {
     std::optional<StoreFailure> failure;
 };
 
-// Transactions (transactions.cpp). A commit publishes every committed object the session
+// Transactions (sessions/transactions.cpp). A commit publishes every committed object the session
 // changed and every object of its own that these reach, or nothing: refused with the conflicting
 // references when another session committed a change to one of them since `base`. An abort
 // drops the session's copies. Both move the view to the latest commit and record, as changed,

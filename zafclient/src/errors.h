@@ -32,7 +32,7 @@ enum class ErrorCode : int {
     kInternalError = 4098,
     kNotAvailable = 4099,
 
-    // The database file (src/storage/).
+    // The database file (storage/).
     kFileCannotOpen = 4060,
     kFileNotADatabase = 4061,
     kFileNewerFormat = 4062,
@@ -92,6 +92,14 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
 
 // The fixed text of an error code, from the catalogue.
 const char* errorText(ErrorCode code);
+
+// Whether an execution that failed with this error may be resumed. A conflict and the database
+// file's errors end the transaction's attempt: only an abort goes on from them.
+constexpr bool isContinuable(ErrorCode code) {
+    return code != ErrorCode::kCommitConflict &&
+           (static_cast<int>(code) < static_cast<int>(ErrorCode::kFileCannotOpen) ||
+            static_cast<int>(code) > static_cast<int>(ErrorCode::kFilesUnavailable));
+}
 
 }  // namespace zafdb
 

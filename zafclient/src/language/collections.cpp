@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "methods.h"
-#include "object_args.h"
-#include "values.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

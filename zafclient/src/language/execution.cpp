@@ -4,12 +4,12 @@
 // failed call's error is held, and ZafCheckErrors makes it pending early.
 #include <algorithm>
 
-#include "collect.h"
 #include "database.h"
-#include "object_args.h"
-#include "operations.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 #include "process.h"
-#include "values.h"
+#include "sessions/collect.h"
+#include "table/operations.h"
 
 namespace zafdb {
 
@@ -38,8 +38,10 @@ void refreshRoots(Session& session) {
 }
 
 // Keeps a failed process for ZafResume; answers the error, whose context is the process.
-// The oldest is dropped to make room; the collector takes it once nothing reaches it.
+// The oldest is dropped to make room; the collector takes it once nothing reaches it. An error
+// that ends the transaction's attempt keeps nothing: its context is nil.
 ZafErrorRecord suspend(ExecutionState& exec, Process process, const SendFailure& failure) {
+    if (!isContinuable(failure.code)) return errorRecord(failure.code, failure.detail, kNil, failure.args);
     if (!process.oop) process.oop = newInstance(classNamed("Process"));
     process.errorArgs = failure.args;
     process.suspendedAt = ++exec.suspensions;

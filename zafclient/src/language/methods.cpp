@@ -3,7 +3,7 @@
 #include "methods.h"
 
 #include "code.h"
-#include "values.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

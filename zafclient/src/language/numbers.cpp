@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "methods.h"
-#include "values.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

@@ -1,6 +1,6 @@
 #include "process.h"
 
-#include "values.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

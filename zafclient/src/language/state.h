@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "code.h"
-#include "references.h"
+#include "objects/references.h"
 
 namespace zafdb {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "methods.h"
-#include "object_args.h"
-#include "values.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

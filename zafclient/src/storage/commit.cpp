@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "../references.h"
 #include "file_state.h"
+#include "objects/references.h"
 
 namespace zafdb::storage {
 

@@ -1,5 +1,7 @@
 package com.tesmar.tovizaf.client;
 
+import static java.lang.System.Logger.Level.DEBUG;
+
 import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import java.time.Duration;
 import java.util.ArrayList;
@@ -93,6 +95,7 @@ final class Calls {
 
     // A result nobody takes any more (its future was done first).
     private static void releaseQuietly(SessionOperations holder, Value value) {
+        ClientLog.LOG.log(DEBUG, () -> "a result that came after its future was done is dropped: " + value);
         try {
             holder.release(value);
         } catch (ClientException e) {

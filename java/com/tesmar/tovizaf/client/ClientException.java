@@ -4,7 +4,8 @@ package com.tesmar.tovizaf.client;
  * The root of everything the client API throws for its own reasons: an error the database or
  * the library reported ({@link DatabaseException}), a wait that ran out
  * ({@link ExecutionTimeoutException}), a wait the thread's interrupt gave up
- * ({@link SessionInterruptedException}) and a call on a closed session or scope
+ * ({@link SessionInterruptedException}), a commit or an abort whose outcome is not known yet
+ * ({@link CommitOutcomeUnknownException}) and a call on a closed session or scope
  * ({@link SessionClosedException}). Wrong arguments are the JDK's own
  * {@link IllegalArgumentException} and {@link NullPointerException}.
  */

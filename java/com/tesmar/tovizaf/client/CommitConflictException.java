@@ -6,15 +6,17 @@ import java.util.List;
 
 /**
  * A commit refused because another session committed a change to objects this session also
- * changed since its transaction began. Nothing of the session's reached the database; its
- * changes stay in its view until {@link Session#abort()}, after which the work may be done
- * again on the latest commit.
+ * changed since its transaction began (sessions are refused write-write conflicts: see
+ * {@link Session}). Nothing of the session's reached the database; its changes stay in its
+ * view until {@link Session#abort()}, after which the work may be done again on the latest
+ * commit ({@link Session#transaction} does so). It leaves no suspended process: there is
+ * nothing to resume. {@link #isRetryable()} answers true.
  */
 public class CommitConflictException extends DatabaseException {
     private static final long serialVersionUID = 1L;
 
-    /** The number of the database's error for a write-write conflict. */
-    public static final int COMMIT_CONFLICT = 4040;
+    /** The number of the database's error for a write-write conflict: {@link ErrorNumbers#COMMIT_CONFLICT}. */
+    public static final int COMMIT_CONFLICT = ErrorNumbers.COMMIT_CONFLICT;
 
     /**
      * A conflict over the given objects, nil as its category and context, for tests of a

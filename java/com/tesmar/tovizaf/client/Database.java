@@ -1,6 +1,7 @@
 package com.tesmar.tovizaf.client;
 
 import static com.tesmar.tovizaf.ToviZafCodes.*;
+import static java.lang.System.Logger.Level.DEBUG;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -26,6 +27,9 @@ import java.util.concurrent.atomic.AtomicInteger;
 public final class Database {
     private static final Object START_LOCK = new Object();
     private static Database started;  // guarded by START_LOCK
+    // The loader's setting, and the claim it makes once the natives are loaded (NativeLoader).
+    private static final String NATIVES_SOURCE = "tovizaf.natives";
+    private static final String NATIVES_OWNER = "tovizaf.natives.owner";
 
     private final Settings settings;
     private final List<Long> specialOops;
@@ -59,6 +63,7 @@ public final class Database {
                         + "; a start-up with other settings is refused: " + settings);
             }
             ToviZafInterface.loadLibrary();
+            logNatives();
             long[] special = new long[SPECIAL_OOPS_LENGTH];
             ToviZafException exc = new ToviZafException();
             int load = settings.linked() ? LOAD_LINKED : LOAD_REMOTE;
@@ -159,6 +164,14 @@ public final class Database {
         } catch (RuntimeException | Error closing) {
             failure.addSuppressed(closing);
         }
+    }
+
+    // The loader's choice, as its claim on the process names it: which class loader loaded the
+    // natives, and from where (the jar's own pair, or java.library.path).
+    private static void logNatives() {
+        ClientLog.LOG.log(DEBUG, () -> "natives (" + NATIVES_SOURCE + "=" + System.getProperty(NATIVES_SOURCE, "embedded")
+                + ", " + System.getProperty("os.name") + " " + System.getProperty("os.arch") + ") loaded by "
+                + System.getProperty(NATIVES_OWNER, "another class loader"));
     }
 
     /** The threads that poll for the futures of asynchronous calls. */

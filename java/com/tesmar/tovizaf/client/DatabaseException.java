@@ -13,8 +13,12 @@ import java.util.Optional;
  * process carries the process it left suspended ({@link #suspendedProcess()}).
  *
  * <p>The library's own errors (number {@value ToviZafCodes#GENERIC_ERROR}) are
- * {@link LibraryException}s. A fatal error closes its session. The public constructors let a
- * program's tests build the errors its handling expects.
+ * {@link LibraryException}s, a commit's conflict a {@link CommitConflictException}, the
+ * database file's errors {@link DatabaseFileException}s (a busy file a
+ * {@link DatabaseBusyException}); {@link ErrorNumbers} names every number.
+ * {@link #isRetryable()} tells whether the transaction is worth doing again from an abort
+ * ({@link Session#transaction} does so). A fatal error closes its session. The public
+ * constructors let a program's tests build the errors its handling expects.
  */
 public class DatabaseException extends ClientException {
     private static final long serialVersionUID = 1L;
@@ -85,17 +89,21 @@ public class DatabaseException extends ClientException {
         this.fatal = record.fatal;
         long[] args = record.args == null ? new long[0] : record.args;
         this.arguments = Arrays.copyOf(args, Math.max(0, Math.min(record.argCount, args.length)));
-        boolean isProcess = context != ToviZafCodes.NIL_OOP && context != 0;
+        // A conflict or a file error ends the transaction's attempt: there is nothing to resume.
+        boolean isProcess = context != ToviZafCodes.NIL_OOP && context != 0 && ErrorNumbers.isContinuable(number);
         this.processSession = isProcess ? processSession : 0;
     }
 
     /**
      * The exception of a failed call: a {@link LibraryException} for the library's own errors, a
-     * {@link CommitConflictException} for a commit's conflict (however the commit was asked for).
+     * {@link CommitConflictException} for a commit's conflict (however the commit was asked for),
+     * a {@link DatabaseBusyException} or {@link DatabaseFileException} for the file's errors.
      */
     static DatabaseException of(ToviZafException record, int processSession) {
         if (record.number == ToviZafCodes.GENERIC_ERROR) return new LibraryException(record);
-        if (record.number == CommitConflictException.COMMIT_CONFLICT) return new CommitConflictException(record, processSession);
+        if (record.number == ErrorNumbers.COMMIT_CONFLICT) return new CommitConflictException(record, processSession);
+        if (record.number == ErrorNumbers.FILE_BUSY) return new DatabaseBusyException(record, processSession);
+        if (ErrorNumbers.isFileError(record.number)) return new DatabaseFileException(record, processSession);
         return new DatabaseException(record, processSession);
     }
 
@@ -142,6 +150,18 @@ public class DatabaseException extends ClientException {
     }
 
     /**
+     * Whether the transaction is worth doing again: after an abort, the same work may succeed
+     * (a conflict with another session's commit, a database file another process kept busy).
+     * Any other error would fail again the same way.
+     *
+     * @return true for {@value ErrorNumbers#COMMIT_CONFLICT}, {@value ErrorNumbers#FILE_BUSY}
+     *     and {@value ErrorNumbers#FILE_CONFLICT}, unless the error is fatal
+     */
+    public boolean isRetryable() {
+        return !fatal && ErrorNumbers.isRetryable(number);
+    }
+
+    /**
      * Whether the error is fatal: the session can no longer be used.
      *
      * @return the fatal flag
@@ -163,7 +183,8 @@ public class DatabaseException extends ClientException {
 
     /**
      * The process the error left suspended, when it came from an execution, a message send or
-     * a resumed process and its context is not nil.
+     * a resumed process and its context is not nil. A conflict and the database file's errors
+     * leave none: they end the transaction's attempt, which only an abort goes on from.
      *
      * @return the process, or empty
      */

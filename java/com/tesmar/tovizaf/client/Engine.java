@@ -103,15 +103,25 @@ final class Engine {
 
     /**
      * Runs work with the session to itself, once the execution a timeout abandoned has ended.
-     * Refused when the session or the holder is closed. A fatal error closes the session.
+     * Refused when the session or the holder is closed, or while the outcome of a commit or an
+     * abort is owed. A fatal error closes the session.
      */
     <T> T exclusive(SessionOperations holder, Wait wait, Work<T> work) {
-        return exclusive(holder, turn.ticket(), wait, work);
+        return exclusive(holder, turn.ticket(), wait, true, work);
     }
 
     /** The same for a call that took its place in the session's order when it was made ({@link #ticket}). */
     <T> T exclusive(SessionOperations holder, long ticket, Wait wait, Work<T> work) {
-        begin(holder, ticket, wait);
+        return exclusive(holder, ticket, wait, true, work);
+    }
+
+    /** The same for work that gives back what the session holds: it runs while an outcome is owed. */
+    <T> T givingBack(SessionOperations holder, Work<T> work) {
+        return exclusive(holder, turn.ticket(), Wait.UNINTERRUPTIBLE, false, work);
+    }
+
+    private <T> T exclusive(SessionOperations holder, long ticket, Wait wait, boolean refuseWhileOwed, Work<T> work) {
+        begin(holder, ticket, wait, refuseWhileOwed);
         try {
             return work.run();
         } catch (DatabaseException e) {
@@ -127,7 +137,7 @@ final class Engine {
      * frequent call, made without the closures other work needs.
      */
     Value executeSource(SessionOperations holder, Wait wait, String source) {
-        begin(holder, turn.ticket(), wait);
+        begin(holder, turn.ticket(), wait, true);
         try {
             return requests.executeSource(holder, wait, source);
         } catch (DatabaseException e) {
@@ -138,13 +148,33 @@ final class Engine {
         }
     }
 
+    /**
+     * A commit or an abort (operation names it): a wait given up once the database was asked
+     * keeps its outcome for {@link #awaitOutcome}.
+     */
+    void commitOrAbort(SessionOperations holder, Wait wait, String source, String operation) {
+        exclusive(holder, turn.ticket(), wait, true, () -> {
+            executions.commitOrAbort(wait, source, operation);
+            return null;
+        });
+    }
+
+    /** Waits for the outcome of a commit or an abort whose wait was given up, and hands it over. */
+    void awaitOutcome(SessionOperations holder, Wait wait) {
+        exclusive(holder, turn.ticket(), wait, false, () -> {
+            executions.owed().take();
+            return null;
+        });
+    }
+
     // Takes the turn for a call and readies the session: the turn is given back on a refusal.
-    private void begin(SessionOperations holder, long ticket, Wait wait) {
+    private void begin(SessionOperations holder, long ticket, Wait wait, boolean refuseWhileOwed) {
         turn.enter(ticket, wait);
         try {
             // A call whose future was done while it queued starts nothing.
             if (wait.givenUp()) throw new CancellationException("session " + session + ": given up before it started");
             ensureOpen(holder);
+            if (refuseWhileOwed) executions.owed().refuseWhileOwed();
             executions.settleAbandoned(wait);
         } catch (RuntimeException | Error e) {
             turn.exit();
@@ -176,6 +206,7 @@ final class Engine {
     void end() {
         if (closed) return;
         closed = true;
+        executions.owed().dropAtLogout();
         holds.clear();
         ToviZafException exc = new ToviZafException();
         NativeCalls.check("_logout", ToviZafInterface._logout(session, exc), exc, 0);

@@ -6,7 +6,8 @@ import java.time.Duration;
  * A call with a timeout did not get its result in time. The wait was given up; the database
  * was not asked to stop. An execution that had started goes on in the session, and the
  * session's next use first polls it to its end and drops its result (or its error), so that
- * no answer reaches the wrong call.
+ * no answer reaches the wrong call. A commit or an abort whose timeout runs out once the
+ * database was asked throws {@link CommitOutcomeUnknownException} instead: its outcome is kept.
  *
  * <p>The blocking calls with a timeout throw it, and the futures of the asynchronous calls
  * with a timeout complete with it. A future's own {@link

@@ -1,6 +1,8 @@
 package com.tesmar.tovizaf.client;
 
 import static com.tesmar.tovizaf.ToviZafCodes.*;
+import static java.lang.System.Logger.Level.DEBUG;
+import static java.lang.System.Logger.Level.WARNING;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -19,6 +21,7 @@ final class Executions {
     private final Holds holds;
     private final Transfers transfers;
     private boolean abandoned;  // an execution whose result nobody polled is running
+    private final OwedOutcome owed;  // a commit's or an abort's outcome, kept when its wait was given up
     // The error record of executions, which mostly succeed and leave it as it was: one that
     // may hold a failure is never used again.
     private ToviZafException executionRecord = new ToviZafException();
@@ -36,6 +39,12 @@ final class Executions {
         this.turn = turn;
         this.holds = holds;
         this.transfers = transfers;
+        this.owed = new OwedOutcome(session);
+    }
+
+    /** The outcome of a commit or an abort whose wait was given up. */
+    OwedOutcome owed() {
+        return owed;
     }
 
     /** A source text's execution. */
@@ -88,7 +97,22 @@ final class Executions {
         ToviZafException exc = executionRecord;
         try {
             NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, session);
-            return awaitResult(wait, exc);
+            return awaitResult(wait, exc, null);
+        } catch (RuntimeException | Error e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        }
+    }
+
+    /**
+     * A commit or an abort (operation names it), polled to its end. Once the database was asked,
+     * a wait given up leaves its outcome owed ({@link OwedOutcome}) instead of dropping it.
+     */
+    void commitOrAbort(Wait wait, String source, String operation) {
+        ToviZafException exc = executionRecord;
+        try {
+            NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, session);
+            awaitResult(wait, exc, operation);
         } catch (RuntimeException | Error e) {
             executionRecord = new ToviZafException();
             throw e;
@@ -100,7 +124,7 @@ final class Executions {
         ToviZafException exc = executionRecord;
         try {
             NativeCalls.check(start.nativeName(), start.start(exc), exc, session);
-            return awaitResult(wait, exc);
+            return awaitResult(wait, exc, null);
         } catch (RuntimeException | Error e) {
             executionRecord = new ToviZafException();
             throw e;
@@ -108,8 +132,9 @@ final class Executions {
     }
 
     // Polls with a growing pause until the result is there; gives up on a timeout, an
-    // interrupt or a cancel, leaving the execution to settleAbandoned.
-    private ToviZafReport awaitResult(Wait wait, ToviZafException exc) {
+    // interrupt or a cancel, leaving the execution to settleAbandoned (and, for a commit or an
+    // abort, its outcome owed).
+    private ToviZafReport awaitResult(Wait wait, ToviZafException exc, String owedOperation) {
         ToviZafReport result = ValueCodec.empty();
         Backoff backoff = null;  // most results are ready at the first poll
         for (;;) {
@@ -122,6 +147,8 @@ final class Executions {
                 turn.giveUpIfAsked(wait, "waiting for a result");
             } catch (RuntimeException e) {
                 abandoned = true;
+                if (owedOperation != null) throw owed.givenUp(owedOperation, e);
+                ClientLog.LOG.log(DEBUG, () -> "a wait was given up: " + e.getMessage());
                 throw e;
             }
             if (backoff == null) backoff = new Backoff();
@@ -130,9 +157,9 @@ final class Executions {
     }
 
     /**
-     * Polls the execution a timeout abandoned to its end, and drops its result or its error.
-     * (With no execution started, _nbEnd would answer "not ready" for ever: only an abandoned
-     * one is polled.)
+     * Polls the execution a timeout abandoned to its end, and drops its result or its error;
+     * a commit's or an abort's outcome is kept for the caller instead. (With no execution
+     * started, _nbEnd would answer "not ready" for ever: only an abandoned one is polled.)
      */
     void settleAbandoned(Wait wait) {
         if (!abandoned) return;
@@ -143,11 +170,25 @@ final class Executions {
             int code = ToviZafInterface._nbEnd(session, result, exc);
             if (code != RC_NOT_READY) {
                 abandoned = false;
-                if (code >= RC_OK && ValueCodec.isHeapObject(result) && !holds.isHeld(result.oop))
-                    transfers.release(List.of(result.oop));
+                if (owed.running()) {
+                    owed.ended(code >= RC_OK ? null : NativeCalls.failure("_nbEnd", code, exc, 0));
+                } else if (code >= RC_OK) {
+                    ClientLog.LOG.log(DEBUG, () -> "session " + session + ": an execution whose wait was given up ended;"
+                            + " its result is dropped");
+                    if (ValueCodec.isHeapObject(result) && !holds.isHeld(result.oop))
+                        transfers.release(List.of(result.oop));
+                } else {
+                    ClientLog.LOG.log(WARNING, () -> "session " + session + ": an execution whose wait was given up failed,"
+                            + " and nobody will see its error: " + NativeCalls.failure("_nbEnd", code, exc, 0).getMessage());
+                }
                 return;
             }
-            turn.giveUpIfAsked(wait, "waiting for an abandoned execution to end");
+            try {
+                turn.giveUpIfAsked(wait, "waiting for an abandoned execution to end");
+            } catch (RuntimeException e) {
+                if (owed.running()) throw owed.stillUnknown(e);
+                throw e;
+            }
             turn.pause(backoff, wait);
         }
     }

@@ -51,7 +51,12 @@ final class NativeCalls {
      */
     static int check(String nativeName, int code, ToviZafException exc, int processSession) {
         if (code >= RC_OK) return code;
-        if (code == RC_ALLOCATION_FAILED) throw new AllocationFailedException(nativeName);
-        throw DatabaseException.of(exc, processSession);
+        throw failure(nativeName, code, exc, processSession);
+    }
+
+    /** The exception of a native call that failed (its code below 0), as check throws it. */
+    static ClientException failure(String nativeName, int code, ToviZafException exc, int processSession) {
+        if (code == RC_ALLOCATION_FAILED) return new AllocationFailedException(nativeName);
+        return DatabaseException.of(exc, processSession);
     }
 }

@@ -1,11 +1,32 @@
 package com.tesmar.tovizaf.client;
 
+import java.time.Duration;
 import java.util.List;
+import java.util.Objects;
+import java.util.function.Consumer;
+import java.util.function.Function;
 
 /**
  * A logged-in session of the database, from {@link Database#login(Login)}. Closing it logs
  * out: the database forgets the session's variables, its suspended processes and every
  * reference held for it. Any thread may use it; see {@link SessionOperations}.
+ *
+ * <h2>Transactions and isolation</h2>
+ * A session always works in a transaction: snapshot isolation. It sees the database as
+ * committed when its transaction began (at login, or at its last {@link #commit()} or
+ * {@link #abort()}), plus its own changes; other sessions' commits, of this process or of
+ * another on the same database file, become visible at its next commit or abort, never in
+ * between. A commit publishes all of its changes at once or none of them. Write-write
+ * conflicts are refused: a commit is refused ({@link CommitConflictException}) when another
+ * session committed, since this transaction began, a change to an object this one also
+ * changed. Objects that were only read are not checked: two sessions that each read what the
+ * other writes may both commit (write skew). {@link #transaction(Function)} runs a unit of work
+ * and commits it, retrying it on a conflict or a busy file.
+ *
+ * <p>A commit's or an abort's outcome is never dropped: when its wait is given up after the
+ * database was asked (a timeout, an interrupt), it throws
+ * {@link CommitOutcomeUnknownException}, and {@link #awaitOutcome()} tells the outcome later;
+ * the session refuses other work until it is asked for.
  */
 public final class Session extends SessionOperations implements AutoCloseable {
     /** The language's commit and abort of the session's transaction. */
@@ -86,15 +107,42 @@ public final class Session extends SessionOperations implements AutoCloseable {
      * Commits the session's transaction: publishes all of its changes to the database at once,
      * or none of them, and moves its view to the latest commit. Objects of its own become the
      * database's once a committed object refers to them (a global, or an object reached from
-     * one); other sessions see the changes from their next commit or abort.
+     * one); other sessions see the changes from their next commit or abort. It waits as long as
+     * it takes, or as long as the settings' timeout allows.
      *
      * @throws CommitConflictException when another session committed a change to an object
      *     this one also changed; nothing was published and the changes stay until {@link #abort()}
+     * @throws DatabaseBusyException when another process kept the database file locked too long
      * @throws DatabaseException when the commit fails otherwise
+     * @throws CommitOutcomeUnknownException when the wait was given up (an interrupt, the
+     *     settings' timeout) after the database was asked: {@link #awaitOutcome()} tells the outcome
+     * @throws ExecutionTimeoutException when the settings' timeout ran out before the database
+     *     was asked (waiting for the session): nothing was committed
+     * @throws SessionInterruptedException when the thread was interrupted before the database
+     *     was asked: nothing was committed
      * @throws SessionClosedException when the session is closed
      */
     public void commit() {
-        execute(COMMIT);
+        engine.commitOrAbort(this, engine.defaultWait(), COMMIT, "commit");
+    }
+
+    /**
+     * Commits as {@link #commit()} does, waiting at most a timeout: for the session to be free,
+     * then for the outcome. A timeout that runs out once the database was asked throws
+     * {@link CommitOutcomeUnknownException}, never a plain timeout: the commit may yet take effect.
+     *
+     * @param timeout the longest wait
+     * @throws CommitConflictException when another session committed a change first
+     * @throws DatabaseException when the commit fails otherwise
+     * @throws CommitOutcomeUnknownException when the wait was given up after the database was
+     *     asked: {@link #awaitOutcome()} tells the outcome
+     * @throws ExecutionTimeoutException when the session was not free in time: nothing was committed
+     * @throws SessionInterruptedException when the thread was interrupted before the database
+     *     was asked: nothing was committed
+     * @throws SessionClosedException when the session is closed
+     */
+    public void commit(Duration timeout) {
+        engine.commitOrAbort(this, Wait.within(Objects.requireNonNull(timeout, "timeout")), COMMIT, "commit");
     }
 
     /**
@@ -102,10 +150,144 @@ public final class Session extends SessionOperations implements AutoCloseable {
      * view to the latest commit. Objects of its own that no commit published stay as they are.
      *
      * @throws DatabaseException when the abort fails
+     * @throws CommitOutcomeUnknownException when the wait was given up after the database was
+     *     asked: {@link #awaitOutcome()} tells the outcome
      * @throws SessionClosedException when the session is closed
      */
     public void abort() {
-        execute(ABORT);
+        engine.commitOrAbort(this, engine.defaultWait(), ABORT, "abort");
+    }
+
+    /**
+     * Aborts as {@link #abort()} does, waiting at most a timeout.
+     *
+     * @param timeout the longest wait
+     * @throws DatabaseException when the abort fails
+     * @throws CommitOutcomeUnknownException when the wait was given up after the database was
+     *     asked: {@link #awaitOutcome()} tells the outcome
+     * @throws ExecutionTimeoutException when the session was not free in time: nothing was aborted
+     * @throws SessionClosedException when the session is closed
+     */
+    public void abort(Duration timeout) {
+        engine.commitOrAbort(this, Wait.within(Objects.requireNonNull(timeout, "timeout")), ABORT, "abort");
+    }
+
+    /**
+     * Waits for the outcome of the commit or abort whose wait was given up
+     * ({@link CommitOutcomeUnknownException}) and tells it, once: returns when it took effect,
+     * throws its error when it did not. Returns at once when no outcome is owed. The session
+     * takes other calls again afterwards. It waits as long as it takes, or as long as the
+     * settings' timeout allows.
+     *
+     * @throws CommitConflictException when the commit met a conflict: nothing was published
+     * @throws DatabaseException when the commit or abort failed otherwise
+     * @throws CommitOutcomeUnknownException when this wait too was given up: ask again
+     * @throws SessionClosedException when the session is closed
+     */
+    public void awaitOutcome() {
+        engine.awaitOutcome(this, engine.defaultWait());
+    }
+
+    /**
+     * Waits at most a timeout for the outcome of a commit or abort whose wait was given up,
+     * as {@link #awaitOutcome()} does.
+     *
+     * @param timeout the longest wait
+     * @throws CommitConflictException when the commit met a conflict: nothing was published
+     * @throws DatabaseException when the commit or abort failed otherwise
+     * @throws CommitOutcomeUnknownException when the outcome did not come in time: ask again
+     * @throws SessionClosedException when the session is closed
+     */
+    public void awaitOutcome(Duration timeout) {
+        engine.awaitOutcome(this, Wait.within(Objects.requireNonNull(timeout, "timeout")));
+    }
+
+    /**
+     * Runs a unit of work in the session's transaction and commits it, with
+     * {@link RetryPolicy#defaults()}: on an error worth retrying
+     * ({@link DatabaseException#isRetryable()}: a conflict, a busy database file), from the work
+     * or from its commit, it aborts, pauses a little longer each time, and runs the work again on
+     * the latest commit, up to the policy's attempts; then it throws the last attempt's error.
+     * Any other failure of the work aborts and is thrown as it is (an abort that fails too,
+     * as after an interrupt, is added to it as suppressed). The work may run more than
+     * once: it should do nothing outside the database that it cannot do again, and should not
+     * commit or abort itself.
+     *
+     * <p>The work runs in the transaction as the session has it: changes made before the call
+     * are committed with it. Other threads should not use the session meanwhile, or their calls
+     * join the transaction. A commit whose wait was given up is not retried: it throws
+     * {@link CommitOutcomeUnknownException}, and {@link #awaitOutcome()} tells whether the work
+     * took effect.
+     *
+     * <pre>{@code
+     * long stock = session.transaction(s -> {
+     *     s.execute("stock at: 1 put: (stock at: 1) - 1");
+     *     return ((IntegerValue) s.execute("stock at: 1")).value();
+     * });
+     * }</pre>
+     *
+     * @param <T> what the work answers
+     * @param work the unit of work; it answers the transaction's result
+     * @return what the work answered in the attempt that committed
+     * @throws DatabaseException the last attempt's error, or one not worth retrying
+     * @throws CommitOutcomeUnknownException when the commit's wait was given up
+     * @throws SessionInterruptedException when the thread was interrupted
+     * @throws SessionClosedException when the session is closed
+     */
+    public <T> T transaction(Function<? super Session, ? extends T> work) {
+        return transaction(RetryPolicy.defaults(), work);
+    }
+
+    /**
+     * Runs a unit of work in a transaction and commits it, as {@link #transaction(Function)}
+     * does, retrying as a policy of the caller's says.
+     *
+     * @param <T> what the work answers
+     * @param policy the attempts and pauses
+     * @param work the unit of work
+     * @return what the work answered in the attempt that committed
+     * @throws DatabaseException the last attempt's error, or one not worth retrying
+     * @throws CommitOutcomeUnknownException when the commit's wait was given up
+     * @throws SessionInterruptedException when the thread was interrupted
+     * @throws SessionClosedException when the session is closed
+     */
+    public <T> T transaction(RetryPolicy policy, Function<? super Session, ? extends T> work) {
+        Objects.requireNonNull(policy, "policy");
+        Objects.requireNonNull(work, "work");
+        return Transactions.run(this, policy, work);
+    }
+
+    /**
+     * Runs a unit of work without a result in a transaction and commits it, as
+     * {@link #transaction(Function)} does.
+     *
+     * @param work the unit of work
+     * @throws DatabaseException the last attempt's error, or one not worth retrying
+     * @throws CommitOutcomeUnknownException when the commit's wait was given up
+     * @throws SessionInterruptedException when the thread was interrupted
+     * @throws SessionClosedException when the session is closed
+     */
+    public void runTransaction(Consumer<? super Session> work) {
+        runTransaction(RetryPolicy.defaults(), work);
+    }
+
+    /**
+     * Runs a unit of work without a result in a transaction and commits it, retrying as a
+     * policy of the caller's says.
+     *
+     * @param policy the attempts and pauses
+     * @param work the unit of work
+     * @throws DatabaseException the last attempt's error, or one not worth retrying
+     * @throws CommitOutcomeUnknownException when the commit's wait was given up
+     * @throws SessionInterruptedException when the thread was interrupted
+     * @throws SessionClosedException when the session is closed
+     */
+    public void runTransaction(RetryPolicy policy, Consumer<? super Session> work) {
+        Objects.requireNonNull(work, "work");
+        transaction(policy, s -> {
+            work.accept(s);
+            return null;
+        });
     }
 
     /**

@@ -48,7 +48,8 @@ import java.util.concurrent.Executor;
  *
  * <p>Giving up a wait does not stop the database: the execution goes on in its session.
  * The session's next use first polls it to its end and drops its result or its error, then
- * does what it was asked; that wait counts against the next call's own timeout.
+ * does what it was asked; that wait counts against the next call's own timeout. A commit's or
+ * an abort's outcome is never dropped so: see {@link CommitOutcomeUnknownException}.
  *
  * <h2>References</h2>
  * A reference belongs to the session that handed it out: another session refuses it. Every
@@ -689,7 +690,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
             }
         }
         if (oops.isEmpty()) return;
-        engine().exclusive(this, Wait.UNINTERRUPTIBLE, () -> {
+        engine().givingBack(this, () -> {
             engine().releaseHeld(this, oops);
             return null;
         });

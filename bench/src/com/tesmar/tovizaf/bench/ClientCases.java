@@ -2,6 +2,7 @@ package com.tesmar.tovizaf.bench;
 
 import static com.tesmar.tovizaf.ToviZafCodes.OBJ_POINTERS;
 import static com.tesmar.tovizaf.ToviZafCodes.OBJ_SPECIAL;
+import static com.tesmar.tovizaf.ToviZafCodes.TRUE_OOP;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -45,7 +46,7 @@ final class ClientCases {
 
     List<Case> all() {
         return List.of(execute(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"), putBytes(MIB10, "10 MiB"),
-                putReferences(), putStrings(), copyBytes(), copyReferences());
+                putReferences(), putStrings(), copyBytes(), copyReferences(), transaction());
     }
 
     /** Each client case's bytes allocated per call, from the thread's allocation counter, on both sides. */
@@ -269,6 +270,32 @@ final class ClientCases {
                     }
                     return 0;
                 }, 0, reps -> bench.drainChanged());
+    }
+
+    /**
+     * A transaction of one change, committed through runTransaction: the helper's own cost and
+     * its commit's. The change is the same _putObjs on both sides (the work's own calls are the
+     * other rows' business); by hand the commit's execution follows, polled to its end.
+     */
+    private Case transaction() {
+        bench.execute("Globals at: #clientRow put: (Array new: 1)");
+        bench.execute("System commit");
+        ToviZafReport row = bench.execute("Globals at: #clientRow");
+        Object[] changing = {TransactionCases.integer(1)};
+        String commit = "System commit";
+        return new Case("client runTransaction() of 1 change", 1, Integer.MAX_VALUE, BOUND, i -> {
+            int[] code = {0};
+            client.runTransaction(t -> code[0] = ToviZafInterface._putObjs(s, row, 1, 1, changing, e));
+            return code[0];
+        }, i -> {
+            int code = ToviZafInterface._putObjs(s, row, 1, 1, changing, e);
+            if (code != 0) return code;
+            code = ToviZafInterface._executeStr(s, commit, e);
+            ToviZafReport result = new ToviZafReport();
+            while (code == 0 && (code = ToviZafInterface._nbEnd(s, result, e)) == 1) {
+            }
+            return code == 0 ? answer(result.oop == TRUE_OOP) : code;
+        }, 0, reps -> bench.drainChanged());
     }
 
     private static int answer(boolean right) {

@@ -78,7 +78,8 @@ final class TransactionCases {
         return code == 0 && result.oop == TRUE_OOP ? 0 : code == 0 ? Bench.WRONG_RESULT : code;
     }
 
-    private static ToviZafReport integer(long value) {
+    /** An integer as a report carries it, without an object. */
+    static ToviZafReport integer(long value) {
         ToviZafReport report = new ToviZafReport();
         report.objType = -1;
         report.valueType = VT_INTEGER;

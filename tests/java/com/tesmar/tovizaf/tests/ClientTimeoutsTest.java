@@ -22,6 +22,7 @@ import java.util.concurrent.TimeUnit;
 import java.util.concurrent.TimeoutException;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Function;
+import java.util.logging.Level;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -40,6 +41,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  */
 class ClientTimeoutsTest {
     private static final Duration SHORT = Duration.ofMillis(15);
+    private static ClientLogRecords log;
     private Session session;
 
     // Well inside the few hundred milliseconds a result takes.
@@ -54,6 +56,7 @@ class ClientTimeoutsTest {
     @BeforeAll
     static void resultsTakePolls() {
         assertNotNull(System.getenv("ZAF_STANDIN_POLLS_UNTIL_READY"), "run with ZAF_STANDIN_POLLS_UNTIL_READY set");
+        log = ClientLogRecords.catchAll();
     }
 
     @BeforeEach
@@ -135,9 +138,13 @@ class ClientTimeoutsTest {
 
     @Test
     void anAbandonedExecutionsErrorReachesNoLaterCall() {
+        log.clear();
         assertThrows(ExecutionTimeoutException.class, () -> session.execute("1/0", SHORT));
         session.checkErrors();
         assertEquals(Value.of(7), session.execute("3 + 4"));
+        // Nobody sees the error: the log says so.
+        assertEquals(List.of("session " + session.number() + ": an execution whose wait was given up failed, and"
+                + " nobody will see its error: error 4032: division by zero: 1 / 0"), log.texts(Level.WARNING));
     }
 
     @Test

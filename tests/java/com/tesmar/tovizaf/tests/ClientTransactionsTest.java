@@ -5,26 +5,35 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.tesmar.tovizaf.ToviZafCodes;
 import com.tesmar.tovizaf.client.BooleanValue;
 import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.ErrorNumbers;
 import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.ObjectRef;
+import com.tesmar.tovizaf.client.RetryPolicy;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
+import java.util.Optional;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.logging.Level;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.IntStream;
+import java.util.stream.LongStream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -88,7 +97,10 @@ class ClientTransactionsTest {
         assertEquals(CommitConflictException.COMMIT_CONFLICT, conflict.number());
         assertEquals("commit conflict: another session committed a change to " + array.oop() + "; abort to go on",
                 conflict.databaseMessage());
-        assertTrue(conflict.suspendedProcess().isPresent());
+        // Nothing to resume: a conflict ends the attempt, which only an abort goes on from.
+        assertEquals(Optional.empty(), conflict.suspendedProcess());
+        assertEquals(ToviZafCodes.NIL_OOP, conflict.context());
+        assertTrue(conflict.isRetryable());
         second.abort();
         assertEquals(Value.of(7), second.execute(sum), "nothing of the first's");
         assertEquals(Value.of(1275), first.execute(sum), "the first keeps its changes until it aborts");
@@ -160,6 +172,98 @@ class ClientTransactionsTest {
         second.abort();
         assertEquals(Value.of((long) threads * each), second.execute(counter + " at: 1"));
         assertTrue(conflicts.get() >= threads - 1, conflicts.get() + " conflicts");
+    }
+
+    @Test
+    void transactionsOfManyThreadsRetryTheirConflictsAndAnswerWhatTheWorkAnswered() throws Exception {
+        final int threads = 6;
+        final int each = 40;
+        String counter = "tcounter" + first.number();
+        first.execute("Globals at: #" + counter + " put: {0}");
+        first.commit();
+        List<Session> sessions = new ArrayList<>();
+        for (int i = 0; i < threads; ++i) sessions.add(ClientDatabase.login());
+        CyclicBarrier allRead = new CyclicBarrier(threads);
+        AtomicInteger attempts = new AtomicInteger();
+        String increment = "c := Globals at: #" + counter + ". c at: 1 put: (c at: 1) + 1";
+        List<CompletableFuture<List<Long>>> work = sessions.stream().map(session -> CompletableFuture.supplyAsync(() -> {
+            List<Long> answered = new ArrayList<>();
+            for (int i = 0; i < each; ++i) {
+                boolean firstOne = i == 0;
+                answered.add(session.transaction(s -> {
+                    boolean firstTry = attempts.incrementAndGet() <= threads && firstOne;
+                    long value = ((IntegerValue) s.execute(increment)).value();
+                    if (firstTry) await(allRead);  // all read before any commits: all but one retry
+                    return value;
+                }));
+            }
+            return answered;
+        })).toList();
+        List<Long> answered = new ArrayList<>();
+        for (CompletableFuture<List<Long>> done : work) answered.addAll(done.get(4, TimeUnit.MINUTES));
+        sessions.forEach(Session::close);
+        second.abort();
+        assertEquals(Value.of((long) threads * each), second.execute(counter + " at: 1"));
+        // Each committed attempt answered the value it committed: every one from 1 to the total, once.
+        Collections.sort(answered);
+        assertEquals(LongStream.rangeClosed(1, threads * each).boxed().toList(), answered);
+        assertTrue(attempts.get() >= threads * each + threads - 1, attempts + " attempts");
+    }
+
+    @Test
+    void aTransactionThatConflictsEveryTimeGivesUpAfterItsAttemptsWithGrowingPausesAndAbortsItsChanges() {
+        String row = "always" + first.number();
+        first.execute("Globals at: #" + row + " put: {0}");
+        first.commit();
+        AtomicInteger runs = new AtomicInteger();
+        RetryPolicy five = RetryPolicy.defaults().withAttempts(5).withPauses(Duration.ofMillis(1), Duration.ofMillis(4));
+        ClientLogRecords log = ClientLogRecords.catchAll();
+        CommitConflictException conflict = assertThrows(CommitConflictException.class, () -> first.runTransaction(five, s -> {
+            runs.incrementAndGet();
+            s.execute(row + " at: 1 put: 100");
+            // Another session commits a change to the same object first, every time.
+            second.abort();
+            second.execute(row + " at: 1 put: (" + row + " at: 1) + 1");
+            second.commit();
+        }));
+        assertEquals(5, runs.get());
+        assertTrue(conflict.isRetryable());
+        assertEquals(Value.of(5), first.execute(row + " at: 1"), "aborted: it sees the other's five commits");
+        // Each pause is drawn from the upper half of one that doubles up to the longest: 1, 2, 4, 4 ms.
+        Pattern retry = Pattern.compile("session " + first.number() + ": transaction attempt (\\d) of 5 in (\\d+) us, after "
+                + Pattern.quote(conflict.getMessage()));
+        List<String> texts = log.texts(Level.FINE);
+        long[] longest = {1000, 2000, 4000, 4000};
+        for (int k = 0; k < longest.length; ++k) {
+            Matcher m = retry.matcher(texts.get(k));
+            assertTrue(m.matches(), texts.get(k));
+            assertEquals(k + 2, Integer.parseInt(m.group(1)));
+            long micros = Long.parseLong(m.group(2));
+            assertTrue(micros >= longest[k] / 2 && micros <= longest[k], texts.get(k));
+        }
+        assertEquals("session " + first.number() + ": a transaction gave up after 5 attempts: " + conflict.getMessage(),
+                texts.get(4));
+    }
+
+    @Test
+    void aTransactionWhoseWorkFailsOtherwiseAbortsOnceAndThrowsTheFailureAsItIs() {
+        String name = "failed" + first.number();
+        AtomicInteger runs = new AtomicInteger();
+        DatabaseException division = assertThrows(DatabaseException.class, () -> first.transaction(s -> {
+            runs.incrementAndGet();
+            s.execute("Globals at: #" + name + " put: 1");
+            return s.execute("1/0");
+        }));
+        assertEquals(ErrorNumbers.DIVISION_BY_ZERO, division.number());
+        assertFalse(division.isRetryable());
+        IllegalStateException own = assertThrows(IllegalStateException.class, () -> first.runTransaction(s -> {
+            runs.incrementAndGet();
+            s.execute("Globals at: #" + name + " put: 2");
+            throw new IllegalStateException("the work's own");
+        }));
+        assertEquals("the work's own", own.getMessage());
+        assertEquals(2, runs.get());
+        assertEquals(Value.of(false), first.execute("Globals includesKey: #" + name), "both aborted");
     }
 
     /**

@@ -231,7 +231,7 @@ class FileFaultsTest {
     }
 
     // Another program holding the file's write lock (Python's SQLite) until its input ends.
-    private static Process holdWriteLock(Path file) throws IOException {
+    static Process holdWriteLock(Path file) throws IOException {
         ProcessBuilder builder = new ProcessBuilder("python3", "-c", "import sqlite3, sys\n"
                 + "c = sqlite3.connect(sys.argv[1], isolation_level=None)\nc.execute('BEGIN IMMEDIATE')\n"
                 + "print('locked', flush=True)\nsys.stdin.read()\nc.execute('ROLLBACK')\nc.close()", file.toString())

@@ -25,7 +25,7 @@ import org.junit.jupiter.api.io.TempDir;
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class FileMovedTest {
     private static final int COMMITS = 31;
-    private static final String GONE = "! DatabaseException error 4067: database file was removed or replaced while open: ";
+    private static final String GONE = "! DatabaseFileException error 4067: database file was removed or replaced while open: ";
 
     @TempDir Path folder;
 

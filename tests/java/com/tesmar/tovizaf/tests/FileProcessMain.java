@@ -4,6 +4,7 @@ import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.Database;
 import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.Login;
+import com.tesmar.tovizaf.client.RetryPolicy;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Settings;
 import java.io.BufferedReader;
@@ -23,6 +24,10 @@ import java.util.stream.Collectors;
  *   <li>{@code count N}: adds 1 to the global {@code counter} N times, each in a commit of its
  *       own, retrying on conflict; says "ready" when its first addition awaits its commit, and
  *       waits for a line before it commits; ends with its input;
+ *   <li>{@code transact N}: the same additions, each in {@link Session#runTransaction}, which
+ *       retries them (as often as it takes: a child that never pauses can keep the other
+ *       conflicting longer than the default attempts); ends with "transacted, A attempts, at
+ *       most M for one";
  *   <li>{@code stream}: commits forever, commit i setting {@code left at: 1}, {@code right at: 1}
  *       and a new object at {@code left at: 2} to i, and says so once each commit answered.
  * </ul>
@@ -44,6 +49,7 @@ public final class FileProcessMain {
             switch (args[0]) {
                 case "lines" -> answerLines(session);
                 case "count" -> count(session, Integer.parseInt(args[2]));
+                case "transact" -> transact(session, Integer.parseInt(args[2]));
                 case "stream" -> stream(session);
                 default -> throw new IllegalArgumentException("no such mode: " + args[0]);
             }
@@ -99,6 +105,34 @@ public final class FileProcessMain {
         }
         say(ANSWER + "counted, " + conflicts + " conflicts");
         System.in.readAllBytes();  // ends with its input, as the other modes
+    }
+
+    private static void transact(Session session, int times) throws IOException {
+        int[] attempts = {0};
+        int most = 0;
+        RetryPolicy policy = RetryPolicy.defaults().withAttempts(Integer.MAX_VALUE);
+        for (int i = 0; i < times; ++i) {
+            int before = attempts[0];
+            session.runTransaction(policy, s -> {
+                s.execute("Globals at: #counter put: counter + 1");
+                if (++attempts[0] == 1) {
+                    // Every child has read the counter before any commits: all but one retry.
+                    say(ANSWER + READY);
+                    waitForLine();
+                }
+            });
+            most = Math.max(most, attempts[0] - before);
+        }
+        say(ANSWER + "transacted, " + attempts[0] + " attempts, at most " + most + " for one");
+        System.in.readAllBytes();
+    }
+
+    private static void waitForLine() {
+        try {
+            System.in.read();
+        } catch (IOException e) {
+            throw new java.io.UncheckedIOException(e);
+        }
     }
 
     private static void stream(Session session) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "object_args.h"
-#include "operations.h"
+#include "objects/object_args.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

@@ -1,4 +1,4 @@
-#include "values.h"
+#include "objects/values.h"
 
 #include <cstring>
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "call_log.h"
 #include "database.h"
-#include "operations.h"
+#include "table/call_log.h"
+#include "table/operations.h"
 
 using namespace zafdb;
 

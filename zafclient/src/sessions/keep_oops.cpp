@@ -1,8 +1,8 @@
 // Adding to the export set: kept references stay alive for the client until released.
 #include <string>
 
-#include "object_args.h"
-#include "operations.h"
+#include "objects/object_args.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

@@ -1,9 +1,9 @@
-#include "ranges.h"
+#include "objects/ranges.h"
 
 #include <algorithm>
 #include <string>
 
-#include "object_args.h"
+#include "objects/object_args.h"
 
 namespace zafdb {
 

@@ -1,8 +1,8 @@
-#include "object_args.h"
+#include "objects/object_args.h"
 
 #include <string>
 
-#include "values.h"
+#include "objects/values.h"
 
 namespace zafdb {
 

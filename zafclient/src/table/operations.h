@@ -6,7 +6,7 @@
 
 namespace zafdb {
 
-// sessions.cpp
+// sessions/sessions.cpp
 int opProductCode();
 const char* opVersion();
 void opInitAppName(const char* name, int flag);

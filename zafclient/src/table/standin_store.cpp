@@ -2,9 +2,9 @@
 // and what the current session holds.
 #include <vector>
 
-#include "collect.h"
 #include "database.h"
-#include "values.h"
+#include "objects/values.h"
+#include "sessions/collect.h"
 
 using namespace zafdb;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors.h"
-#include "object.h"
+#include "objects/object.h"
 
 namespace zafdb {
 

@@ -1,5 +1,5 @@
 // The published table: each entry calls the replaceable one, then describes the call.
-#include "call_log.h"
+#include "table/call_log.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "collect.h"
-#include "operations.h"
+#include "sessions/collect.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

@@ -1,4 +1,4 @@
-#include "collect.h"
+#include "sessions/collect.h"
 
 #include <algorithm>
 

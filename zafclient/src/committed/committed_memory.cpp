@@ -6,7 +6,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "committed.h"
+#include "committed/committed.h"
 
 namespace zafdb {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "committed.h"
+#include "committed/committed.h"
 #include "storage/storage.h"
 
 namespace zafdb {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "operations.h"
-#include "ranges.h"
+#include "objects/ranges.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "references.h"
+#include "objects/references.h"
 
 namespace zafdb {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "object_args.h"
-#include "operations.h"
-#include "values.h"
+#include "objects/object_args.h"
+#include "objects/values.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "database.h"
-#include "operations.h"
+#include "table/operations.h"
 
 namespace zafdb {
 

@@ -180,6 +180,12 @@ inline bool holdPendingException() {
 // U+FFFD, a character cut short at the end is dropped; well-formed modified UTF-8 (the
 // library's own texts, texts that came from Java) is copied unchanged. Answers the length.
 size_t toModifiedUtf8(const char* text, char* out, size_t room);
+// The one cut of every text the bridge fits into a room (utf8.cpp): of a text whose first
+// `length` bytes are to be kept and which goes on with `rest`, how many to keep so that they
+// end on a whole character and never between the halves of a surrogate pair. `rest` is
+// NUL-terminated; null when what followed is unknown (a text that arrived cut), where a high
+// half at the end is taken for half of a pair.
+size_t characterCut(const char* text, size_t length, const char* rest);
 
 // Error capture (errors.cpp).
 // Copies a text into the record's message area, cut to its 403 bytes on a character boundary.
@@ -192,6 +198,9 @@ ReturnCode reportGenericError(jobject exc, const char* text);
 // Traces lastError and copies it into exc (none without exc). RC_OK, or RC_ALLOCATION_FAILED
 // when Java memory ran out: then held aside, traced and released as failAllocation does.
 ReturnCode copyErrorToException(jobject exc);
+// copyErrorToException for a record the client library filled, whose text may have been cut
+// inside a character.
+ReturnCode copyClientError(jobject exc);
 // The refusal of a call that entered while another was in progress, written into its own exc
 // through its own environment; no trace, and nothing shared is read or written but the field
 // IDs.
@@ -201,7 +210,7 @@ void refuseConcurrentCall(JNIEnv* callEnv, jobject exc);
 inline bool pollPendingError(jobject exc) {
     // A loader that failed may have published no table at all.
     if (!rtlPrivZafRtlFuncs || !zaf().ZafPollError(&bridgeState.lastError)) return false;
-    static_cast<void>(copyErrorToException(exc));
+    static_cast<void>(copyClientError(exc));
     return true;
 }
 

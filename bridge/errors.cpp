@@ -83,12 +83,6 @@ bool writeException(JNIEnv* e, const ExceptionFieldIds& f, const ZafErrorRecord&
     return true;
 }
 
-// True when `at` begins the modified UTF-8 form of a surrogate half: ED, then `second` to
-// `second` + 0x0F.
-bool surrogateHalfAt(const char* at, unsigned second) {
-    return static_cast<unsigned char>(at[0]) == 0xEDu && (static_cast<unsigned char>(at[1]) & 0xF0u) == second;
-}
-
 }  // namespace
 
 ReturnCode copyErrorToException(jobject exc) {
@@ -106,6 +100,16 @@ ReturnCode copyErrorToException(jobject exc) {
     return failAllocation();
 }
 
+ReturnCode copyClientError(jobject exc) {
+    ZafErrorRecord& error = bridgeState.lastError;
+    error.message[kMessageRoom] = '\0';
+    // A full record holds a longer text cut where the bytes ran out: ended on a whole
+    // character, so that the trace shows what Java receives.
+    if (std::strlen(error.message) == kMessageRoom)
+        error.message[characterCut(error.message, kMessageRoom, nullptr)] = '\0';
+    return copyErrorToException(exc);
+}
+
 void refuseConcurrentCall(JNIEnv* callEnv, jobject exc) {
     if (!exc) return;
     ZafErrorRecord error{};
@@ -117,16 +121,7 @@ void refuseConcurrentCall(JNIEnv* callEnv, jobject exc) {
 
 void storeErrorMessage(ZafErrorRecord& error, const char* text) {
     size_t length = std::strlen(text);
-    if (length > kMessageRoom) {
-        length = kMessageRoom;
-        // Never inside a character: a continuation byte of modified UTF-8 is 10xxxxxx.
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) --length;
-        // Nor between the halves of a surrogate pair, each a character of three bytes (high ED
-        // A0-AF .., low ED B0-BF ..): the high half kept alone would reach Java as half a
-        // character.
-        if (length >= 3 && surrogateHalfAt(text + length - 3, 0xA0u) && surrogateHalfAt(text + length, 0xB0u))
-            length -= 3;
-    }
+    if (length > kMessageRoom) length = characterCut(text, kMessageRoom, text + kMessageRoom);
     std::memcpy(error.message, text, length);
     error.message[length] = '\0';
 }

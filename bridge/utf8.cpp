@@ -70,17 +70,55 @@ bool nextCharacter(const unsigned char* in, unsigned char* out, size_t* outLengt
     return true;
 }
 
+// The bytes of the character that starts with `lead`, as nextCharacter reads it; 1 for a
+// byte that starts none.
+size_t characterLength(unsigned char lead) {
+    if (lead == 0xC0 || (lead >= 0xC2 && lead <= 0xDF)) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+// True when `at` begins the modified UTF-8 form of a surrogate half: ED, then `second` to
+// `second` + 0x0F (high A0, low B0).
+bool surrogateHalfAt(const unsigned char* at, unsigned second) {
+    return at[0] == 0xEDu && (at[1] & 0xF0u) == second;
+}
+
 }  // namespace
+
+size_t characterCut(const char* text, size_t length, const char* rest) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const size_t kept = length;
+    // The last character kept: its lead, at most three continuation bytes back.
+    size_t start = length;
+    while (start > 0 && length - start < 3 && isContinuation(bytes[start - 1])) --start;
+    if (start > 0 && !isContinuation(bytes[start - 1])) --start;
+    if (start < length && start + characterLength(bytes[start]) > length) length = start;
+    // A high half at the end goes with the low half that follows it; where what followed is
+    // unknown, it is taken for one.
+    if (length < 3 || !surrogateHalfAt(bytes + length - 3, 0xA0u)) return length;
+    if (!rest) return length - 3;
+    const auto* next = length < kept ? bytes + length : reinterpret_cast<const unsigned char*>(rest);
+    return surrogateHalfAt(next, 0xB0u) ? length - 3 : length;
+}
 
 size_t toModifiedUtf8(const char* text, char* out, size_t room) {
     if (room == 0) return 0;
     const auto* in = reinterpret_cast<const unsigned char*>(text);
     size_t length = 0;
     while (*in) {
-        unsigned char character[6];
+        unsigned char character[7];
         size_t outLength = 0, inLength = 0;
-        if (!nextCharacter(in, character, &outLength, &inLength)) break;
-        if (length + outLength > room - 1) break;
+        if (!nextCharacter(in, character, &outLength, &inLength)) {
+            length = characterCut(out, length, nullptr);  // the text ends inside a character
+            break;
+        }
+        if (length + outLength > room - 1) {
+            character[outLength] = '\0';
+            length = characterCut(out, length, reinterpret_cast<const char*>(character));
+            break;
+        }
         std::memcpy(out + length, character, outLength);
         length += outLength;
         in += inLength;

@@ -28,27 +28,44 @@ add_custom_command(OUTPUT "${TOVIZAF_JAVADOC_DIR}/index.html"
     COMMENT "Javadoc of the Java side"
     VERBATIM)
 
-# The Maven artifacts: <groupId path>/<artifactId>/<version>/<artifactId>-<version>[-classifier].<ext>.
+# The Maven artifacts: <groupId path>/<artifactId>/<version>/<artifactId>-<version>[-classifier].<ext>,
+# each with the checksums Maven checks (.sha1, .md5), and the artifact's maven-metadata.xml
+# with its own: what a repository needs for Maven to use it offline without a warning.
 set(maven_name "${TOVIZAF_MAVEN_ARTIFACT}-${PROJECT_VERSION}")
 set(maven_dir "${CMAKE_BINARY_DIR}/maven")
-configure_file("${CMAKE_SOURCE_DIR}/cmake/install/tovizaf.pom.in" "${maven_dir}/${maven_name}.pom" @ONLY)
-add_custom_command(OUTPUT "${maven_dir}/${maven_name}-sources.jar" "${maven_dir}/${maven_name}-javadoc.jar"
-    COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${maven_dir}/${maven_name}-sources.jar"
+set(maven_version_dir "${maven_dir}/version")
+string(TIMESTAMP TOVIZAF_MAVEN_UPDATED "%Y%m%d%H%M%S" UTC)
+configure_file("${CMAKE_SOURCE_DIR}/cmake/install/tovizaf.pom.in" "${maven_version_dir}/${maven_name}.pom" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/cmake/install/maven-metadata.xml.in" "${maven_dir}/maven-metadata.xml" @ONLY)
+set(maven_files "${maven_version_dir}/${maven_name}.pom" "${maven_version_dir}/${maven_name}.jar"
+    "${maven_version_dir}/${maven_name}-sources.jar" "${maven_version_dir}/${maven_name}-javadoc.jar")
+set(maven_checksums "")
+foreach(file IN LISTS maven_files ITEMS "${maven_dir}/maven-metadata.xml")
+    list(APPEND maven_checksums "${file}.sha1" "${file}.md5")
+endforeach()
+add_custom_command(OUTPUT "${maven_version_dir}/${maven_name}.jar" "${maven_version_dir}/${maven_name}-sources.jar"
+            "${maven_version_dir}/${maven_name}-javadoc.jar" ${maven_checksums}
+    COMMAND ${CMAKE_COMMAND} -E copy "${TOVIZAF_JAR}" "${maven_version_dir}/${maven_name}.jar"
+    COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${maven_version_dir}/${maven_name}-sources.jar"
             -C "${CMAKE_SOURCE_DIR}/java" com
-    COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${maven_dir}/${maven_name}-javadoc.jar" -C "${TOVIZAF_JAVADOC_DIR}" .
-    DEPENDS ${tovizaf_java_sources} "${TOVIZAF_JAVADOC_DIR}/index.html"
-    COMMENT "Sources and Javadoc jars of ${maven_name}"
+    COMMAND "${Java_JAR_EXECUTABLE}" --create --file "${maven_version_dir}/${maven_name}-javadoc.jar"
+            -C "${TOVIZAF_JAVADOC_DIR}" .
+    COMMAND ${CMAKE_COMMAND} "-DFILES=${maven_files};${maven_dir}/maven-metadata.xml"
+            -P "${CMAKE_SOURCE_DIR}/cmake/maven-checksums.cmake"
+    DEPENDS ${tovizaf_java_sources} "${TOVIZAF_JAVADOC_DIR}/index.html" "${TOVIZAF_JAR}"
+            "${maven_version_dir}/${maven_name}.pom" "${maven_dir}/maven-metadata.xml"
+            "${CMAKE_SOURCE_DIR}/cmake/maven-checksums.cmake"
+    COMMENT "The Maven artifacts of ${maven_name}, with their checksums"
     VERBATIM)
-add_custom_target(tovizaf_artifacts ALL
-    DEPENDS "${TOVIZAF_JAVADOC_DIR}/index.html" "${maven_dir}/${maven_name}-sources.jar"
-            "${maven_dir}/${maven_name}-javadoc.jar")
+add_custom_target(tovizaf_artifacts ALL DEPENDS "${TOVIZAF_JAVADOC_DIR}/index.html" ${maven_files} ${maven_checksums})
+add_dependencies(tovizaf_artifacts tovizaf_java)
 
 install(DIRECTORY "${TOVIZAF_JAVADOC_DIR}/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/javadoc")
 string(REPLACE "." "/" maven_group_path "${TOVIZAF_MAVEN_GROUP}")
-set(maven_install "${CMAKE_INSTALL_DATADIR}/maven-repo/${maven_group_path}/${TOVIZAF_MAVEN_ARTIFACT}/${PROJECT_VERSION}")
-install(FILES "${TOVIZAF_JAR}" DESTINATION "${maven_install}" RENAME "${maven_name}.jar")
-install(FILES "${maven_dir}/${maven_name}.pom" "${maven_dir}/${maven_name}-sources.jar"
-              "${maven_dir}/${maven_name}-javadoc.jar" DESTINATION "${maven_install}")
+set(maven_artifact_install "${CMAKE_INSTALL_DATADIR}/maven-repo/${maven_group_path}/${TOVIZAF_MAVEN_ARTIFACT}")
+install(DIRECTORY "${maven_version_dir}/" DESTINATION "${maven_artifact_install}/${PROJECT_VERSION}")
+install(FILES "${maven_dir}/maven-metadata.xml" "${maven_dir}/maven-metadata.xml.sha1"
+              "${maven_dir}/maven-metadata.xml.md5" DESTINATION "${maven_artifact_install}")
 
 # The shell and its launcher, which finds the jars from where it is installed.
 if(TARGET tovizaf_shell)

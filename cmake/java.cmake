@@ -35,6 +35,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/Answers.java
         java/com/tesmar/tovizaf/client/Backoff.java
         java/com/tesmar/tovizaf/client/BooleanValue.java
+        java/com/tesmar/tovizaf/client/BoundNames.java
         java/com/tesmar/tovizaf/client/ByteContents.java
         java/com/tesmar/tovizaf/client/BytesValue.java
         java/com/tesmar/tovizaf/client/Calls.java
@@ -45,6 +46,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/CommitOutcomeUnknownException.java
         java/com/tesmar/tovizaf/client/Database.java
         java/com/tesmar/tovizaf/client/DatabaseBusyException.java
+        java/com/tesmar/tovizaf/client/DatabaseClosedException.java
         java/com/tesmar/tovizaf/client/DatabaseException.java
         java/com/tesmar/tovizaf/client/DatabaseFileException.java
         java/com/tesmar/tovizaf/client/DoubleValue.java
@@ -80,6 +82,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/Transactions.java
         java/com/tesmar/tovizaf/client/Transfers.java
         java/com/tesmar/tovizaf/client/Turn.java
+        java/com/tesmar/tovizaf/client/Unreached.java
         java/com/tesmar/tovizaf/client/Value.java
         java/com/tesmar/tovizaf/client/ValueCodec.java
         java/com/tesmar/tovizaf/client/Wait.java

@@ -211,7 +211,10 @@ JNIEXPORT jint JNICALL Java_com_tesmar_tovizaf_ToviZafInterface__1initialize(JNI
     char loadText[256] = "";
     if (!ZafRtlLoad(useLinked == 0 ? 1 : 0, nullptr, loadText, sizeof loadText)) {
         if (pollPendingError(exc)) return failReported(-1);
+        // The loader cuts its reason to the room it was given, wherever the bytes ran out.
         loadText[sizeof loadText - 1] = '\0';
+        if (std::strlen(loadText) == sizeof loadText - 1)
+            loadText[characterCut(loadText, sizeof loadText - 1, nullptr)] = '\0';
         withClientText(text, "ZafRtlLoad failure: ", loadText);
         debugTrace("     %s\n", text);
         return failGeneric(exc, text);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "contents_support.h"
+#include "failing_jni.h"
 
 using namespace harness;
 using namespace contents_support;
@@ -162,6 +163,29 @@ TEST_P(References, AValueReportIsStoredAsTheObjectItMakes) {
     EXPECT_EQ(longField(made, "oop"), static_cast<jlong>(stored));
 }
 
+// More reports in one call than the 16 local references the VM guarantees: each string made
+// keeps its pin (and its reference) to the end of the put, and each element read is given
+// back before the next. -Xcheck:jni warns past the room asked for and 32 more, the harness's
+// count past 16 and the pins.
+TEST_P(References, NinetyReportsInOneCall) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.bufSize = 4096}), kSession);
+    constexpr int kCount = 90;
+    const OopType target = twin.named ? make({.cls = 1857, .named = std::vector<OopType>(kCount, kNil)})
+                                      : newArray(std::vector<OopType>(kCount, kNil));
+    std::vector<jobject> strings;
+    for (int i = 0; i < kCount; ++i)
+        strings.push_back(valueReport(textValue(VT_STRING, u"s" + std::u16string(i, u'x'))));
+    EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, kCount, reportArray(strings), newException()), 0);
+    jobjectArray readBack = untouchedReports(kCount);
+    EXPECT_EQ(twin.get(kSession, referenceReport(target), 1, kCount, readBack, newException()), kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const OopType stored = part(twin, target).at(static_cast<size_t>(i));
+        EXPECT_EQ(bytesOf(stored), "s" + std::string(static_cast<size_t>(i), 'x'));
+        EXPECT_EQ(longField(reportAt(readBack, i), "oop"), static_cast<jlong>(stored));
+    }
+}
+
 TEST_P(References, AReadPastTheEndDeliversWhatThereIs) {
     const Twin& twin = GetParam();
     ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
@@ -274,7 +298,7 @@ OopType refuseNewObject(OopType) {
 // Every report is converted before anything is stored: a failure at report 2 stores nothing.
 TEST_P(ReferencePutFailures, StoreNothing) {
     const auto& [twin, c] = GetParam();
-    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    ASSERT_EQ(startSession({.debugLevel = 2, .bufSize = kBufSize}), kSession);
     OopType target = fourReferences(twin, {7, 11, 15, 19});
     jobject third = nullptr;
     std::string text;
@@ -303,8 +327,16 @@ TEST_P(ReferencePutFailures, StoreNothing) {
     watchWrites(twin);
     jobject exc = newException();
     jobjectArray reports = reportArray({valueReport({VT_NIL}), referenceReport(target), third, valueReport({VT_NIL})});
+    TraceCapture trace;
     EXPECT_EQ(twin.put(kSession, referenceReport(target), 1, 4, reports, exc), -1);
     EXPECT_EQ(readException(exc), expected);
+    // The conversion's failure has written the one "Returning" line.
+    const std::vector<std::string> start = {entry(twin.putEntry, 1, 4)};
+    EXPECT_EQ(trace.lines(), c.failure == Failure::ClientErrorInConversion
+                                 ? concat({start,
+                                           errorBlockLines(4713, "no new objects", 3613, 10, 0, {}),
+                                           {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"}})
+                                 : failureLines(start, text));
     EXPECT_TRUE(gWriteCounts.empty());
     EXPECT_EQ(part(twin, target), std::vector<OopType>({7, 11, 15, 19}));
     EXPECT_TRUE(changed().empty());
@@ -401,6 +433,24 @@ TEST_P(References, AFullPinnedStringTableStoresNothing) {
     EXPECT_EQ(part(twin, target), before);
     EXPECT_NE(longField(strings[99], "oop"), 0);
     EXPECT_EQ(longField(strings[100], "oop"), 0);
+}
+
+// The element past the reports' end raises the VM's index exception, and the copy of the
+// refusal into exc runs out of memory: the caller sees the first, the cause.
+TEST_P(References, TheFirstOfTwoJavaExceptionsReachesTheCaller) {
+    const Twin& twin = GetParam();
+    ASSERT_EQ(startSession({.bufSize = kBufSize}), kSession);
+    OopType target = fourReferences(twin, {7, 11, 15, 19});
+    jobjectArray reports = untouchedReports(2);
+    jobject exc = newException();
+    jint result;
+    {
+        failing_jni::FailingJni failing(failing_jni::FailingJni::Strings);
+        result = twin.get(kSession, referenceReport(target), 1, 4, reports, exc);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(lastThrown, "java.lang.ArrayIndexOutOfBoundsException");
+    EXPECT_EQ(intField(exc, "number"), 2318);
 }
 
 // Reports shorter than the read: those the array holds are filled, and the first element past

@@ -99,6 +99,23 @@ TEST_F(DatabaseFile, ReferencesAreUniqueAcrossTheHandlesOfOneFile) {
     for (OopType oop : made) EXPECT_TRUE((oop >> 2) < block || (oop >> 2) >= block + 1024) << oop;
 }
 
+// A view that uses up its block of references reserves the next one, handing out nothing past
+// the block it holds: the references of two views and a block reserved after them are apart.
+TEST_F(DatabaseFile, AViewHandsOutNothingPastItsBlock) {
+    const jint second = loginTo(path.c_str());
+    const OopType globals = static_cast<OopType>(run(first, "Globals").oop);
+    std::vector<OopType> made;
+    made.push_back(static_cast<OopType>(run(second, "Array new: 1").oop));
+    for (int i = 0; i < 1100; ++i) made.push_back(static_cast<OopType>(run(first, "Array new: 1").oop));
+    made.push_back(static_cast<OopType>(run(second, "Array new: 1").oop));
+    EXPECT_EQ(std::set<OopType>(made.begin(), made.end()).size(), made.size());
+    storage_support::FileHandle file;
+    ASSERT_EQ(storage_support::shown(zafdb::storage::openFile(path, {globals >> 2, 5000}, file)), "ok");
+    uint32_t block = 0;
+    ASSERT_EQ(storage_support::shown(zafdb::storage::reserveSlots(*file, 1024, block)), "ok");
+    for (OopType oop : made) ASSERT_TRUE((oop >> 2) < block || (oop >> 2) >= block + 1024) << oop;
+}
+
 TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoesOn) {
     EXPECT_EQ(shown(first, "Globals at: #n put: {1}. System commit"), "true");
     zafStandInSettings()->fileBusyTimeoutMs = 200;
@@ -117,31 +134,31 @@ TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoe
     EXPECT_EQ(shown(first, "System abort. n at: 1"), "3");
 }
 
-// A view that needs a block of references while the file is locked still makes its objects,
-// which no commit can take into the file: that one fails clearly, and the next goes through.
-TEST_F(DatabaseFile, AnObjectMadeWhileTheFileGaveNoReferencesIsRefusedByACommitAlone) {
+// An execution that needs a block of references while another process holds the file's lock
+// waits for it at its polls: held for the busy timeout, it fails clearly; freed meanwhile, its
+// objects get references of the file and commit.
+TEST_F(DatabaseFile, AnObjectMadeWhileAnotherHoldsTheLockWaitsAtThePollsForAReferenceOfTheFile) {
     zafStandInSettings()->fileBusyTimeoutMs = 200;
     const jint quick = loginTo(path.c_str());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const auto started = std::chrono::steady_clock::now();
-    const Outcome made =
-        run(quick, "kept := Array new: 2. {Array new: 1. Array new: 1. Array new: 1. 'made' , 'here'}. kept");
-    EXPECT_EQ(made.shown, "an object");
-    // The file was asked once, not at every object.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+    EXPECT_EQ(shown(quick, "kept := Array new: 2"),
+              "error 4063: database file is busy: " + path +
+                  ": another process held it for more than 200 ms; nothing was written and the changes are kept: "
+                  "commit again, or abort to drop them");
+    zafStandInSettings()->fileBusyTimeoutMs = 60000;
+    jni()->PushLocalFrame(8);
+    jobject exc = newException();
+    jobject result = newReport();
+    ASSERT_EQ(session_support::executeStr(quick, jstr("kept := {Array new: 1. 'made' , 'here'}. #kept"), exc), 0);
+    for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(session_support::nbEnd(quick, result, exc), 1);
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
-    // A symbol made before the view moves on is the view's own too, and so is refused.
-    EXPECT_EQ(shown(quick, "Globals at: #kept put: 1. System commit"),
-              "error 4065: database file cannot be written: " + path + ": " + std::to_string(run(quick, "#kept").oop) +
-                  " was made while the file could hand out no references; abort to go on");
-    EXPECT_EQ(shown(quick, "System abort. Globals at: #kept put: kept. System commit"),
-              "error 4065: database file cannot be written: " + path + ": " + std::to_string(made.oop) +
-                  " was made while the file could hand out no references; abort to go on");
-    EXPECT_EQ(shown(quick, "System abort. Globals at: #kept put: (Array new: 2). System commit"), "true");
-    EXPECT_EQ(shown(first, "System abort. (Globals at: #kept) printString"), "(nil nil)");
+    EXPECT_EQ(session_support::nbEnd(quick, result, exc), 0);
+    jni()->PopLocalFrame(nullptr);
+    EXPECT_EQ(shown(quick, "Globals at: #kept put: kept. System commit"), "true");
+    EXPECT_EQ(shown(first, "System abort. ((Globals at: #kept) at: 2) , ' and read'"), "madehere and read");
 }
 
 TEST_F(DatabaseFile, AFileRemovedWhileOpenIsAClearErrorAtTheNextCommit) {
@@ -266,7 +283,7 @@ void makeNewer(const std::string& path) {
     EXPECT_EQ(logout(session), 0);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -295,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"AnotherApplication", "refused.zafdb", makeForeign,
                     "4061: not a database file of this library: PATH: a SQLite database of another application"},
         RefusedFile{"NewerFormat", "refused.zafdb", makeNewer,
-                    "4062: database file of a newer format: PATH: format 2, this library reads format 1 and older"},
+                    "4062: database file of a newer format: PATH: format 3, this library reads format 2 and older"},
         RefusedFile{"MissingFolder", "missing/shop.zafdb", [](const std::string&) {},
                     "4060: database file cannot be opened: PATH: unable to open database file"}),
     [](const ::testing::TestParamInfo<RefusedFile>& each) { return std::string(each.param.name); });

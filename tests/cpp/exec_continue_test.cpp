@@ -201,17 +201,38 @@ struct MessageCut {
 
 class ErrorModeCuts : public testing::TestWithParam<MessageCut> {};
 
+const std::string kPair = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600 as Java writes it
+
 TEST_P(ErrorModeCuts, NeverSplitASurrogatePair) {
-    jint session = startSession({});
+    jint session = startSession({.debugLevel = 2});
     OopType process = quietlyFailedProcess(session, "1/0");
     jobject exc = newException();
+    TraceCapture trace;
     EXPECT_EQ(continueCall(session, referenceReport(process), true, nullptr, newReport(),
                            jstr(GetParam().message.c_str()), jstr("stack"), exc),
               -1);
-    EXPECT_EQ(readException(exc).message, GetParam().expected);
+    ExceptionRecord error = readException(exc);
+    EXPECT_EQ(error.message, GetParam().expected);
+    // The trace shows the record's text as cut, not the bytes of the character cut away.
+    EXPECT_EQ(trace.lines(), errorModeLines(GetParam().message, "stack", error));
 }
 
-const std::string kPair = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600 as Java writes it
+// U+1F600 from Java at every place around the record's 403 bytes.
+TEST(ExecContinue, ErrorModeKeepsTheCharacterWholeOrNotAtAll) {
+    jint session = startSession({});
+    for (size_t before = 395; before <= 403; ++before) {
+        OopType process = quietlyFailedProcess(session, "1/0");
+        const std::u16string message = std::u16string(before, u'a') + u"\U0001F600" + std::u16string(10, u'b');
+        jobject exc = newException();
+        EXPECT_EQ(continueCall(session, referenceReport(process), true, nullptr, newReport(), jstrUtf16(message),
+                               jstr("stack"), exc),
+                  -1);
+        const std::string kept = before + 6 <= 403
+                                     ? std::string(before, 'a') + kPair + std::string(403 - before - 6, 'b')
+                                     : std::string(before, 'a');
+        EXPECT_EQ(readException(exc).message, kept) << before;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ExecContinue, ErrorModeCuts,
@@ -222,6 +243,26 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCut{"ALoneHighHalfBeforeTheCutStays", std::string(400, 'a') + "\xED\xA0\xBD" + "bc",
                                std::string(400, 'a') + "\xED\xA0\xBD"}),
     [](const testing::TestParamInfo<MessageCut>& param) { return std::string(param.param.name); });
+
+// The process's own error reads as fatal: the error mode's record is not, whatever came before.
+int pollAsFatal(ZafErrorRecord* error) {
+    if (!original().ZafPollError(error)) return 0;
+    error->fatal = 1;
+    return 1;
+}
+
+TEST(ExecContinue, ErrorModesErrorIsNotFatalAfterAFatalOne) {
+    jint session = startSession({});
+    table().ZafPollError = pollAsFatal;
+    OopType process = quietlyFailedProcess(session, "1/0");
+    table().ZafPollError = original().ZafPollError;
+    jobject exc = newException();
+    ASSERT_EQ(continueCall(session, referenceReport(process), true, nullptr, newReport(), jstr("m"), jstr("s"), exc),
+              -1);
+    ExceptionRecord error = readException(exc);
+    ASSERT_EQ(error.args.size(), 3u);
+    EXPECT_EQ(error, (ExceptionRecord{2372, "m", 10, 10, false, 3, {2318, error.args[1], error.args[2]}}));
+}
 
 TEST(ExecContinue, ErrorModeRefusesMissingTextsBeforeMakingAnything) {
     jint session = startSession({.debugLevel = 2});

@@ -84,10 +84,13 @@ namespace {
 
 // Local references made and deleted while a native runs, counted by a JNI function table laid
 // over whatever table the test installed (a failure-injecting one included). A native may hold
-// the 16 the VM guarantees plus one per pinned string, whose reference the pin keeps.
+// the 16 the VM guarantees, or as many as it has made room for with EnsureLocalCapacity (the
+// pins make room for a full table): -Xcheck:jni lets a frame go 32 past its room unwarned.
 const JNINativeInterface_* gCountedTable = nullptr;  // the table the counting one goes on to
 JNINativeInterface_ gCountingTable;
+constexpr long kGuaranteedRefs = 16;
 long gLiveRefs = 0;
+long gRoom = kGuaranteedRefs;
 long gWorstExcess = 0;
 // Set while a counted function runs: Java code it runs (a class loaded by FindClass) makes
 // JNI calls of its own in frames of its own, which are not the native's.
@@ -102,7 +105,7 @@ auto counted(F function, JNIEnv* e, A... args) {
     gInsideJni = false;
     if (!made) return made;
     ++gLiveRefs;
-    gWorstExcess = std::max(gWorstExcess, gLiveRefs - 16 - bridgeState.pinned.pinnedCount);
+    gWorstExcess = std::max(gWorstExcess, gLiveRefs - gRoom);
     return made;
 }
 
@@ -110,8 +113,14 @@ void installLocalRefCounting() {
     gCountedTable = jni()->functions;
     gCountingTable = *gCountedTable;
     gLiveRefs = 0;
+    gRoom = kGuaranteedRefs;
     gWorstExcess = 0;
     JNINativeInterface_& t = gCountingTable;
+    t.EnsureLocalCapacity = [](JNIEnv* e, jint capacity) {
+        const jint answer = gCountedTable->EnsureLocalCapacity(e, capacity);
+        if (answer == JNI_OK && !gInsideJni) gRoom = std::max(gRoom, gLiveRefs + capacity);
+        return answer;
+    };
     t.DeleteLocalRef = [](JNIEnv* e, jobject ref) {
         if (ref && !gInsideJni) --gLiveRefs;
         gCountedTable->DeleteLocalRef(e, ref);
@@ -152,7 +161,7 @@ void beginNativeCall() {
 }
 
 jint endNativeCall(jint result) {
-    EXPECT_LE(removeLocalRefCounting(), 0) << "the native held more local references than 16 and its pins";
+    EXPECT_LE(removeLocalRefCounting(), 0) << "the native held more local references than it made room for";
     JNIEnv* e = jni();
     jthrowable thrown = e->ExceptionOccurred();
     if (thrown) {

@@ -176,3 +176,128 @@ TEST(GetOopString, MadeObjectHoldsTheBytesOfTheString) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value report that still holds the reference of an earlier conversion: objType -1 says
+// that its value counts, whatever its oop field says.
+constexpr jlong kStaleOop = 12345;
+jobject staleValueReport(int32_t value) {
+    jobject report = valueReport({VT_INTEGER, value});
+    setLongField(report, "oop", kStaleOop);
+    return report;
+}
+jobjectArray reportsOf(const std::vector<jobject>& reports) {
+    jobjectArray array = newObjects(static_cast<jsize>(reports.size()));
+    for (size_t i = 0; i < reports.size(); ++i) jni()->SetObjectArrayElement(array, static_cast<jsize>(i), reports[i]);
+    return array;
+}
+
+// The process that "(1/0) + 1" leaves suspended at its division.
+OopType suspendedProcess(jint session) {
+    EXPECT_EQ(
+        callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1executeStr, session, jstr("(1/0) + 1"), newException()),
+        0);
+    jobject exc = newException();
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, session, newReport(), exc), -1);
+    return static_cast<OopType>(longField(exc, "context"));
+}
+
+jint nbEnd(jint session, jobject result) {
+    return callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1nbEnd, session, result, newException());
+}
+
+// Every native that takes reports, handed value reports that hold a stale reference: each
+// converts the value (the reference of the integer is written over the stale one) and works
+// with it.
+struct StaleCase {
+    const char* name;
+    // Calls the native with stale reports of 5 (and 3 where it takes two); answers them.
+    std::vector<jobject> (*call)(jint session);
+};
+
+const StaleCase kStaleCases[] = {
+    {"IsKindOf",
+     [](jint session) {
+         jobject object = staleValueReport(5);
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1isKindOf, session, object,
+                              referenceReport(classNamed("SmallInteger")), newException()),
+                   1);
+         return std::vector<jobject>{object};
+     }},
+    {"Perform",
+     [](jint session) {
+         jobject receiver = staleValueReport(5), arg = staleValueReport(3);
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1perform, session, receiver, jstr("+"),
+                              reportsOf({arg}), static_cast<jint>(1), newException()),
+                   0);
+         jobject result = newReport();
+         EXPECT_EQ(nbEnd(session, result), 0);
+         EXPECT_EQ(longField(result, "oop"), static_cast<jlong>(intOop(8)));
+         return std::vector<jobject>{receiver, arg};
+     }},
+    {"ContinueReplacement",
+     [](jint session) {
+         const OopType process = suspendedProcess(session);
+         jobject replacement = staleValueReport(5), result = newReport();
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1continue, session, referenceReport(process),
+                              static_cast<jboolean>(false), replacement, result, static_cast<jstring>(nullptr),
+                              static_cast<jstring>(nullptr), newException()),
+                   0);
+         EXPECT_EQ(longField(result, "oop"), static_cast<jlong>(intOop(6)));
+         return std::vector<jobject>{replacement};
+     }},
+    {"PutObjs",
+     [](jint session) {
+         const OopType array = newArray({kNil, kNil});
+         jobject first = staleValueReport(5), second = staleValueReport(3);
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putObjs, session, referenceReport(array),
+                              static_cast<jlong>(1), static_cast<jint>(2), reportsOf({first, second}), newException()),
+                   0);
+         EXPECT_EQ(indexed(array), (std::vector<OopType>{intOop(5), intOop(3)}));
+         return std::vector<jobject>{first, second};
+     }},
+    {"PutNamedObjs",
+     [](jint session) {
+         const OopType target = make({.cls = 1857, .named = {kNil, kNil, kNil, kNil}});
+         jobject first = staleValueReport(5), second = staleValueReport(3);
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putNamedObjs, session, referenceReport(target),
+                              static_cast<jlong>(1), static_cast<jint>(2), reportsOf({first, second}), newException()),
+                   0);
+         EXPECT_EQ(named(target), (std::vector<OopType>{intOop(5), intOop(3), kNil, kNil}));
+         return std::vector<jobject>{first, second};
+     }},
+    {"RemoveFromExportSet",
+     [](jint session) {
+         jobject first = staleValueReport(5), second = staleValueReport(3);
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1removeFromExportSet, session,
+                              reportsOf({first, second}), static_cast<jint>(2), newException()),
+                   0);
+         return std::vector<jobject>{first, second};
+     }},
+    {"ExecuteObj",
+     [](jint session) {
+         jobject source = staleValueReport(5);
+         // An integer is no source: the execution fails, after the conversion.
+         EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1executeObj, session, source, newException()),
+                   0);
+         EXPECT_EQ(nbEnd(session, newReport()), -1);
+         return std::vector<jobject>{source};
+     }},
+};
+
+class StaleReference : public testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleReference, AValueReportIsConvertedWhateverItsOopSays) {
+    jint session = startSession(kReportStart);
+    const std::vector<jobject> reports = GetParam().call(session);
+    std::vector<jlong> oops;
+    for (jobject report : reports) oops.push_back(longField(report, "oop"));
+    const std::vector<jlong> expected = {static_cast<jlong>(intOop(5)), static_cast<jlong>(intOop(3))};
+    EXPECT_EQ(oops, std::vector<jlong>(expected.begin(), expected.begin() + static_cast<long>(oops.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(GetOopReference, StaleReference, testing::ValuesIn(kStaleCases),
+                         [](const testing::TestParamInfo<StaleCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

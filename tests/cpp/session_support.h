@@ -63,7 +63,11 @@ inline Outcome run(jint session, const std::string& source) {
     jobject result = newReport();
     Outcome ran;
     jint code = executeStr(session, jstr(source.c_str()), exc);
-    while (code == 0 && (code = nbEnd(session, result, exc)) == 1) {
+    // Polled for as long as it answers "not ready": a commit waits for a lock at its polls.
+    if (code == 0) {
+        do {
+            code = nbEnd(session, result, exc);
+        } while (code == 1);
     }
     if (code < 0) {
         ran.error = readException(exc);

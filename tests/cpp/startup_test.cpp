@@ -331,13 +331,20 @@ TEST(Startup, LoadFailureWithErrorReportsTheError) {
     zafStandInSettings()->loadFailure = "no database here";
     zafStandInSettings()->loadFailureRaises = 1;
     jobject exc = newException();
+    TraceCapture trace;
     CallLog log;
-    EXPECT_EQ(initializeWith(0, 1024, 64, exc), -1);
+    EXPECT_EQ(initializeWith(2, 1024, 64, exc), -1);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"ZafRtlLoad(0, null, 256) = 0 -> 'no database here'",
                                                      "ZafPollError() = 1 -> 4002"}));
     ExceptionRecord record = readException(exc);
     EXPECT_EQ(record.number, 4002);
     EXPECT_EQ(record.message, "client library load failed: no database here");
+    // No session exists yet: the error's session is -1.
+    std::vector<std::string> expected =
+        concat({errorBlockLines(4002, record.message, static_cast<long>(record.category),
+                                static_cast<long>(record.context), 0, {}),
+                {"[DEBUGC]     Session: -1", "[DEBUGC]     Returning: -1"}});
+    EXPECT_EQ(tailOf(trace.lines(), expected.size()), expected);
 }
 
 TEST(Startup, InitFailureWithoutError) {

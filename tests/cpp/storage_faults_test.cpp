@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "4061 not a database file of this library: PATH: a SQLite database of another "
                                 "application"},
                     RefusedFile{"NewerFormat",
-                                [](const std::string& path) { makeOurs(path, kFirstSlot, "PRAGMA user_version = 2"); },
-                                "4062 database file of a newer format: PATH: format 2, this library reads format 1 "
+                                [](const std::string& path) { makeOurs(path, kFirstSlot, "PRAGMA user_version = 3"); },
+                                "4062 database file of a newer format: PATH: format 3, this library reads format 2 "
                                 "and older"},
                     RefusedFile{"OtherFixedObjects",
                                 [](const std::string& path) { makeOurs(path, kFirstSlot + 8, ""); },
@@ -127,6 +127,47 @@ TEST(StorageReadOnly, ReadsWorkAndACommitFailsClearly) {
     file.reset();
     EXPECT_EQ(fileBytes(path), before);
     if (!disk) chmod(folder.path().c_str(), 0755);
+}
+
+// A file of the format before checksums that may only be read: read as it is, unchecked, and
+// left byte for byte; one that may be written is given its checksums when opened.
+TEST(StorageOlderFormat, IsReadAsItIsWhereItMayOnlyBeReadAndGivenChecksumsWhereItMayBeWritten) {
+    SmallDisk disk("1m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string path = disk.file("older.zafdb");
+    FileHandle file;
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    uint32_t first = 0;
+    ASSERT_EQ(shown(reserveSlots(*file, 1, first)), "ok");
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 7), 0}}, {}}, result)), "ok");
+    file.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE objects DROP COLUMN checksum; PRAGMA user_version = 1", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    // Its log and index stay, as this library leaves them: a WAL file is read through them.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_close(db);
+    const std::string older = fileBytes(path);
+    ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    std::optional<StoredObject> read;
+    EXPECT_EQ(shown(readObject(*file, ref(first), read)), "ok");
+    file.reset();
+    EXPECT_EQ(counterValue(path, ref(first)), 7);
+    EXPECT_EQ(fileBytes(path), older);
+    ASSERT_EQ(mount(nullptr, disk.file("").c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(counterValue(path, ref(first)), 7);
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE objects SET format = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    EXPECT_EQ(shown(readObject(*file, ref(first), read)), "4070 database file is damaged: " + path + ": object " +
+                                                              std::to_string(ref(first)) +
+                                                              ": its stored image does not match its checksum");
 }
 
 // An object of size bytes, for filling the disk.

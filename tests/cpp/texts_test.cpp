@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness.h"
+#include "records.h"
 
 using namespace harness;
 
@@ -163,6 +164,70 @@ TEST(Texts, AVersionOutsideTheWindowIsCutOnACharacterBoundary) {
     std::u16string expected(prefix.begin(), prefix.end());
     expected += std::u16string(characters, u'\u00E9');
     EXPECT_TRUE(javaEquals(messageOf(exc), expected)) << stringField(exc, "message");
+}
+
+// U+1F600 at every place around a cut: as UTF-8's four bytes, and as the surrogate pair of
+// modified UTF-8 (how the client library quotes a text that came from Java). What is kept holds
+// the character whole or not at all.
+struct Form {
+    const char* name;
+    std::string bytes;
+};
+const Form kForms[] = {{"Utf8", "\xF0\x9F\x98\x80"}, {"ModifiedUtf8", "\xED\xA0\xBD\xED\xB8\x80"}};
+
+// The text with the character after `before` letters a, then letters b to make it `total` bytes.
+std::string textAround(size_t before, const std::string& character, size_t total) {
+    return std::string(before, 'a') + character + std::string(total - before - character.size(), 'b');
+}
+// The same text as Java receives it, held in `room` bytes where the character takes
+// `characterBytes` and the whole text `total`.
+std::u16string javaAround(size_t before, size_t characterBytes, size_t room, size_t total) {
+    if (before + characterBytes > room) return std::u16string(before, u'a');
+    return std::u16string(before, u'a') + u"\U0001F600" +
+           std::u16string(std::min(total, room) - before - characterBytes, u'b');
+}
+
+// The client library's record holds 403 bytes of a longer text: the trace's Message line shows
+// the record as the bridge keeps it, which Java receives.
+TEST(Texts, AClientTextCutToTheRecordKeepsWholeCharacters) {
+    ASSERT_EQ(records::startSession({.debugLevel = 2}), 1);
+    constexpr size_t kRoom = 403;
+    for (const Form& form : kForms) {
+        for (size_t before = kRoom - 8; before <= kRoom; ++before) {
+            const std::string raised = textAround(before, form.bytes, kRoom + 10);
+            zafStandInRaise(4600, raised.c_str(), 0, nullptr);
+            jobject exc = newException();
+            TraceCapture trace;
+            ASSERT_EQ(checkErrors(1, exc), -1);
+            const bool fits = before + form.bytes.size() <= kRoom;
+            const std::string stored = fits ? raised.substr(0, kRoom) : std::string(before, 'a');
+            std::vector<std::string> expected = {"[DEBUGC] CheckErrors: 1"};
+            for (const std::string& line : errorBlockLines(4600, stored, 3613, 10, 0, {})) expected.push_back(line);
+            expected.insert(expected.end(), {"[DEBUGC]     Session: 1", "[DEBUGC]     Returning: -1"});
+            EXPECT_EQ(trace.lines(), expected) << form.name << " after " << before;
+            EXPECT_TRUE(javaEquals(messageOf(exc), javaAround(before, form.bytes.size(), kRoom, kRoom + 10)))
+                << form.name << " after " << before << ": " << stringField(exc, "message");
+        }
+    }
+}
+
+// The version reaches Java in at most 1,023 bytes of modified UTF-8, where the four bytes of
+// UTF-8 take six.
+TEST(Texts, TheVersionIsCutToWholeCharacters) {
+    ASSERT_EQ(initialize(), 32);
+    table().ZafVersion = answerVersion;
+    constexpr size_t kRoom = 1023;
+    for (const Form& form : kForms) {
+        for (size_t before = kRoom - 8; before <= kRoom; ++before) {
+            const std::string version = textAround(before, form.bytes, kRoom + 10);
+            gVersion = version.c_str();
+            jobjectArray holder = newObjects(1);
+            ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1zafVersion, holder, newException()), 0);
+            const size_t javaTotal = kRoom + 10 - form.bytes.size() + 6;
+            EXPECT_TRUE(javaEquals(jni()->GetObjectArrayElement(holder, 0), javaAround(before, 6, kRoom, javaTotal)))
+                << form.name << " after " << before;
+        }
+    }
 }
 
 }  // namespace

@@ -81,6 +81,44 @@ TEST_P(Transactions, ObjectsMadeInASessionAreItsOwnUntilACommitMakesThemReachabl
     jni()->PopLocalFrame(nullptr);
 }
 
+// An object of the session's own that only an instance variable (a named slot) of a published
+// object holds is published with it: here an Array in a calendar's fourth slot, the calendar in
+// a committed Array.
+TEST_P(Transactions, ACommitPublishesWhatOnlyAnInstanceVariableHolds) {
+    TwoSessions s(server);
+    EXPECT_EQ(shown(s.first, "Globals at: #box put: (Array new: 1). System commit"), "true");
+    const OopType box = static_cast<OopType>(run(s.first, "box").oop);
+    const OopType inner = static_cast<OopType>(run(s.first, "Array new: 3").oop);
+    jni()->PushLocalFrame(16);
+    jobject exc = newException();
+    jobject calendar = valueReport({VT_CALENDAR, 0, 2026, 1});
+    ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1setup, s.first, calendar, exc), 0);
+    const OopType made = static_cast<OopType>(longField(calendar, "oop"));
+    ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putNamedObjs, s.first, referenceReport(made),
+                         static_cast<jlong>(4), 1, reportArray({referenceReport(inner)}), exc),
+              0)
+        << readException(exc).message;
+    ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1putObjs, s.first, referenceReport(box),
+                         static_cast<jlong>(1), 1, reportArray({referenceReport(made)}), exc),
+              0)
+        << readException(exc).message;
+    EXPECT_EQ(shown(s.first, "System commit"), "true");
+    EXPECT_EQ(shown(s.second, "System abort"), "true");
+    EXPECT_EQ(shown(s.second, "(box at: 1) == nil"), "false");
+    jobjectArray slot = freshReports(1);
+    ASSERT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getNamedObjs, s.second, referenceReport(made),
+                         static_cast<jlong>(4), 1, slot, exc),
+              1)
+        << readException(exc).message;
+    EXPECT_EQ(longField(jni()->GetObjectArrayElement(slot, 0), "oop"), static_cast<jlong>(inner));
+    jobjectArray elements = freshReports(3);
+    EXPECT_EQ(callNative(Java_com_tesmar_tovizaf_ToviZafInterface__1getObjs, s.second, referenceReport(inner),
+                         static_cast<jlong>(1), 3, elements, exc),
+              3)
+        << readException(exc).message;
+    jni()->PopLocalFrame(nullptr);
+}
+
 TEST_P(Transactions, ACommitPublishesAllOfItsChangesAtOnce) {
     TwoSessions s(server);
     EXPECT_EQ(shown(s.first, "Globals at: #rows put: (Array new: 100). System commit"), "true");

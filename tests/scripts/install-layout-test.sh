@@ -21,17 +21,29 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
     fail "cmake --install"
     exit 1
 fi
-maven=share/maven-repo/com/tesmar/tovizaf/3.1.3
+artifact=share/maven-repo/com/tesmar/tovizaf
+maven=$artifact/3.1.3
+# Each file of the Maven repository with the checksums Maven checks.
+repository=""
+for file in $artifact/maven-metadata.xml $maven/tovizaf-3.1.3-javadoc.jar $maven/tovizaf-3.1.3-sources.jar \
+        $maven/tovizaf-3.1.3.jar $maven/tovizaf-3.1.3.pom; do
+    repository="$repository $file $file.md5 $file.sha1"
+done
 expected="bin/tovizaf-shell include/tovizaf313/zafrtl.h lib/cmake/tovizaf313/tovizaf313Config.cmake
 lib/cmake/tovizaf313/tovizaf313ConfigVersion.cmake lib/libtovizaf313.so lib/libzafrtw67.so share/java/tovizaf-shell.jar
-share/java/tovizaf.jar $maven/tovizaf-3.1.3-javadoc.jar $maven/tovizaf-3.1.3-sources.jar $maven/tovizaf-3.1.3.jar
-$maven/tovizaf-3.1.3.pom"
-expected=$(echo $expected)
+share/java/tovizaf.jar $repository"
+expected=$(echo $expected | tr ' ' '\n' | sort | xargs)
 javadoc=share/doc/tovizaf313/javadoc
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) -not -path "./$javadoc/*" | sed 's|^\./||' | sort | xargs)
 [ "$actual" = "$expected" ] || fail "installed [$actual], expected [$expected]"
 cmp -s "$build/tovizaf.jar" "$prefix/share/java/tovizaf.jar" || fail "the installed jar is not the built one"
 cmp -s "$build/tovizaf.jar" "$prefix/$maven/tovizaf-3.1.3.jar" || fail "the Maven jar is not the built one"
+for file in $repository; do
+    case $file in
+        *.sha1) [ "$(cat "$prefix/$file")" = "$(sha1sum <"$prefix/${file%.sha1}" | cut -d' ' -f1)" ] || fail "$file is wrong" ;;
+        *.md5) [ "$(cat "$prefix/$file")" = "$(md5sum <"$prefix/${file%.md5}" | cut -d' ' -f1)" ] || fail "$file is wrong" ;;
+    esac
+done
 for page in index.html com/tesmar/tovizaf/ToviZafInterface.html com/tesmar/tovizaf/client/Database.html; do
     [ -s "$prefix/$javadoc/$page" ] || fail "no $javadoc/$page"
 done

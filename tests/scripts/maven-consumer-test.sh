@@ -1,13 +1,13 @@
 #!/bin/bash
 # Usage: maven-consumer-test.sh CMAKE BUILD-DIR CONSUMER-DIR JDK-HOME
 # "cmake --install" into a fresh prefix; the Maven project CONSUMER-DIR against its
-# share/maven-repo. Debian's maven, offline, reads the project (validate). Building it takes
-# Maven's compiler, resources and jar plugins, which Debian ships in packages of their own
-# (libmaven-compiler-plugin-java, ...), not with maven; so the project's dependency is resolved
-# here as Maven lays a repository out (<group path>/<artifact>/<version>/<artifact>-<version>.jar),
-# the POM beside it must name the same coordinates, the sources jar must hold a source of
-# every class, the Javadoc jar the pages, and the project's sources are compiled with javac
-# for the release the POM asks (8) against the jar found, then run: 3 + 4 prints 7.
+# share/maven-repo, built by Debian's maven offline as docs/java.md says: mvn -o package with
+# the project's settings.xml (Debian's plugins from /usr/share/maven-repo, which
+# scripts/setup.sh installs) and -Daether.offline.protocols=file, into an empty local
+# repository. No checksum may be missing or wrong; the packaged jar then runs against the
+# artifact: 3 + 4 prints 7. The repository's own layout is checked too: the POM names the
+# coordinates the project asks for, the sources jar holds a source of every class, the Javadoc
+# jar the pages.
 set -uo pipefail
 cmake=$1 build=$2 consumer=$3 jdk=$4
 work=$(mktemp -d)
@@ -23,10 +23,13 @@ fail() {
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install"; exit 1; }
 cp -r "$consumer" "$work/project"
 command -v mvn >/dev/null || { fail "no mvn (Debian: maven)"; exit 1; }
-if ! (cd "$work/project" && JAVA_HOME=$jdk mvn -o -B -q "-Dmaven.repo.local=$work/m2" \
-        "-Dtovizaf.repository=file://$repository" validate) >"$work/mvn.log" 2>&1; then
+if ! (cd "$work/project" && JAVA_HOME=$jdk mvn -o -B -s settings.xml -Daether.offline.protocols=file \
+        "-Dmaven.repo.local=$work/m2" "-Dtovizaf.repository=file://$repository" package) >"$work/mvn.log" 2>&1; then
     cat "$work/mvn.log"
-    fail "mvn -o validate"
+    fail "mvn -o package"
+fi
+if grep -i "checksum" "$work/mvn.log"; then
+    fail "mvn warned of checksums"
 fi
 
 # The coordinates the project asks for, the release it compiles for, and where Maven finds them.
@@ -58,10 +61,11 @@ sources=$("$jdk/bin/jar" tf "$base-sources.jar" | sed -n 's/\.java$//p' | grep -
 "$jdk/bin/jar" tf "$base-javadoc.jar" | grep -qx 'com/tesmar/tovizaf/ToviZafInterface.html' \
     || fail "no ToviZafInterface.html in the Javadoc jar"
 
-mapfile -t java_sources < <(find "$work/project/src/main/java" -name '*.java')
-"$jdk/bin/javac" --release "$release" -cp "$base.jar" -d "$work/classes" "${java_sources[@]}" || fail "javac"
-out=$("$jdk/bin/java" -Xcheck:jni -cp "$base.jar:$work/classes" com.example.consumer.Seven 2>&1)
+packaged=$work/project/target/tovizaf-consumer-1.0.jar
+[ "$("$jdk/bin/javap" -v -cp "$packaged" com.example.consumer.Seven | sed -n 's/^ *major version: //p')" \
+    = $((release + 44)) ] || fail "the packaged class is not compiled for release $release"
+out=$("$jdk/bin/java" -Xcheck:jni -cp "$base.jar:$packaged" com.example.consumer.Seven 2>&1)
 [ "$out" = 7 ] || fail "the consumer printed [$out]"
 
 [ "$failed" = 0 ] || exit 1
-echo "$group:$artifact:$version from $repository: mvn -o validate read the project; compiled with javac --release $release (Debian's maven has no compiler plugin), printed 7"
+echo "$group:$artifact:$version from $repository: mvn -o package built the project (release $release), which printed 7"

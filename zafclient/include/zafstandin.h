@@ -28,6 +28,9 @@ typedef struct ZafStandInSettings {
     // fails (0: five seconds). The environment variable ZAF_STANDIN_BUSY_TIMEOUT_MS sets it at
     // start-up, for programs that cannot reach the settings.
     int fileBusyTimeoutMs;
+    // What ZafIsKindOf answers for true (0: 1), as a library whose true is another nonzero
+    // value would. The environment variable ZAF_STANDIN_KIND_OF_TRUE sets it at start-up.
+    int kindOfTrue;
 } ZafStandInSettings;
 
 // Kinds of exception for throwInside; any other value of throwKind is thrown as an int.

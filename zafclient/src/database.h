@@ -33,6 +33,7 @@ struct Session {
     std::set<OopType> changedSet;                // the same, for the once-only test
     std::set<OopType> roots;                     // objects the session's own state holds (variables, processes)
     ExecutionState execution;                    // the language's state, which ends with the session
+    bool waitsAtPolls = false;                   // an execution runs: a held file lock is waited for at its polls
     // The session's view: the database as committed at `base`, and over it the objects in `own`,
     // which are the ones the session made (its own until a commit publishes them) and its copies
     // of the committed objects it changed (`copies`, what a commit checks for conflicts).
@@ -126,6 +127,8 @@ bool namesAFile(const std::string& server);
 // The view of the database file at path for a new session; null with the failure when the file
 // cannot be opened or is none of this library's.
 std::unique_ptr<CommittedStore> openDatabaseFile(const std::string& path, StoreFailure& failure);
+// How long a file's commit waits for another's lock: the setting, else five seconds.
+int busyTimeoutMs(const Database& d);
 
 // What a commit ended with: committed, refused with the conflicting references, or failed in
 // the committed side (nothing committed, the view as it was).

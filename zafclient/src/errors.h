@@ -43,6 +43,7 @@ enum class ErrorCode : int {
     kFileGone = 4067,
     kFileOutOfReferences = 4068,
     kFilesUnavailable = 4069,
+    kFileDamaged = 4070,
 };
 
 struct ErrorEntry {
@@ -88,6 +89,7 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kFileGone, "database file was removed or replaced while open"},
     {ErrorCode::kFileOutOfReferences, "no references left in the database file"},
     {ErrorCode::kFilesUnavailable, "database files are not available in this build"},
+    {ErrorCode::kFileDamaged, "database file is damaged"},  // the object and the cause in the detail
 };
 
 // The fixed text of an error code, from the catalogue.
@@ -98,7 +100,7 @@ const char* errorText(ErrorCode code);
 constexpr bool isContinuable(ErrorCode code) {
     return code != ErrorCode::kCommitConflict &&
            (static_cast<int>(code) < static_cast<int>(ErrorCode::kFileCannotOpen) ||
-            static_cast<int>(code) > static_cast<int>(ErrorCode::kFilesUnavailable));
+            static_cast<int>(code) > static_cast<int>(ErrorCode::kFileDamaged));
 }
 
 }  // namespace zafdb

@@ -28,6 +28,13 @@ struct StoreFault {
     StoreFailure failure;
 };
 
+// Thrown where another process holds the file's lock and the caller may wait for it at its
+// polls (an execution): the work is tried again at the next poll, nothing of it done; failure
+// is the error once the wait has lasted the busy timeout.
+struct StoreWait {
+    StoreFailure failure;
+};
+
 // One object as a commit writes it.
 struct ObjectImage {
     uint32_t slot;
@@ -87,14 +94,16 @@ public:
     // objects and symbols, which never change.
     virtual void publish(uint32_t slot, Object object) = 0;
 
-    // A slot no other object has or will have; throws StoreFault when none can be had.
-    virtual uint32_t reserveSlot() = 0;
+    // A slot no other object has or will have; throws StoreFault when none can be had, and
+    // StoreWait when mayWait and the file's lock is held now.
+    virtual uint32_t reserveSlot(bool mayWait) = 0;
     virtual uint32_t nextSlot() const = 0;
 
     // The one symbol of a name, which every view sees: 0 when there is none yet; made from
-    // image (a Symbol of those bytes) when asked. Throws StoreFault when it cannot be made.
+    // image (a Symbol of those bytes) when asked. Throws StoreFault when it cannot be made, and
+    // StoreWait as reserveSlot.
     virtual OopType findSymbol(const std::string& name) = 0;
-    virtual OopType internSymbol(const std::string& name, Object image) = 0;
+    virtual OopType internSymbol(const std::string& name, Object image, bool mayWait) = 0;
 
     // No view reads a commit older than oldestBase any more: older images and the log of
     // those commits may go.

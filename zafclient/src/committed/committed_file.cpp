@@ -182,16 +182,21 @@ public:
     void publish(uint32_t slot, Object object) override { published_[slot] = std::move(object); }
 
     // A slot of the file's, or of the process's own where the file can give none: making an
-    // object never fails for the file's sake, only committing it would.
-    uint32_t reserveSlot() override {
+    // object never fails for the file's sake, only committing it would. While another process
+    // holds the lock, an execution waits for it at its polls instead (StoreWait).
+    uint32_t reserveSlot(bool mayWait) override {
         if (next_ == end_ && !readOnly_ && !reservingRefused_) {
             uint32_t first = 0;
-            if (!openWriter() && storage::reserveSlots(*writer_, kSlotBlock, first).ok()) {
+            storage::Status status;
+            if (!openWriter() && (status = storage::reserveSlots(*writer_, kSlotBlock, first)).ok()) {
                 // The slot of the named roots is never handed out: every process has it at once.
                 next_ = std::max(first, globalsSlot_ + 1);
                 end_ = first + kSlotBlock;
+            } else if (status.code == ErrorCode::kFileBusy) {
+                // A try costs little: the next object asks again.
+                if (mayWait) throw StoreWait{failureOf(status)};
             } else {
-                // Asked again once the view moves on, not at every object: each wait is long.
+                // Asked again once the view moves on, not at every object.
                 reservingRefused_ = true;
             }
         }
@@ -226,14 +231,16 @@ public:
 
     // A symbol the file cannot take now (read-only, locked, full, gone) is the view's own, as
     // its objects are then: a commit refuses it, and the view's next move forgets it.
-    OopType internSymbol(const std::string& name, Object image) override {
+    OopType internSymbol(const std::string& name, Object image, bool mayWait) override {
         if (OopType symbol = findSymbol(name)) return symbol;
-        uint32_t slot = reserveSlot();
+        uint32_t slot = reserveSlot(mayWait);
         OopType symbol = 0;
         if (slot < kLocalSlots && !openWriter()) {
             storage::ObjectImage stored = takeImage(slot, image);
-            if (!storage::internSymbol(*writer_, name, stored, symbol).ok()) symbol = 0;
+            const storage::Status status = storage::internSymbol(*writer_, name, stored, symbol);
             restore(stored, image);
+            if (!status.ok()) symbol = 0;
+            if (status.code == ErrorCode::kFileBusy && mayWait) throw StoreWait{failureOf(status)};
         }
         if (!symbol) {
             if (slot < kLocalSlots) slot = localSlot();
@@ -307,6 +314,9 @@ private:
         if (!storage::moved(*reader_) && !writer_) {
             storage::Status status = storage::openFile(path_, options_, writer_);
             if (!status.ok()) return failureOf(status);
+            // Nothing waits inside a call: an execution that finds the lock held tries again at
+            // its next poll.
+            storage::tryLocksOnce(*writer_);
         }
         if (!storage::moved(*reader_)) return std::nullopt;
         writer_.reset();

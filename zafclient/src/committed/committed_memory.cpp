@@ -90,7 +90,7 @@ public:
 
     void publish(uint32_t slot, Object object) override { latest_[slot] = Image{std::move(object), 0}; }
 
-    uint32_t reserveSlot() override { return nextSlot_++; }
+    uint32_t reserveSlot(bool) override { return nextSlot_++; }
     uint32_t nextSlot() const override { return nextSlot_; }
 
     OopType findSymbol(const std::string& name) override {
@@ -98,9 +98,9 @@ public:
         return found == symbols_.end() ? 0 : found->second;
     }
 
-    OopType internSymbol(const std::string& name, Object image) override {
+    OopType internSymbol(const std::string& name, Object image, bool) override {
         if (OopType symbol = findSymbol(name)) return symbol;
-        const uint32_t slot = reserveSlot();
+        const uint32_t slot = reserveSlot(false);
         publish(slot, std::move(image));
         return symbols_[name] = heapRef(slot);
     }

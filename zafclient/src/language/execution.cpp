@@ -3,6 +3,7 @@
 // the session polls for it (after pollsUntilReady polls that answer "running"). Until then a
 // failed call's error is held, and ZafCheckErrors makes it pending early.
 #include <algorithm>
+#include <chrono>
 
 #include "database.h"
 #include "objects/object_args.h"
@@ -30,6 +31,7 @@ void refreshRoots(Session& session) {
     std::vector<OopType> held = {exec.result, exec.resumeResult};
     for (const auto& variable : exec.variables) held.push_back(variable.second);
     for (const auto& entry : exec.suspended) processReferences(entry.second, &held);
+    if (exec.waiting) processReferences(*exec.waiting, &held);
     for (OopType oop : exec.rooted) session.roots.erase(oop);
     exec.rooted.clear();
     for (OopType oop : held) {
@@ -63,18 +65,60 @@ Process failedBeforeRunning() {
     return process;
 }
 
+// While an execution's process runs, what finds the file's lock held waits for it at the polls.
+class WaitingAtPolls {
+public:
+    explicit WaitingAtPolls(Session& session) : session_(session) { session_.waitsAtPolls = true; }
+    WaitingAtPolls(const WaitingAtPolls&) = delete;
+    WaitingAtPolls& operator=(const WaitingAtPolls&) = delete;
+    ~WaitingAtPolls() { session_.waitsAtPolls = false; }
+
+private:
+    Session& session_;
+};
+
+// True once the call has waited for another process's lock for the busy timeout, from the
+// first poll that found it held.
+bool waitedLongEnough(ExecutionState& exec) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!exec.lockWaitSince) exec.lockWaitSince = now;
+    return now - *exec.lockWaitSince >= std::chrono::milliseconds(busyTimeoutMs(db()));
+}
+
+// Runs the call's process from where it stands: its result, its error held, or the process
+// kept to run again at the next poll.
+void runCall(Session& session, Process process) {
+    ExecutionState& exec = session.execution;
+    OopType result = kNil;
+    SendFailure failure{};
+    Run run = Run::Failed;
+    {
+        WaitingAtPolls waiting(session);
+        run = runProcess(process, exec.variables, &result, &failure);
+    }
+    if (run == Run::Waiting && waitedLongEnough(exec)) {
+        stepPastWait(process);
+        failure.detail += whatToDo(failure.code);
+        run = Run::Failed;
+    }
+    if (run != Run::Waiting) exec.lockWaitSince.reset();
+    exec.result = run == Run::Ended ? result : kNil;
+    if (run == Run::Waiting) exec.waiting = std::move(process);
+    if (run == Run::Failed) session.heldError = suspend(exec, std::move(process), failure);
+}
+
 void startCall(Session& session, Process process, const SendFailure* earlyFailure) {
     ExecutionState& exec = session.execution;
     // A new call replaces one whose result was never fetched, with its held error.
     session.heldError.reset();
-    OopType result = kNil;
-    SendFailure failure{};
-    if (earlyFailure) failure = *earlyFailure;
-    if (!earlyFailure && runProcess(process, exec.variables, &result, &failure)) {
-        exec.result = result;
-    } else {
+    exec.waiting.reset();
+    exec.lockWaitSince.reset();
+    if (earlyFailure) {
         exec.result = kNil;
-        session.heldError = suspend(exec, std::move(process), failure);
+        session.heldError = suspend(exec, std::move(process), *earlyFailure);
+    } else {
+        runCall(session, std::move(process));
     }
     exec.callInProgress = true;
     exec.pollsLeft = std::max(0, db().settings.pollsUntilReady);
@@ -91,6 +135,17 @@ void startSource(Session& session, const std::string& source) {
         startCall(session, failedBeforeRunning(), &failure);
         return;
     }
+    process.code = std::move(code);
+    startCall(session, std::move(process), nullptr);
+}
+
+// A string's text executed with values bound to names: stack holds the string and the pairs.
+void startBound(Session& session, const std::vector<OopType>& stack, int32_t count) {
+    Process process;
+    auto code = std::make_shared<Code>();
+    SendFailure failure{};
+    if (!compileBound(stack[0], stack.data() + 1, count, code.get(), &failure))
+        return startCall(session, failedBeforeRunning(), &failure);
     process.code = std::move(code);
     startCall(session, std::move(process), nullptr);
 }
@@ -141,6 +196,7 @@ void opStartPerform(OopType receiver, const char* selector, const OopType* args,
             return startCall(*session, failedBeforeRunning(), &failure);
         }
     }
+    if (isBoundExecution(selector)) return startBound(*session, process.stack, count);
     startCall(*session, std::move(process), nullptr);
 }
 
@@ -149,6 +205,14 @@ int opPollResult(OopType** result) {
     if (!session) return kNothingInProgress;
     ExecutionState& exec = session->execution;
     if (!exec.callInProgress) return kNothingInProgress;
+    if (exec.waiting) {
+        Process process = std::move(*exec.waiting);
+        exec.waiting.reset();
+        runCall(*session, std::move(process));
+        refreshRoots(*session);
+        if (exec.waiting) return kStillRunning;
+        collectIfDue();
+    }
     if (exec.pollsLeft > 0) {
         --exec.pollsLeft;
         return kStillRunning;
@@ -181,7 +245,8 @@ OopType opResume(OopType processOop, OopType replacement, int32_t, int32_t) {
     process.stack.push_back(replacement);
     OopType result = kNil;
     SendFailure failure{};
-    bool finished = runProcess(process, exec.variables, &result, &failure);
+    // Resumed at once, not polled for: a lock held meanwhile is not waited for.
+    bool finished = runProcess(process, exec.variables, &result, &failure) == Run::Ended;
     exec.resumeResult = finished ? result : kNil;
     if (!finished) raiseRecord(suspend(exec, std::move(process), failure));
     refreshRoots(*session);

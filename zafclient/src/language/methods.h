@@ -55,6 +55,9 @@ bool globalNamed(const std::string& name, OopType* value);
 // global takes them, so that they always mean what they say; empty for any other name, else
 // the refusal's text, what (such as "assigned") saying what was refused.
 std::string keptNameRefusal(const std::string& name, const char* what);
+// What a failed commit leaves the session to do, as its error's last words: a busy file wrote
+// nothing and may take the same commit later; after any other, abort drops the changes.
+const char* whatToDo(ErrorCode failure);
 // The value a kept name stands for; false for any other name.
 bool keptName(const std::string& name, OopType* value);
 

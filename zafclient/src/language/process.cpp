@@ -31,22 +31,25 @@ bool pushVariable(Process& p, const Variables& variables, const std::string& nam
     return false;
 }
 
+// The stack stays as it was until the send is done: one that waits for the file's lock (a
+// StoreWait) is sent again as it was.
 bool send(Process& p, const Instruction& instruction, SendFailure* failure) {
-    size_t count = static_cast<size_t>(instruction.count);
+    const size_t count = static_cast<size_t>(instruction.count);
     std::vector<OopType> args(p.stack.end() - static_cast<std::ptrdiff_t>(count), p.stack.end());
-    p.stack.resize(p.stack.size() - count);
-    OopType receiver = p.stack.back();
-    p.stack.pop_back();
+    const OopType receiver = p.stack[p.stack.size() - count - 1];
     OopType answer = kNil;
-    if (!sendMessage(receiver, instruction.text, args, &answer, failure)) return false;
+    const bool sent = sendMessage(receiver, instruction.text, args, &answer, failure);
+    p.stack.resize(p.stack.size() - count - 1);
+    if (!sent) return false;
     p.stack.push_back(answer);
     return true;
 }
 
 void makeArray(Process& p, int32_t count) {
     std::vector<OopType> elements(p.stack.end() - count, p.stack.end());
+    const OopType array = newArray(elements);
     p.stack.resize(p.stack.size() - static_cast<size_t>(count));
-    p.stack.push_back(newArray(elements));
+    p.stack.push_back(array);
 }
 
 // The value a push of a literal leaves on the stack.
@@ -88,21 +91,41 @@ bool execute(Process& p, Variables& variables, const Instruction& instruction, S
 
 }  // namespace
 
-bool runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure) {
+Run runProcess(Process& p, Variables& variables, OopType* result, SendFailure* failure) {
     const Code& code = *p.code;
     while (p.pc < code.size()) {
         // The place moves on first: a failed instruction is then already behind the process.
         const Instruction& instruction = code[p.pc++];
-        if (!execute(p, variables, instruction, failure)) return false;
+        try {
+            if (!execute(p, variables, instruction, failure)) return Run::Failed;
+        } catch (const StoreWait& wait) {
+            --p.pc;
+            *failure = {wait.failure.code, wait.failure.detail, {}};
+            return Run::Waiting;
+        }
     }
     *result = p.stack.empty() ? kNil : p.stack.back();
-    return true;
+    return Run::Ended;
+}
+
+void stepPastWait(Process& p) {
+    const Instruction& instruction = (*p.code)[p.pc++];
+    size_t operands = 0;
+    if (instruction.op == Op::Send) operands = static_cast<size_t>(instruction.count) + 1;
+    if (instruction.op == Op::MakeArray) operands = static_cast<size_t>(instruction.count);
+    p.stack.resize(p.stack.size() - operands);
 }
 
 void processReferences(const Process& p, std::vector<OopType>* out) {
     out->push_back(p.oop);
     out->insert(out->end(), p.stack.begin(), p.stack.end());
     out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
+    // Values bound to names live in the code itself.
+    if (p.code) {
+        for (const Instruction& instruction : *p.code) {
+            if (instruction.op == Op::PushOop) out->push_back(instruction.oop);
+        }
+    }
 }
 
 }  // namespace zafdb

@@ -4,9 +4,11 @@
 #ifndef ZAFCLIENT_LANGUAGE_STATE_H
 #define ZAFCLIENT_LANGUAGE_STATE_H
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,11 @@ struct ExecutionState {
     uint64_t suspensions = 0;
     bool callInProgress = false;
     int pollsLeft = 0;
+    // The call's process while it waits for another process's lock on the file: each poll runs
+    // it again from the instruction that waits, until the lock is free or the commit waited as
+    // long as the busy timeout from lockWaitSince.
+    std::optional<Process> waiting;
+    std::optional<std::chrono::steady_clock::time_point> lockWaitSince;
     OopType result = kNil;        // the last call's result; ZafPollResult hands out its address
     OopType resumeResult = kNil;  // what the last ZafResume answered
     std::vector<OopType> rooted;  // what the language has put into the session's roots

@@ -74,15 +74,13 @@ SendFailure conflictFailure(const std::vector<OopType>& conflicts) {
     return {ErrorCode::kCommitConflict, detail, std::vector<OopType>(conflicts.begin(), conflicts.begin() + named)};
 }
 
-// What a commit's failure leaves the session to do: a busy file wrote nothing and may take the
-// same commit later; after any other, abort drops the changes and the session goes on.
+}  // namespace
+
 const char* whatToDo(ErrorCode failure) {
     if (failure == ErrorCode::kFileBusy)
         return "; nothing was written and the changes are kept: commit again, or abort to drop them";
     return "; abort to go on";
 }
-
-}  // namespace
 
 std::string keptNameRefusal(const std::string& name, const char* what) {
     if (name == kSystemName)
@@ -138,6 +136,9 @@ Outcome systemMethod(const Message& m) {
         return m.answer(kTrue);
     }
     SessionCommit commit = commitSession(session);
+    // Another process holds the file's lock: an execution tries again at its next poll.
+    if (commit.failure && commit.failure->code == ErrorCode::kFileBusy && session.waitsAtPolls)
+        throw StoreWait{*commit.failure};
     if (commit.committed) return m.answer(kTrue);
     if (commit.failure) return m.fail(commit.failure->code, commit.failure->detail + whatToDo(commit.failure->code));
     *m.failure = conflictFailure(commit.conflicts);

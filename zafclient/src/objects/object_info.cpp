@@ -100,7 +100,8 @@ int opIsKindOf(OopType oop, OopType cls) {
     if (!requireSession(operation)) return 0;
     OopType objectClass = classOfOrRaise(oop, operation);
     if (!objectClass || !classOrRaise(cls, operation)) return 0;
-    return inheritsFrom(objectClass, cls) ? 1 : 0;
+    if (!inheritsFrom(objectClass, cls)) return 0;
+    return db().settings.kindOfTrue ? db().settings.kindOfTrue : 1;
 }
 
 }  // namespace zafdb

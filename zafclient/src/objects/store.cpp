@@ -65,14 +65,14 @@ OopType allocate(Object object) {
     Session* session = d.current;
     // Outside a session only the store's own tools make objects: every view sees them.
     if (!session) return allocateShared(std::move(object));
-    const uint32_t slot = session->store->reserveSlot();
+    const uint32_t slot = session->store->reserveSlot(session->waitsAtPolls);
     ++d.allocationsSinceCollection;
     session->own.emplace(slot, std::move(object));
     return heapRef(slot);
 }
 
 OopType allocateShared(Object object) {
-    const uint32_t slot = db().committed->reserveSlot();
+    const uint32_t slot = db().committed->reserveSlot(false);
     db().committed->publish(slot, std::move(object));
     return heapRef(slot);
 }
@@ -117,7 +117,7 @@ void recordChangeIn(Session& session, OopType oop) {
 
 // Start-up's objects are published at once: every view sees them, whatever commit it reads.
 static OopType reserve(Database& d) {
-    return heapRef(d.committed->reserveSlot());
+    return heapRef(d.committed->reserveSlot(false));
 }
 
 static void putAt(Database& d, OopType oop, Object object) {
@@ -168,8 +168,7 @@ bool namesAFile(const std::string& server) {
 #endif
 }
 
-// How long a file's commit waits for another's lock: the setting, else five seconds.
-static int busyTimeoutMs(const Database& d) {
+int busyTimeoutMs(const Database& d) {
     constexpr int kDefaultBusyTimeoutMs = 5000;
     return d.settings.fileBusyTimeoutMs > 0 ? d.settings.fileBusyTimeoutMs : kDefaultBusyTimeoutMs;
 }

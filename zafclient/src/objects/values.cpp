@@ -81,7 +81,9 @@ OopType newSymbol(const std::string& name) {
     if (OopType symbol = store.findSymbol(name)) return symbol;
     // One symbol per name for every session of the database: published at once, as it never changes.
     static const OopType kSymbolClass = classNamed("Symbol");
-    return store.internSymbol(name, bytesObject(kSymbolClass, name.data(), name.size()));
+    const Session* session = currentSession();
+    return store.internSymbol(name, bytesObject(kSymbolClass, name.data(), name.size()),
+                              session && session->waitsAtPolls);
 }
 
 OopType newDoubleByteString(const std::u16string& units) {

@@ -36,6 +36,8 @@ Database& db() {
             d->settings.pollsUntilReady = std::atoi(polls);
         if (const char* busy = std::getenv("ZAF_STANDIN_BUSY_TIMEOUT_MS"))
             d->settings.fileBusyTimeoutMs = std::atoi(busy);
+        if (const char* kindOfTrue = std::getenv("ZAF_STANDIN_KIND_OF_TRUE"))
+            d->settings.kindOfTrue = std::atoi(kindOfTrue);
         bootstrapStore(*d);
         return d;
     }();

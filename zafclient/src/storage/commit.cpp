@@ -71,14 +71,23 @@ Status checkRequest(const FileState& file, const CommitRequest& request, int64_t
     return Status::success();
 }
 
-void bindImage(FileState& file, sqlite3_stmt* statement, const ObjectImage& image) {
+// Binds the image's columns and the checksum of the row they make with ref and version.
+void bindImage(FileState& file, sqlite3_stmt* statement, const ObjectImage& image, int64_t version) {
     static const uint8_t kNothing = 0;
+    RowImage row;
+    row.ref = image.oop;
+    row.version = version;
+    row.cls = image.cls;
+    row.format = image.format;
+    row.named = slotBytes(image.named, file.namedScratch);
+    row.indexed = slotBytes(image.indexed, file.indexedScratch);
+    row.bytes = {image.bytes.empty() ? &kNothing : image.bytes.data(), image.bytes.size()};
     sqlite3_bind_int64(statement, 3, image.cls);
     sqlite3_bind_int(statement, 4, image.format);
-    bindSlots(statement, 5, image.named, file.namedScratch);
-    bindSlots(statement, 6, image.indexed, file.indexedScratch);
-    sqlite3_bind_blob(statement, 7, image.bytes.empty() ? &kNothing : image.bytes.data(),
-                      static_cast<int>(image.bytes.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(statement, 5, row.named.data, static_cast<int>(row.named.size), SQLITE_STATIC);
+    sqlite3_bind_blob(statement, 6, row.indexed.data, static_cast<int>(row.indexed.size), SQLITE_STATIC);
+    sqlite3_bind_blob(statement, 7, row.bytes.data, static_cast<int>(row.bytes.size), SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 9, rowChecksum(row));
 }
 
 // Writes one object at version; conflict when the file holds another version than it began from.
@@ -86,15 +95,15 @@ int writeObject(FileState& file, const ObjectWrite& write, int64_t version, bool
     const bool isNew = write.basedOn == kNeverCommitted;
     Statement& statement = isNew ? file.insertObject : file.updateObject;
     int rc = statement.prepare(
-        file.db(), isNew ? "INSERT INTO objects (ref, version, class, format, named, indexed, bytes) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+        file.db(), isNew ? "INSERT INTO objects (ref, version, class, format, named, indexed, bytes, checksum) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9)"
                          : "UPDATE objects SET version = ?2, class = ?3, format = ?4, named = ?5, indexed = ?6, "
-                           "bytes = ?7 WHERE ref = ?1 AND version = ?8");
+                           "bytes = ?7, checksum = ?9 WHERE ref = ?1 AND version = ?8");
     if (rc != SQLITE_OK) return rc;
     StatementUse use(statement);
     sqlite3_bind_int64(use.get(), 1, write.image.oop);
     sqlite3_bind_int64(use.get(), 2, version);
-    bindImage(file, use.get(), write.image);
+    bindImage(file, use.get(), write.image, version);
     if (!isNew) sqlite3_bind_int64(use.get(), 8, static_cast<int64_t>(write.basedOn));
     rc = sqlite3_step(use.get());
     conflict = isNew ? rc == SQLITE_CONSTRAINT_PRIMARYKEY : rc == SQLITE_DONE && sqlite3_changes(file.db()) == 0;

@@ -66,6 +66,8 @@ struct FileState {
     std::string path;
     int busyTimeoutMs = 0;
     uint32_t firstSlot = 0;
+    // False only for a file of the format before checksums that this handle may only read.
+    bool checksums = true;
     bool inSnapshot = false;
     Statement readObject, insertObject, updateObject, objectVersion;
     Statement readMeta, writeMeta;
@@ -107,14 +109,38 @@ void noteIdentities(FileState& file);
 
 // Runs a statement that answers no rows: SQLite's result (SQLITE_DONE on success).
 int runOnce(FileState& file, Statement& statement, const char* sql);
+// The one integer a statement (a pragma) answers.
+int readPragma(FileState& file, const char* sql, int64_t& value);
 // Reads one integer from meta (sequence, next_slot, first_slot).
 int readMeta(FileState& file, const char* key, int64_t& value);
 int writeMeta(FileState& file, const char* key, int64_t value);
 
+// Bytes as a row holds them.
+struct Bytes {
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
 // Slots of named and indexed parts, as little-endian 32-bit words; scratch holds them laid out
 // until the statement has run, where the host's words are not already so.
+Bytes slotBytes(const std::vector<OopType>& slots, std::vector<uint8_t>& scratch);
 void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch);
 std::vector<OopType> decodeSlots(const void* data, int size);
+
+// An object's row as stored, and the checksum a commit writes beside it: over the reference,
+// the version and every part, so that a row moved, cut short or written into reads as damaged.
+struct RowImage {
+    int64_t ref = 0, version = 0, cls = 0, format = 0;
+    Bytes named, indexed, bytes;
+};
+int64_t rowChecksum(const RowImage& row);
+// The row a statement's columns first .. first + 5 hold (version, class, format, named,
+// indexed, bytes): its parts hold until the statement steps on.
+RowImage storedRow(sqlite3_stmt* statement, int first, int64_t ref);
+
+// Brings a file of this library's older format (PRAGMA user_version) to the current one; one
+// that may only be read is read as it is.
+Status bringToCurrentFormat(FileState& file, int64_t format);
 
 // The log of commits, by which changesSince finds what changed without a scan: a commit's
 // objects, one row per commit. Every kLogPruneEvery commits, rows more than kLogKept commits old

@@ -12,22 +12,12 @@ namespace {
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE objects(ref INTEGER PRIMARY KEY, version INTEGER NOT NULL, class INTEGER NOT NULL,
-                     format INTEGER NOT NULL, named BLOB, indexed BLOB, bytes BLOB);
+                     format INTEGER NOT NULL, named BLOB, indexed BLOB, bytes BLOB, checksum INTEGER NOT NULL);
 CREATE TABLE commits(sequence INTEGER PRIMARY KEY, objects BLOB NOT NULL);
 CREATE TABLE roots(name TEXT PRIMARY KEY, value INTEGER NOT NULL, version INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX roots_by_version ON roots(version);
 CREATE TABLE symbols(name BLOB PRIMARY KEY, ref INTEGER NOT NULL UNIQUE) WITHOUT ROWID;
 )sql";
-
-int readPragma(FileState& file, const char* sql, int64_t& value) {
-    Statement statement;
-    int rc = statement.prepare(file.db(), sql);
-    if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW) return rc;
-    value = sqlite3_column_int64(statement.get(), 0);
-    return SQLITE_OK;
-}
 
 int exec(FileState& file, const std::string& sql) {
     return sqlite3_exec(file.db(), sql.c_str(), nullptr, nullptr, nullptr);
@@ -117,7 +107,9 @@ Status checkKind(FileState& file, Header& header) {
     int rc = readHeader(file, header);
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
     if (header.application == 0 && header.tables == 0) return makeWhenEmpty(file);
-    return refusedKind(file.path, header.application, header.format);
+    Status refused = refusedKind(file.path, header.application, header.format);
+    if (!refused.ok()) return refused;
+    return bringToCurrentFormat(file, header.format);
 }
 
 // The fixed objects end where this library's do: the references of one file mean one object.
@@ -154,6 +146,16 @@ bool exists(const std::string& path) {
 }
 
 }  // namespace
+
+int readPragma(FileState& file, const char* sql, int64_t& value) {
+    Statement statement;
+    int rc = statement.prepare(file.db(), sql);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) return rc;
+    value = sqlite3_column_int64(statement.get(), 0);
+    return SQLITE_OK;
+}
 
 void FileStateCloser::operator()(FileState* state) const noexcept {
     delete state;

@@ -29,10 +29,14 @@ private:
     bool open_ = false;
 };
 
-std::vector<uint8_t> blobOf(sqlite3_stmt* statement, int column) {
-    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
-    return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+bool checksumHolds(sqlite3_stmt* statement, const RowImage& row) {
+    return sqlite3_column_type(statement, 6) == SQLITE_INTEGER &&
+           sqlite3_column_int64(statement, 6) == rowChecksum(row);
+}
+
+// A damaged object is an error of its own, never data: other objects still read.
+Status damaged(const FileState& file, OopType oop, const std::string& why) {
+    return Status::failure(ErrorCode::kFileDamaged, file.path + ": object " + std::to_string(oop) + ": " + why);
 }
 
 StoredRoot rootOf(sqlite3_stmt* statement) {
@@ -83,22 +87,30 @@ Status readObject(FileState& file, OopType oop, std::optional<StoredObject>& out
     return guarded("readObject", [&]() -> Status {
         out.reset();
         int rc = file.readObject.prepare(
-            file.db(), "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1");
+            file.db(), file.checksums
+                           ? "SELECT version, class, format, named, indexed, bytes, checksum FROM objects "
+                             "WHERE ref = ?1"
+                           : "SELECT version, class, format, named, indexed, bytes FROM objects WHERE ref = ?1");
         if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
         StatementUse use(file.readObject);
         sqlite3_bind_int64(use.get(), 1, oop);
         rc = sqlite3_step(use.get());
         if (rc == SQLITE_DONE) return Status::success();
+        if ((rc & 0xFF) == SQLITE_CORRUPT) return damaged(file, oop, sqlite3_errstr(rc));
         if (rc != SQLITE_ROW) return failed(file, rc, ErrorCode::kFileCannotRead);
         sqlite3_stmt* row = use.get();
+        const RowImage stored = storedRow(row, 0, oop);
+        if (file.checksums && !checksumHolds(row, stored))
+            return damaged(file, oop, "its stored image does not match its checksum");
         StoredObject object;
-        object.version = static_cast<uint64_t>(sqlite3_column_int64(row, 0));
+        object.version = static_cast<uint64_t>(stored.version);
         object.image.oop = oop;
-        object.image.cls = static_cast<OopType>(sqlite3_column_int64(row, 1));
-        object.image.format = static_cast<uint8_t>(sqlite3_column_int(row, 2));
-        object.image.named = decodeSlots(sqlite3_column_blob(row, 3), sqlite3_column_bytes(row, 3));
-        object.image.indexed = decodeSlots(sqlite3_column_blob(row, 4), sqlite3_column_bytes(row, 4));
-        object.image.bytes = blobOf(row, 5);
+        object.image.cls = static_cast<OopType>(stored.cls);
+        object.image.format = static_cast<uint8_t>(stored.format);
+        object.image.named = decodeSlots(stored.named.data, static_cast<int>(stored.named.size));
+        object.image.indexed = decodeSlots(stored.indexed.data, static_cast<int>(stored.indexed.size));
+        const auto* bytes = static_cast<const uint8_t*>(stored.bytes.data);
+        if (bytes) object.image.bytes.assign(bytes, bytes + stored.bytes.size);
         out = std::move(object);
         return Status::success();
     });

@@ -27,8 +27,9 @@ struct Status {
     static Status failure(ErrorCode error, std::string text) { return {error, std::move(text)}; }
 };
 
-// The format a file of this library has; a file of a higher one is refused.
-constexpr int32_t kFormatVersion = 1;
+// The format a file of this library has; a file of a higher one is refused. Format 2 keeps a
+// checksum beside every object's image; a file of format 1 is brought to 2 when opened.
+constexpr int32_t kFormatVersion = 2;
 // SQLite's application_id of these files ("ZAFD").
 constexpr int32_t kApplicationId = 0x5A414644;
 // The version of an object, a root or a file that no commit has written yet.
@@ -108,6 +109,10 @@ using FileHandle = std::unique_ptr<FileState, FileStateCloser>;
 // Opens the file at path, making it when it does not exist (or is empty). A file that is not a
 // database of this library, or of a newer format, is refused with its path named and not changed.
 Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out);
+
+// Every later call on this handle tries another process's lock once, whatever the busy
+// timeout: kFileBusy at once while it is held, for the caller to try again later.
+void tryLocksOnce(FileState& file);
 
 // True when this handle can only read the file (its permissions, a read-only mount).
 bool readOnly(const FileState& file);

@@ -110,6 +110,10 @@ Status checkStillThere(FileState& file) {
     return Status::failure(ErrorCode::kFileGone, file.path + what);
 }
 
+void tryLocksOnce(FileState& file) {
+    sqlite3_busy_timeout(file.db(), 0);
+}
+
 bool readOnly(const FileState& file) {
     return sqlite3_db_readonly(file.db(), "main") == 1;
 }
@@ -149,7 +153,7 @@ int writeMeta(FileState& file, const char* key, int64_t value) {
 // Little-endian hosts hand SQLite the words as they lie in memory; others lay them out first.
 constexpr bool kWordsAsStored = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch) {
+Bytes slotBytes(const std::vector<OopType>& slots, std::vector<uint8_t>& scratch) {
     static const uint8_t kNothing = 0;
     const void* data = slots.empty() ? &kNothing : static_cast<const void*>(slots.data());
     if (!kWordsAsStored && !slots.empty()) {
@@ -158,7 +162,12 @@ void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& s
             for (int b = 0; b < 4; ++b) scratch[i * 4 + b] = static_cast<uint8_t>(slots[i] >> (8 * b));
         data = scratch.data();
     }
-    sqlite3_bind_blob(statement, index, data, static_cast<int>(slots.size() * 4), SQLITE_STATIC);
+    return {data, slots.size() * 4};
+}
+
+void bindSlots(sqlite3_stmt* statement, int index, const std::vector<OopType>& slots, std::vector<uint8_t>& scratch) {
+    const Bytes bytes = slotBytes(slots, scratch);
+    sqlite3_bind_blob(statement, index, bytes.data, static_cast<int>(bytes.size), SQLITE_STATIC);
 }
 
 std::vector<OopType> decodeSlots(const void* data, int size) {

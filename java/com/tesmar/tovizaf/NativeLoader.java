@@ -70,6 +70,10 @@ final class NativeLoader {
      */
     static final String OWNER_PROPERTY = "tovizaf.natives.owner";
 
+    /** How a claim reads: a class loader as {@link #describe} names it, then where the natives came from. */
+    private static final Pattern CLAIM = Pattern.compile(
+            "(the bootstrap class loader|(\"[^\"]*\" \\()?[\\p{L}\\p{N}_$.]+@\\p{XDigit}+\\)?) from .+");
+
     private static final String OWNER_ONLY = "rwx------";
     private static boolean loaded;
 
@@ -175,14 +179,33 @@ final class NativeLoader {
      * @throws UnsatisfiedLinkError naming the class loader that holds the natives
      */
     private static String claimProcess(String from) {
-        String claim = describe(NativeLoader.class.getClassLoader()) + " from " + from;
+        String mine = describe(NativeLoader.class.getClassLoader());
+        String claim = mine + " from " + from;
         Object owner = System.getProperties().putIfAbsent(OWNER_PROPERTY, claim);
         if (owner == null) return claim;
-        throw new UnsatisfiedLinkError("tovizaf: the natives are already loaded in this process, by the class loader "
-                + owner + "; the class loader " + describe(NativeLoader.class.getClassLoader())
-                + " cannot load a second copy, which would share the process's one client library with the first."
-                + " Load the classes of com.tesmar.tovizaf through one class loader that both use, such as a common"
-                + " parent");
+        throw new UnsatisfiedLinkError(refusal(String.valueOf(owner), mine));
+    }
+
+    /**
+     * Why a claim already made refuses this class loader: another class loader's load, or a
+     * value no load of another class loader can have written, which then names its own cause.
+     */
+    static String refusal(String owner, String mine) {
+        String remove = " Remove the property (a -D" + OWNER_PROPERTY + " option, or a System.setProperty call):"
+                + " only the natives' own load sets it, to keep a second class loader from loading them";
+        if (!CLAIM.matcher(owner).matches()) {
+            return "tovizaf: the system property " + OWNER_PROPERTY + " is \"" + owner + "\", which no load of the"
+                    + " natives wrote: it was set by hand, and no class loader holds the natives for it." + remove;
+        }
+        if (owner.startsWith(mine + " from ")) {
+            return "tovizaf: the system property " + OWNER_PROPERTY + " says that this class loader, " + mine
+                    + ", holds the natives, but it does not: its first load failed without withdrawing its claim, or"
+                    + " the property was set by hand." + remove;
+        }
+        return "tovizaf: the natives are already loaded in this process, by the class loader " + owner
+                + "; the class loader " + mine + " cannot load a second copy, which would share the process's one"
+                + " client library with the first. Load the classes of com.tesmar.tovizaf through one class loader"
+                + " that both use, such as a common parent";
     }
 
     /** A class loader as the refusal names it: its name where it has one (Java 9 and later), its class and identity. */

@@ -22,6 +22,8 @@ Status openFile(const std::string& path, const OpenOptions&, FileHandle& out) {
     return Status::failure(ErrorCode::kFilesUnavailable, path + ": this client library was built without SQLite");
 }
 
+void tryLocksOnce(FileState&) {}
+
 bool readOnly(const FileState&) {
     return true;
 }

@@ -74,7 +74,10 @@ final class Answers {
     Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding, List<Long> unheld) {
         Value value = ValueCodec.decode(report, decoding, classes, specialOops, reader);
         if (value instanceof ObjectRef ref) {
-            if (ref.isHeapObject()) holds.handOut(holder.handedOut(), ref.oop());
+            if (ref.isHeapObject()) {
+                holds.handOut(holder.handedOut(), ref.oop());
+                ref.hold(owner.unreached().watch(ref, holder.handedOut()));
+            }
         } else {
             addIfUnheld(report, unheld);
         }
@@ -153,15 +156,15 @@ final class Answers {
     List<ObjectRef> changedObjects(SessionOperations holder) {
         List<Long> oops = transfers.takeChanged();
         List<ObjectRef> changed = new ArrayList<>(oops.size());
-        List<Long> handedOut = new ArrayList<>();
+        List<ObjectRef> handedOut = new ArrayList<>();
         try {
             for (long oop : oops) {
                 ObjectRef ref = reference(holder, oop);
-                if (ref.isHeapObject()) handedOut.add(ref.oop());
+                if (ref.isHeapObject()) handedOut.add(ref);
                 changed.add(ref);
             }
         } catch (RuntimeException e) {
-            transfers.release(holds.giveUp(holder.handedOut(), handedOut));
+            transfers.release(holds.giveUp(holder.handedOut(), Unreached.take(handedOut, holder.handedOut())));
             throw e;
         }
         return changed;

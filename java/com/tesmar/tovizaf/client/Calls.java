@@ -7,6 +7,7 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
@@ -63,6 +64,10 @@ final class Calls {
         long ticket = engine.ticket();
         try {
             engine.asyncCalls().execute(() -> runQueued(holder, ticket, wait, call, future, completion));
+        } catch (RejectedExecutionException e) {
+            engine.skip(ticket);
+            future.completeExceptionally(new DatabaseClosedException("session " + engine.session()
+                    + " is closed: its database was closed"));
         } catch (RuntimeException | Error e) {
             engine.skip(ticket);
             throw e;
@@ -106,6 +111,14 @@ final class Calls {
     static Call source(String source) {
         Objects.requireNonNull(source, "source");
         return (engine, temporaries, wait) -> engine.requests().source(source);
+    }
+
+    /** Source text with values bound to names; without names, the plain execution of it. */
+    static Call bound(Engine engine, String source, Map<String, ? extends Value> bindings) {
+        Objects.requireNonNull(source, "source");
+        List<Value> args = BoundNames.arguments(bindings);
+        if (args.isEmpty()) return source(source);
+        return send(engine, Value.of(source), BoundNames.selector(args.size() / 2), args);
     }
 
     static Call sourceObject(Value source) {

@@ -5,8 +5,9 @@ package com.tesmar.tovizaf.client;
  * the library reported ({@link DatabaseException}), a wait that ran out
  * ({@link ExecutionTimeoutException}), a wait the thread's interrupt gave up
  * ({@link SessionInterruptedException}), a commit or an abort whose outcome is not known yet
- * ({@link CommitOutcomeUnknownException}) and a call on a closed session or scope
- * ({@link SessionClosedException}). Wrong arguments are the JDK's own
+ * ({@link CommitOutcomeUnknownException}), a call on a closed session or scope
+ * ({@link SessionClosedException}) and a login on a closed database
+ * ({@link DatabaseClosedException}). Wrong arguments are the JDK's own
  * {@link IllegalArgumentException} and {@link NullPointerException}.
  */
 public class ClientException extends RuntimeException {

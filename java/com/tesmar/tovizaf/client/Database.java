@@ -8,6 +8,8 @@ import com.tesmar.tovizaf.ToviZafInterface;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Objects;
+import java.util.Set;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.Executor;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -18,13 +20,17 @@ import java.util.concurrent.atomic.AtomicInteger;
  * The library, started once per process, and the entry point of the client API.
  *
  * <pre>{@code
- * Database database = Database.start(Settings.defaults());
- * try (Session session = database.login(Login.of("local", "zafuser", "zafpass"))) {
+ * try (Database database = Database.start(Settings.defaults());
+ *         Session session = database.login(Login.of("local", "zafuser", "zafpass"))) {
  *     Value seven = session.execute("3 + 4");     // IntegerValue[value=7]
  * }
  * }</pre>
+ *
+ * <p>Closing it logs out the sessions it logged in and stops its threads; it refuses later
+ * logins. The library itself stays started until the process ends (it has no shutdown):
+ * {@link #start(Settings)} with the same settings then answers a new, open {@code Database}.
  */
-public final class Database {
+public final class Database implements AutoCloseable {
     private static final Object START_LOCK = new Object();
     private static Database started;  // guarded by START_LOCK
     // The loader's setting, and the claim it makes once the natives are loaded (NativeLoader).
@@ -34,6 +40,8 @@ public final class Database {
     private final Settings settings;
     private final List<Long> specialOops;
     private final ExecutorService pollers = Executors.newCachedThreadPool(new PollerThreads());
+    private final Set<Session> sessions = ConcurrentHashMap.newKeySet();
+    private volatile boolean closed;  // set under START_LOCK
 
     private Database(Settings settings, List<Long> specialOops) {
         this.settings = settings;
@@ -58,7 +66,11 @@ public final class Database {
         Objects.requireNonNull(settings, "settings");
         synchronized (START_LOCK) {
             if (started != null) {
-                if (started.settings.equals(settings)) return started;
+                if (started.settings.equals(settings)) {
+                    // The natives stay started: a closed Database gives way to an open one.
+                    if (started.closed) started = new Database(settings, started.specialOops);
+                    return started;
+                }
                 throw new IllegalStateException("the library was started in this process with " + started.settings
                         + "; a start-up with other settings is refused: " + settings);
             }
@@ -128,10 +140,12 @@ public final class Database {
      *
      * @param login the server and the account
      * @return the session
+     * @throws DatabaseClosedException when this is closed
      * @throws DatabaseException when the login fails
      */
     public Session login(Login login) {
         Objects.requireNonNull(login, "login");
+        refuseIfClosed();
         ToviZafException exc = new ToviZafException();
         int number = NativeCalls.check("_login", NativeCalls.locked(() -> ToviZafInterface._login(login.server(),
                 login.netService(), login.user(), login.password(), login.netUser(), login.netPassword(), exc)),
@@ -144,6 +158,9 @@ public final class Database {
                 engine.learnClasses();
                 return null;
             });
+            sessions.add(session);
+            // A close that came meanwhile did not see it: it goes now.
+            refuseIfClosed();
             return session;
         } catch (RuntimeException | Error e) {
             logOutAfterFailure(session, number, e);
@@ -164,6 +181,52 @@ public final class Database {
         } catch (RuntimeException | Error closing) {
             failure.addSuppressed(closing);
         }
+    }
+
+    /**
+     * Logs out every session this logged in and is still open, stops the threads that serve
+     * asynchronous calls and refuses later logins ({@link DatabaseClosedException}). Each
+     * session closes as {@link Session#close()} does: once its call in progress is done. A
+     * second close does nothing.
+     *
+     * @throws DatabaseException when a logout fails (the first, the others suppressed by it);
+     *     every session is closed all the same
+     */
+    @Override
+    public void close() {
+        synchronized (START_LOCK) {
+            if (closed) return;
+            closed = true;
+        }
+        RuntimeException failure = null;
+        for (Session session : List.copyOf(sessions)) {
+            try {
+                session.close();
+            } catch (RuntimeException e) {
+                if (failure == null) failure = e;
+                else failure.addSuppressed(e);
+            }
+        }
+        pollers.shutdown();
+        if (failure != null) throw failure;
+    }
+
+    /**
+     * Whether this is closed.
+     *
+     * @return true once {@link #close()} was called
+     */
+    public boolean isClosed() {
+        return closed;
+    }
+
+    private void refuseIfClosed() {
+        if (closed) throw new DatabaseClosedException("the database is closed: no new sessions");
+    }
+
+    /** A session closed: the database no longer closes it. */
+    void forget(Session session) {
+        sessions.remove(session);
     }
 
     // The loader's choice, as its claim on the process names it: which class loader loaded the

@@ -7,8 +7,8 @@ import java.util.List;
 /**
  * An error of the database file (numbers {@value ErrorNumbers#FIRST_FILE_ERROR} to
  * {@value ErrorNumbers#LAST_FILE_ERROR}, {@link ErrorNumbers}): a file that cannot be opened,
- * read or written, that is no database of this library, or that was removed or replaced
- * while open. Its message names the file's path. It leaves no suspended process: a commit it
+ * read or written, that is no database of this library, that was removed or replaced
+ * while open, or an object whose stored image is damaged. Its message names the file's path. It leaves no suspended process: a commit it
  * refused published nothing, and the session's changes stay until {@link Session#abort()}.
  * Only a busy file ({@link DatabaseBusyException}) and another process's commit first are
  * worth retrying ({@link #isRetryable()}).

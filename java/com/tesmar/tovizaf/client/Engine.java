@@ -21,6 +21,7 @@ final class Engine {
     private final int session;
     private final Turn turn;
     private final Holds holds = new Holds();
+    private final Unreached unreached = new Unreached();
     private final Transfers transfers;
     private final Executions executions;
     private final ReportMaker reports;
@@ -49,6 +50,10 @@ final class Engine {
         this.references = new ReferenceContents(reports, answers, holds, transfers);
         this.asyncCalls = new SerialExecutor(pollers);
         this.defaultTimeout = settings.timeout();
+    }
+
+    Unreached unreached() {
+        return unreached;
     }
 
     ReportMaker reports() {
@@ -176,6 +181,8 @@ final class Engine {
             ensureOpen(holder);
             if (refuseWhileOwed) executions.owed().refuseWhileOwed();
             executions.settleAbandoned(wait);
+            // What the garbage collector found unreachable is given back on the session's turn.
+            if (unreached.any()) transfers.release(unreached.giveBack(holds));
         } catch (RuntimeException | Error e) {
             turn.exit();
             throw e;

@@ -78,6 +78,8 @@ public final class ErrorNumbers {
     public static final int FILE_OUT_OF_REFERENCES = 4068;
     /** A build of the client library without database files. */
     public static final int FILES_UNAVAILABLE = 4069;
+    /** A stored object whose image in the database file is damaged; the other objects still read. */
+    public static final int FILE_DAMAGED = 4070;
     /** A fault inside the client library, caught before it could do harm. */
     public static final int INTERNAL_ERROR = 4098;
     /** An operation the client library does not offer. */
@@ -86,7 +88,7 @@ public final class ErrorNumbers {
     /** The first number of the database file's errors. */
     public static final int FIRST_FILE_ERROR = FILE_CANNOT_OPEN;
     /** The last number of the database file's errors. */
-    public static final int LAST_FILE_ERROR = 4069;
+    public static final int LAST_FILE_ERROR = FILE_DAMAGED;
 
     private ErrorNumbers() {}
 

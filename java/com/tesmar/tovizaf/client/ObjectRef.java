@@ -1,5 +1,6 @@
 package com.tesmar.tovizaf.client;
 
+import com.tesmar.tovizaf.ToviZafReport;
 import java.util.Objects;
 
 /**
@@ -12,7 +13,8 @@ import java.util.Objects;
  * session that handed it out; any other session refuses it ({@link IllegalArgumentException}),
  * and once its session is closed every use of it is refused ({@link SessionClosedException}).
  * While it is held (until it is released, its scope closes or the session ends) the database
- * keeps the object for the client.
+ * keeps the object for the client. A reference that nothing in Java reaches any more is given
+ * up too, at its session's next call after the garbage collector found it unreachable.
  */
 public final class ObjectRef implements Value {
     private final Engine owner;
@@ -22,6 +24,12 @@ public final class ObjectRef implements Value {
     private final int namedSize;
     private final long indexedSize;
     private final boolean collection;
+    // The report that names it in a bulk write: the natives only read a reference's report,
+    // so one serves every write of it.
+    private final ToviZafReport report;
+    // The hold this hand-out stands for (null for an immediate): given back by a release, or
+    // once nothing reaches the reference.
+    private Unreached.Hold hold;
 
     ObjectRef(Engine owner, long oop, long classOop, ObjectFormat format, int namedSize, long indexedSize,
             boolean collection) {
@@ -32,10 +40,25 @@ public final class ObjectRef implements Value {
         this.namedSize = namedSize;
         this.indexedSize = indexedSize;
         this.collection = collection;
+        this.report = ValueCodec.reference(oop, format.code());
     }
 
     Engine owner() {
         return owner;
+    }
+
+    /** The report naming it, for the natives to read only. */
+    ToviZafReport report() {
+        return report;
+    }
+
+    /** Set once, by the hand-out. */
+    void hold(Unreached.Hold hold) {
+        this.hold = hold;
+    }
+
+    Unreached.Hold hold() {
+        return hold;
     }
 
     /**

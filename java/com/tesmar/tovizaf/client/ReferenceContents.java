@@ -56,38 +56,55 @@ final class ReferenceContents {
     private List<Value> readElements(SessionOperations holder, ToviZafReport target, long start, int count,
             boolean named) {
         List<Value> values = new ArrayList<>(count);
-        List<Long> handedOut = new ArrayList<>();
+        List<ObjectRef> handedOut = new ArrayList<>();
+        Seen seen = new Seen();
         try {
             ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), count)];
+            for (int i = 0; i < chunk.length; ++i) chunk[i] = ValueCodec.empty();
             for (int done = 0; done < count; ) {
                 int want = Math.min(chunk.length, count - done);
-                for (int i = 0; i < want; ++i) chunk[i] = ValueCodec.empty();
+                // The reports are read again and again: _getObjs writes only what a reference
+                // needs, and a heap object is described into a report of its own.
+                for (int i = 0; i < want; ++i) ValueCodec.clear(chunk[i]);
                 int got = transfers.readReferences(target, start + done, chunk, want, named);
-                decodeElements(holder, chunk, got, values, handedOut);
+                decodeElements(holder, chunk, got, values, handedOut, seen);
                 if (got < want) break;
                 done += got;
             }
         } catch (RuntimeException e) {
-            transfers.release(holds.giveUp(holder.handedOut(), handedOut));
+            transfers.release(holds.giveUp(holder.handedOut(), Unreached.take(handedOut, holder.handedOut())));
             throw e;
         }
         return values;
     }
 
-    // The references _getObjs read: heap objects are described before they are decoded. The
-    // library keeps every heap reference it read: those whose values were read, and on a
-    // failure those not decoded yet, are given up together at the end.
+    // The references _getObjs read: a heap object is described and decoded once per read, its
+    // value (the same ObjectRef, with one hold) standing wherever it comes again. The library
+    // keeps every heap reference it read: those whose values were read, and on a failure those
+    // not decoded yet, are given up together at the end.
     private void decodeElements(SessionOperations holder, ToviZafReport[] chunk, int got, List<Value> values,
-            List<Long> handedOut) {
+            List<ObjectRef> handedOut, Seen seen) {
         List<Long> unheld = new ArrayList<>();
         ToviZafException exc = new ToviZafException();
         int i = 0;
         try {
             for (; i < got; ++i) {
                 ToviZafReport element = chunk[i];
-                if (ValueCodec.isHeapObject(element)) answers.describe(element, exc);
+                boolean heap = ValueCodec.isHeapObject(element);
+                if (heap) {
+                    Value known = seen.get(element.oop);
+                    if (known != null) {
+                        // A plain value holds nothing: what this call of the natives kept goes.
+                        if (!(known instanceof ObjectRef)) answers.addIfUnheld(element, unheld);
+                        values.add(known);
+                        continue;
+                    }
+                    element = ValueCodec.reference(element.oop, OBJ_POINTERS);
+                    answers.describe(element, exc);
+                }
                 Value value = answers.decode(element, holder, Decoding.VALUES, unheld);
-                if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref.oop());
+                if (heap) seen.put(element.oop, value);
+                if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref);
                 values.add(value);
             }
         } catch (RuntimeException e) {
@@ -146,5 +163,50 @@ final class ReferenceContents {
             if (got < want) break;
         }
         return done;
+    }
+
+    /**
+     * The values of the heap objects one read decoded, by reference: open addressing over
+     * primitive keys, as a read looks one up for every element.
+     */
+    private static final class Seen {
+        private static final int FIRST_CAPACITY = 64;
+        private long[] keys = new long[FIRST_CAPACITY];  // 0: free (no heap object is 0)
+        private Value[] values = new Value[FIRST_CAPACITY];
+        private int size;
+
+        Value get(long oop) {
+            int mask = keys.length - 1;
+            for (int i = slot(oop, mask); keys[i] != 0; i = (i + 1) & mask) {
+                if (keys[i] == oop) return values[i];
+            }
+            return null;
+        }
+
+        void put(long oop, Value value) {
+            if (2 * (size + 1) > keys.length) grow();
+            int mask = keys.length - 1;
+            int i = slot(oop, mask);
+            while (keys[i] != 0 && keys[i] != oop) i = (i + 1) & mask;
+            if (keys[i] == 0) ++size;
+            keys[i] = oop;
+            values[i] = value;
+        }
+
+        private static int slot(long oop, int mask) {
+            long mixed = oop * 0x9E3779B97F4A7C15L;
+            return (int) (mixed >>> 32) & mask;
+        }
+
+        private void grow() {
+            long[] oldKeys = keys;
+            Value[] oldValues = values;
+            keys = new long[oldKeys.length * 2];
+            values = new Value[oldKeys.length * 2];
+            size = 0;
+            for (int i = 0; i < oldKeys.length; ++i) {
+                if (oldKeys[i] != 0) put(oldKeys[i], oldValues[i]);
+            }
+        }
     }
 }

@@ -104,7 +104,7 @@ final class ReportMaker {
             // References, the bulk of most writes, take the short way.
             if (taken[i] instanceof ObjectRef ref) {
                 if (ref.owner() != owner) batch.foreign(ref);
-                made[i] = ValueCodec.reference(ref.oop(), ref.format().code());
+                made[i] = ref.report();
             } else {
                 batch.take(i, (Value) taken[i], name);
             }

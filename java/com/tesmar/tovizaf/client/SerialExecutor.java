@@ -27,10 +27,10 @@ final class SerialExecutor implements Executor {
         }
         try {
             pool.execute(this::drain);
-        } catch (RuntimeException | Error e) {
-            // Refused (the pool shut down): the task is not run, and the caller is told.
+        } catch (RuntimeException e) {
+            // A pool shut down (its database closed) runs nothing more: the queue is dropped.
             synchronized (this) {
-                tasks.remove(task);
+                tasks.clear();
                 draining = false;
             }
             throw e;

@@ -97,10 +97,14 @@ public final class Session extends SessionOperations implements AutoCloseable {
      */
     @Override
     public void close() {
-        engine.closing(() -> {
-            engine.end();
-            return null;
-        });
+        try {
+            engine.closing(() -> {
+                engine.end();
+                return null;
+            });
+        } finally {
+            database.forget(this);
+        }
     }
 
     /**

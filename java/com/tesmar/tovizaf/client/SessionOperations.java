@@ -4,6 +4,7 @@ import com.tesmar.tovizaf.client.ValueCodec.Decoding;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Collection;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -56,7 +57,10 @@ import java.util.concurrent.Executor;
  * {@link ObjectRef} that a call hands out is held: the database keeps its object for
  * the client until it is released ({@link #release(Value)}), the scope that handed it out
  * closes, or the session ends. Handing out the same object twice holds it twice. A result
- * decoded to a plain value holds nothing.
+ * decoded to a plain value holds nothing. A reference that nothing in Java reaches any more
+ * is given up by itself: once the garbage collector finds it unreachable, its session gives
+ * its hold back at its next call (never from the collector's thread): results never released
+ * do not pile up, in Java or in the database.
  *
  * <h2>Transfers</h2>
  * Reads and writes of bytes and references take and give whole arrays and lists; they are
@@ -70,7 +74,10 @@ import java.util.concurrent.Executor;
  *
  * <h2>Errors</h2>
  * Everything the API throws for its own reasons is a {@link ClientException}. Null arguments
- * throw {@link NullPointerException} at once, naming the parameter.
+ * throw {@link NullPointerException} at once, naming the parameter; an argument out of its
+ * range {@link IllegalArgumentException}, a range outside the caller's array
+ * {@link IndexOutOfBoundsException}. A future that was cancelled answers the JDK's
+ * {@link java.util.concurrent.CancellationException}; a blocking call never throws it.
  */
 public abstract sealed class SessionOperations permits Session, Scope {
     // The references this handed out, each with how many times; guarded by the session's turn.
@@ -160,6 +167,62 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public CompletableFuture<Value> executeAsync(String source, Duration timeout, Executor executor) {
         Objects.requireNonNull(timeout, "timeout");
         return Calls.runAsync(this, Calls.source(source), timeout, executor);
+    }
+
+    /**
+     * Executes source text with values bound to names, and waits for its result. Each name is
+     * a variable of this execution alone, holding its value: it hides a session variable, a
+     * global or a class of the same name, which stay as they were, and it cannot be assigned.
+     * Nothing is printed into the text: a string value holding quotes or code is only ever that
+     * string. Without names, this is {@link #execute(String)}.
+     *
+     * <pre>{@code
+     * Value total = session.execute("price * count", Map.of("price", Value.of(3), "count", Value.of(4)));
+     * }</pre>
+     *
+     * @param source the text
+     * @param bindings the names and their values: at most 10 names, each a letter or {@code _}
+     *     followed by letters, digits or {@code _}, other than {@code nil}, {@code true} and {@code false}
+     * @return the value of its last statement
+     * @throws IllegalArgumentException when a name is no such name, or there are more than 10
+     * @throws DatabaseException when it fails; assigning a bound name is a parse error (4030)
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
+     */
+    public Value execute(String source, Map<String, ? extends Value> bindings) {
+        return Calls.run(this, waiting(), Decoding.VALUES, Calls.bound(engine(), source, bindings));
+    }
+
+    /**
+     * Executes source text with values bound to names, as {@link #execute(String, Map)}, and
+     * waits at most a timeout for its result.
+     *
+     * @param source the text
+     * @param bindings the names and their values
+     * @param timeout the longest wait
+     * @return the value of its last statement
+     * @throws IllegalArgumentException when a name is no such name, or there are more than 10
+     * @throws ExecutionTimeoutException when the result is not in within the timeout
+     * @throws DatabaseException when it fails
+     * @throws SessionInterruptedException when the thread is interrupted while it waits
+     * @throws SessionClosedException when this is closed
+     */
+    public Value execute(String source, Map<String, ? extends Value> bindings, Duration timeout) {
+        Objects.requireNonNull(timeout, "timeout");
+        return Calls.run(this, Wait.within(timeout), Decoding.VALUES, Calls.bound(engine(), source, bindings));
+    }
+
+    /**
+     * Executes source text with values bound to names, as {@link #execute(String, Map)},
+     * without waiting.
+     *
+     * @param source the text
+     * @param bindings the names and their values
+     * @return the result to come; cancel it to give up the wait
+     * @throws IllegalArgumentException when a name is no such name, or there are more than 10
+     */
+    public CompletableFuture<Value> executeAsync(String source, Map<String, ? extends Value> bindings) {
+        return Calls.runAsync(this, Calls.bound(engine(), source, bindings), null, Calls.DEFAULT_COMPLETION);
     }
 
     /**
@@ -518,7 +581,9 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
-     * All the indexed references of an object, as many as it has now, decoded.
+     * All the indexed references of an object, as many as it has now, decoded. Each object
+     * among them is described and decoded once: where it comes again, it is the same value
+     * (the same {@link ObjectRef}, held once for the read).
      *
      * @param object an object of references
      * @return its elements from index 1; the objects among them are held for this
@@ -528,7 +593,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> elements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, false)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, false)));
     }
 
     /**
@@ -546,7 +611,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> elements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, start, count, false)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, start, count, false)));
     }
 
     /**
@@ -580,7 +645,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> namedElements(ObjectRef object) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, true)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, true)));
     }
 
     /**
@@ -597,7 +662,7 @@ public abstract sealed class SessionOperations permits Session, Scope {
     public List<Value> namedElements(ObjectRef object, long start, int count) {
         Objects.requireNonNull(object, "object");
         return engine().exclusive(this, waiting(),
-                () -> List.copyOf(engine().references().elements(this, object, start, count, true)));
+                () -> Collections.unmodifiableList(engine().references().elements(this, object, start, count, true)));
     }
 
     /**
@@ -658,9 +723,11 @@ public abstract sealed class SessionOperations permits Session, Scope {
     // References
 
     /**
-     * Gives up one hold on a reference that this handed out; once nothing holds it, the
-     * database no longer keeps the object for the client. Anything else (a plain value, an
-     * immediate, a reference this does not hold) is ignored.
+     * Gives up the hold of a reference that this handed out; once nothing holds its object,
+     * the database no longer keeps it for the client. Each reference handed out is one hold,
+     * given up once: a second release of it does nothing, and another reference to the same
+     * object keeps its own hold. Anything else (a plain value, an immediate, a reference that
+     * another scope or the session itself handed out) is ignored.
      *
      * @param value the value
      * @throws DatabaseException when the database refuses
@@ -673,8 +740,8 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
-     * Gives up one hold on each reference that this handed out, in as few calls as the
-     * buffer allows.
+     * Gives up the hold of each reference that this handed out, as {@link #release(Value)}
+     * does, in as few calls as the buffer allows.
      *
      * @param values the values; anything but references this holds is ignored
      * @throws DatabaseException when the database refuses
@@ -682,13 +749,12 @@ public abstract sealed class SessionOperations permits Session, Scope {
      */
     public void release(Collection<? extends Value> values) {
         Objects.requireNonNull(values, "values");
-        List<Long> oops = new ArrayList<>(values.size());
         for (Value value : values) {
-            if (value instanceof ObjectRef ref && ref.isHeapObject()) {
-                engine().reports().checkOwned(ref);  // another session's reference is refused
-                oops.add(ref.oop());
-            }
+            // Another session's reference is refused before any hold is taken.
+            if (value instanceof ObjectRef ref && ref.isHeapObject()) engine().reports().checkOwned(ref);
         }
+        // Each hand-out is one hold, given back once: by hand, or once unreachable.
+        List<Long> oops = Unreached.take(values, handedOut);
         if (oops.isEmpty()) return;
         engine().givingBack(this, () -> {
             engine().releaseHeld(this, oops);

@@ -88,6 +88,12 @@ final class ValueCodec {
         return report;
     }
 
+    /** Readies a report that _getObjs filled for another read, as {@link #empty} makes one. */
+    static void clear(ToviZafReport report) {
+        report.objType = OBJ_POINTERS;
+        report.valueType = 0;
+    }
+
     /** Whether a filled report names a heap object, which the library keeps for the client. */
     static boolean isHeapObject(ToviZafReport report) {
         return report.objType != OBJ_SPECIAL && report.oop != 0 && report.oop != NO_OBJECT;

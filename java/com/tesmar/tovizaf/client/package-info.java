@@ -6,7 +6,10 @@
  * com.tesmar.tovizaf.client.Value}), failures as exceptions ({@link
  * com.tesmar.tovizaf.client.DatabaseException}), executions that block with a timeout or
  * answer a {@link java.util.concurrent.CompletableFuture}, contents read and written whole,
- * and references released one by one or by scope ({@link com.tesmar.tovizaf.client.Scope}).
+ * and references released one by one, by scope ({@link com.tesmar.tovizaf.client.Scope}) or
+ * once nothing reaches them. Executions take values bound to names
+ * ({@link com.tesmar.tovizaf.client.SessionOperations#execute(String, java.util.Map)}), never
+ * printed into their source.
  *
  * <p>This package is compiled for Java 17 and needs a JVM of 17 or later. The natives'
  * classes it is written on ({@code com.tesmar.tovizaf}) are compiled for Java 8: a program

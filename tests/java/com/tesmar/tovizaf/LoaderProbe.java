@@ -11,7 +11,8 @@ import java.util.TreeSet;
  * A client in a JVM of its own for {@link NativeLoaderTest}: loads the library twice, prints
  * which files the process mapped and the folder they are in, then starts up, logs in and
  * prints what "3 + 4" answers. With the argument "hold" it waits on standard input after
- * loading, to be killed. A failed load prints "error " and the message, then "left " and the
+ * loading, to be killed; with "claim-mine" it first sets the claim property to name its own
+ * class loader. A failed load prints "error " and the message, then "left " and the
  * name of each extraction folder still there, and exits 2.
  */
 final class LoaderProbe {
@@ -25,6 +26,11 @@ final class LoaderProbe {
 
     public static void main(String[] args) throws IOException {
         System.out.println("pid " + ProcessHandle.current().pid());
+        if (List.of(args).contains("claim-mine")) {
+            // A claim that names this class loader, as a load of its own that failed would have left it.
+            System.setProperty(NativeLoader.OWNER_PROPERTY,
+                    NativeLoader.describe(LoaderProbe.class.getClassLoader()) + " from an earlier load");
+        }
         try {
             ToviZafInterface.loadLibrary();
             ToviZafInterface.loadLibrary();

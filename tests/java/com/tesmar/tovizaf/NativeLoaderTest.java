@@ -312,14 +312,17 @@ class NativeLoaderTest {
     }
 
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"a wrong checksum", "no checksums"})
+    @ValueSource(strings = {"a wrong checksum", "no checksums", "the bridge not listed"})
     void extractedFilesAreCheckedAgainstTheBuildsChecksums(String kind) throws Exception {
         String sums = PLATFORM.checksums();
         Map<String, byte[]> original = entriesOf(JAR);
         String client = PLATFORM.fileName(NativeLoader.CLIENT);
         String bridge = PLATFORM.fileName(NativeLoader.BRIDGE);
-        byte[] wrong = (NativesCheck.sha256(original.get(PLATFORM.resource(NativeLoader.CLIENT))) + "  " + client + "\n"
-                + "0".repeat(64) + "  " + bridge + "\n").getBytes(StandardCharsets.UTF_8);
+        String clientLine = NativesCheck.sha256(original.get(PLATFORM.resource(NativeLoader.CLIENT))) + "  " + client
+                + "\n";
+        boolean unlisted = kind.equals("the bridge not listed");
+        byte[] wrong = (clientLine + (unlisted ? "" : "0".repeat(64) + "  " + bridge + "\n"))
+                .getBytes(StandardCharsets.UTF_8);
         Map<String, byte[]> replaced = new HashMap<>();
         replaced.put(sums, kind.equals("no checksums") ? null : wrong);
         Path jar = jarWith(replaced);
@@ -333,8 +336,8 @@ class NativeLoaderTest {
             Pattern expected = Pattern.compile(Pattern.quote("tovizaf: " + tmp.toRealPath() + "/") + "tovizaf-natives-\\d+-\\d+/"
                     + Pattern.quote(bridge + ", extracted from " + jar + ", is not the file the build packed: its SHA-256"
                     + " is " + NativesCheck.sha256(original.get(PLATFORM.resource(NativeLoader.BRIDGE))) + ", " + sums
-                    + " says " + "0".repeat(64) + ". The jar was changed after its build, or the file after its"
-                    + " extraction"));
+                    + " says " + (unlisted ? "nothing of " + bridge : "0".repeat(64)) + ". The jar was changed after"
+                    + " its build, or the file after its extraction"));
             assertTrue(expected.matcher(outcome.error()).matches(), outcome.error());
         }
         assertEquals(List.of(), outcome.starting("loaded "), "nothing mapped");
@@ -452,6 +455,49 @@ class NativeLoaderTest {
                 "one bridge and one client library in the process");
         assertEquals(List.of(), entries(tmp).stream().filter(n -> !n.startsWith("hsperfdata")).collect(Collectors.toList()),
                 "nothing left behind");
+    }
+
+    @Test
+    void failedLoadLeavesTheProcessToTheNextClassLoader() throws Exception {
+        Map<String, byte[]> replaced = new HashMap<>();
+        replaced.put(PLATFORM.checksums(), null);
+        Path refused = jarWith(replaced);
+        Path tmp = folder("tmp");
+        Outcome outcome = run(command(FailThenLoadProbe.class, tmp, PROBE.toString(), List.of(), refused.toString(),
+                JAR.toString(), PROBE.toString()));
+        assertEquals(0, outcome.status(), () -> "probe failed: " + outcome.lines());
+        assertEquals(List.of("tovizaf: " + refused + " carries no checksums of its " + PLATFORM.folder + " natives ("
+                + PLATFORM.checksums() + "): it was not packed by the tovizaf313 build, and its natives are not loaded"),
+                outcome.starting("refused first "));
+        assertEquals(List.of("7"), outcome.starting("loaded second "), () -> "the second loaded: " + outcome.lines());
+    }
+
+    private static final String REMOVE_THE_PROPERTY = " Remove the property (a -Dtovizaf.natives.owner option, or a"
+            + " System.setProperty call): only the natives' own load sets it, to keep a second class loader from"
+            + " loading them";
+
+    @Test
+    void claimSetByHandSaysSo() throws Exception {
+        Path tmp = folder("tmp");
+        Outcome outcome = probe(tmp, classPath(JAR, PROBE), "-Dtovizaf.natives.owner=mine");
+        assertEquals(LoaderProbe.LOAD_FAILED, outcome.status());
+        assertEquals("tovizaf: the system property tovizaf.natives.owner is \"mine\", which no load of the natives"
+                + " wrote: it was set by hand, and no class loader holds the natives for it." + REMOVE_THE_PROPERTY,
+                outcome.error());
+        assertEquals(List.of(), entries(tmp), "nothing extracted");
+    }
+
+    @Test
+    void claimNamingThisClassLoaderSaysItHoldsNoNatives() throws Exception {
+        Path tmp = folder("tmp");
+        Outcome outcome = run(probeCommand(tmp, classPath(JAR, PROBE), List.of(), "claim-mine"));
+        assertEquals(LoaderProbe.LOAD_FAILED, outcome.status());
+        Pattern expected = Pattern.compile(Pattern.quote("tovizaf: the system property tovizaf.natives.owner says that"
+                + " this class loader, \"app\" (jdk.internal.loader.ClassLoaders$AppClassLoader@") + "\\p{XDigit}+"
+                + Pattern.quote("), holds the natives, but it does not: its first load failed without withdrawing its"
+                + " claim, or the property was set by hand." + REMOVE_THE_PROPERTY));
+        assertTrue(expected.matcher(outcome.error()).matches(), outcome.error());
+        assertEquals(List.of(), entries(tmp), "nothing extracted");
     }
 
     @Test

@@ -1,8 +1,10 @@
 package com.tesmar.tovizaf.bench;
 
+import static com.tesmar.tovizaf.ToviZafCodes.OBJ_NO_OOP;
 import static com.tesmar.tovizaf.ToviZafCodes.OBJ_POINTERS;
 import static com.tesmar.tovizaf.ToviZafCodes.OBJ_SPECIAL;
 import static com.tesmar.tovizaf.ToviZafCodes.TRUE_OOP;
+import static com.tesmar.tovizaf.ToviZafCodes.VT_INTEGER;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
@@ -14,7 +16,9 @@ import java.io.PrintStream;
 import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 
 /**
  * The client API's own cost: each case is an API call (in the table's bridge column) next to
@@ -45,8 +49,9 @@ final class ClientCases {
     }
 
     List<Case> all() {
-        return List.of(execute(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"), putBytes(MIB10, "10 MiB"),
-                putReferences(), putStrings(), copyBytes(), copyReferences(), transaction());
+        return List.of(execute(), executeBound(), bytes(), elements(), putBytes(Bench.KIB64, "64 KiB"),
+                putBytes(MIB10, "10 MiB"), putReferences(), putStrings(), copyBytes(), copyReferences(),
+                copyThroughValues(), transaction());
     }
 
     /** Each client case's bytes allocated per call, from the thread's allocation counter, on both sides. */
@@ -81,6 +86,36 @@ final class ClientCases {
             }
             return code == 0 ? answer(result.valueLong == 7) : code;
         }, 0);
+    }
+
+    /**
+     * A source with two values bound to names. By hand: one _perform of the pair selector to the
+     * source as a string value, the names and values as reports, and its _nbEnd loop.
+     */
+    private Case executeBound() {
+        String source = "a + b";
+        Map<String, Value> bindings = new LinkedHashMap<>();
+        bindings.put("a", Value.of(3));
+        bindings.put("b", Value.of(4));
+        Value seven = Value.of(7);
+        String selector = "executeNamed:value:executeNamed:value:";
+        return Case.simple("client execute(\"a + b\", bindings)", BOUND,
+                i -> answer(seven.equals(client.execute(source, bindings))), i -> {
+                    Object[] args = {Bench.stringValue("a"), integer(3), Bench.stringValue("b"), integer(4)};
+                    int code = ToviZafInterface._perform(s, Bench.stringValue(source), selector, args, args.length, e);
+                    ToviZafReport result = new ToviZafReport();
+                    while (code == 0 && (code = ToviZafInterface._nbEnd(s, result, e)) == 1) {
+                    }
+                    return code == 0 ? answer(result.valueLong == 7) : code;
+                }, 0);
+    }
+
+    private static ToviZafReport integer(long value) {
+        ToviZafReport report = new ToviZafReport();
+        report.objType = OBJ_NO_OOP;
+        report.valueType = VT_INTEGER;
+        report.valueLong = value;
+        return report;
     }
 
     private Case bytes() {
@@ -232,12 +267,8 @@ final class ClientCases {
         }, 0);
     }
 
-    /**
-     * 100,000 references to 1,000 arrays copied from one array into another, as references. By
-     * hand: _getObjs into reports, _putObjs of the same reports, _releaseOops of the heap ones
-     * read, call by call.
-     */
-    private Case copyReferences() {
+    /** An array of 100,000 references to 1,000 arrays, and an empty one to copy them into. */
+    private ToviZafReport[] copyArrays() {
         ToviZafReport source = bench.execute("Array new: 0");
         ToviZafReport target = bench.execute("Array new: 0");
         ToviZafReport[] arrays = new ToviZafReport[COPY_TARGETS];
@@ -245,31 +276,61 @@ final class ClientCases {
         for (int done = 0; done < COPIED; done += COPY_TARGETS) {
             bench.check("_putObjs", ToviZafInterface._putObjs(s, source, 1 + done, COPY_TARGETS, arrays, e), 0);
         }
-        ObjectRef from = client.reference(source.oop);
-        ObjectRef to = client.reference(target.oop);
+        return new ToviZafReport[] {source, target};
+    }
+
+    /**
+     * The copy by hand: _getObjs into reports, _putObjs of the same reports, _releaseOops of the
+     * heap ones read, call by call.
+     */
+    private int copyByHand(ToviZafReport source, ToviZafReport target) {
         int perCall = Bench.BUFFER_SIZE / 4;
+        ToviZafReport[] chunk = new ToviZafReport[perCall];
+        for (int k = 0; k < perCall; ++k) chunk[k] = new ToviZafReport();
+        long[] read = new long[perCall];
+        for (int done = 0; done < COPIED; ) {
+            int want = Math.min(perCall, COPIED - done);
+            for (int k = 0; k < want; ++k) chunk[k].objType = OBJ_POINTERS;
+            int got = ToviZafInterface._getObjs(s, source, 1 + done, want, chunk, e);
+            if (got != want) return got;
+            int heap = 0;
+            for (int k = 0; k < got; ++k) {
+                if (chunk[k].objType != OBJ_SPECIAL) read[heap++] = chunk[k].oop;
+            }
+            int code = ToviZafInterface._putObjs(s, target, 1 + done, got, chunk, e);
+            if (code != 0) return code;
+            code = ToviZafInterface._releaseOops(s, read, heap, e);
+            if (code != 0) return code;
+            done += got;
+        }
+        return 0;
+    }
+
+    /** 100,000 references to 1,000 arrays copied from one array into another, as references. */
+    private Case copyReferences() {
+        ToviZafReport[] arrays = copyArrays();
+        ObjectRef from = client.reference(arrays[0].oop);
+        ObjectRef to = client.reference(arrays[1].oop);
         return new Case("client copyElements() of 100,000 references (per reference)", COPIED, Integer.MAX_VALUE,
-                BOUND, i -> client.copyElements(from, 1, COPIED, to, 1) == COPIED ? 0 : Bench.WRONG_RESULT, i -> {
-                    ToviZafReport[] chunk = new ToviZafReport[perCall];
-                    for (int k = 0; k < perCall; ++k) chunk[k] = new ToviZafReport();
-                    long[] read = new long[perCall];
-                    for (int done = 0; done < COPIED; ) {
-                        int want = Math.min(perCall, COPIED - done);
-                        for (int k = 0; k < want; ++k) chunk[k].objType = OBJ_POINTERS;
-                        int got = ToviZafInterface._getObjs(s, source, 1 + done, want, chunk, e);
-                        if (got != want) return got;
-                        int heap = 0;
-                        for (int k = 0; k < got; ++k) {
-                            if (chunk[k].objType != OBJ_SPECIAL) read[heap++] = chunk[k].oop;
-                        }
-                        int code = ToviZafInterface._putObjs(s, target, 1 + done, got, chunk, e);
-                        if (code != 0) return code;
-                        code = ToviZafInterface._releaseOops(s, read, heap, e);
-                        if (code != 0) return code;
-                        done += got;
-                    }
-                    return 0;
-                }, 0, reps -> bench.drainChanged());
+                BOUND, i -> client.copyElements(from, 1, COPIED, to, 1) == COPIED ? 0 : Bench.WRONG_RESULT,
+                i -> copyByHand(arrays[0], arrays[1]), 0, reps -> bench.drainChanged());
+    }
+
+    /**
+     * The same copy through values: elements() reads them (each of the 1,000 arrays described
+     * once), putElements() writes them, and a release gives up what the read held.
+     */
+    private Case copyThroughValues() {
+        ToviZafReport[] arrays = copyArrays();
+        ObjectRef from = client.reference(arrays[0].oop);
+        ObjectRef to = client.reference(arrays[1].oop);
+        return new Case("client elements() + putElements() of 100,000 references (per reference)", COPIED,
+                Integer.MAX_VALUE, BOUND, i -> {
+                    List<Value> read = client.elements(from, 1, COPIED);
+                    client.putElements(to, 1, read);
+                    client.release(read);
+                    return read.size() == COPIED ? 0 : Bench.WRONG_RESULT;
+                }, i -> copyByHand(arrays[0], arrays[1]), 0, reps -> bench.drainChanged());
     }
 
     /**

@@ -1,11 +1,15 @@
 package com.tesmar.tovizaf.shell;
 
+import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.SessionInterruptedException;
 import com.tesmar.tovizaf.client.SuspendedProcess;
 import com.tesmar.tovizaf.client.Value;
 import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Set;
 import java.util.concurrent.CancellationException;
 
@@ -27,7 +31,7 @@ final class Evaluator {
     Evaluator(Session session, LineInput input, Awaiting awaiting, PrintStream out, PrintStream err) {
         this.session = session;
         this.input = input;
-        this.statements = new Statements(session, awaiting);
+        this.statements = new Statements(session, awaiting, err);
         this.printer = new ResultPrinter(session);
         this.contents = new ContentsCommands(session, statements, printer, out);
         this.out = out;
@@ -55,11 +59,16 @@ final class Evaluator {
             lastFailed = false;
         } catch (ShellError e) {
             failed(e.getMessage());
+        } catch (CommitConflictException e) {
+            e.suspendedProcess().ifPresent(process -> suspended = process);
+            failed(e.getMessage(), conflicting(e.references()));
         } catch (DatabaseException e) {
             e.suspendedProcess().ifPresent(process -> suspended = process);
             failed(e.getMessage());
         } catch (CancellationException | SessionInterruptedException | InterruptedException e) {
-            failed("cancelled: " + text + " (the shell stopped waiting; its result is dropped)");
+            failed("cancelled: " + text + (Statements.commits(text)
+                    ? " (the shell stopped waiting; the commit goes on, and its outcome shows when it comes)"
+                    : " (the shell stopped waiting; its result is dropped)"));
         } catch (Exception e) {
             failed(text + ": " + e);
         }
@@ -114,9 +123,35 @@ final class Evaluator {
         }
     }
 
+    // The objects of a conflict, one a line, each by its reference and as it prints in this
+    // session's view.
+    private List<String> conflicting(List<Long> references) {
+        List<String> lines = new ArrayList<>();
+        for (long oop : references) {
+            String shown;
+            try {
+                ObjectRef object = session.reference(oop);
+                try {
+                    shown = printer.print(object);
+                } finally {
+                    session.release(object);
+                }
+            } catch (DatabaseException e) {
+                shown = "(cannot be read: " + e.getMessage() + ")";
+            }
+            lines.add("  " + oop + ": " + shown);
+        }
+        return lines;
+    }
+
     private void failed(String message) {
+        failed(message, List.of());
+    }
+
+    private void failed(String message, List<String> more) {
         out.flush();
         err.println(Texts.escaped(message));
+        for (String line : more) err.println(Texts.escaped(line));
         err.flush();
         lastFailed = true;
     }

@@ -29,6 +29,9 @@ final class ResultPrinter {
     // A symbol that reads back as written after '#': a name, keywords, or a binary selector.
     private static final Pattern PLAIN_SYMBOL = Pattern.compile("[A-Za-z_][A-Za-z0-9_]*|([A-Za-z_][A-Za-z0-9_]*:)+|[-+*/\\\\<>=~,@%|&?!]+");
     private static final String CLASS_CLASS = "Class";
+    // Globals' class: its indexed part holds each name and its value, one after the other.
+    private static final String DICTIONARY_CLASS = "SymbolDictionary";
+    private static final int DICTIONARY_ENTRY = 2;
 
     private final Session session;
     private final Map<Long, String> classNames = new HashMap<>();
@@ -78,6 +81,7 @@ final class ResultPrinter {
         if (name.equals(CLASS_CLASS)) return className(r.oop());
         if (!r.collection()) return Texts.withArticle(name);
         if (r.indexedSize() == 0) return "an empty " + name;
+        if (name.equals(DICTIONARY_CLASS)) return dictionary(r, name, withElements);
         StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(r.indexedSize());
         if (!withElements || r.format() == ObjectFormat.BYTES) return text.toString();
         List<Value> first = session.elements(r, 1, (int) Math.min(r.indexedSize(), ELEMENTS_SHOWN));
@@ -91,6 +95,25 @@ final class ResultPrinter {
             return more(text, r.indexedSize() - first.size()).toString();
         } finally {
             session.release(first);
+        }
+    }
+
+    // A dictionary by its names: "a SymbolDictionary of 2: #x -> 3, #y -> 'a'".
+    private String dictionary(ObjectRef r, String name, boolean withElements) {
+        long names = r.indexedSize() / DICTIONARY_ENTRY;
+        StringBuilder text = new StringBuilder(Texts.withArticle(name)).append(" of ").append(names);
+        if (!withElements) return text.toString();
+        int shown = (int) Math.min(names, ELEMENTS_SHOWN);
+        List<Value> entries = session.elements(r, 1, shown * DICTIONARY_ENTRY);
+        try {
+            text.append(':');
+            for (int i = 0; i + 1 < entries.size(); i += DICTIONARY_ENTRY) {
+                text.append(i == 0 ? " " : ", ").append(element(entries.get(i))).append(" -> ")
+                        .append(element(entries.get(i + 1)));
+            }
+            return more(text, names - shown).toString();
+        } finally {
+            session.release(entries);
         }
     }
 

@@ -6,7 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
-import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Scope;
 import com.tesmar.tovizaf.client.Session;
@@ -44,13 +43,7 @@ class ClientClosingTest {
 
     /** Whether the database still has the object: a reference to a collected one is an error. */
     private static boolean exists(Session session, long oop) {
-        try {
-            session.release(session.reference(oop));
-            return true;
-        } catch (DatabaseException e) {
-            assertEquals(ClientDatabase.NO_SUCH_OBJECT, e.number(), e.getMessage());
-            return false;
-        }
+        return ClientDatabase.exists(session, oop);
     }
 
     @Test

@@ -10,7 +10,6 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
-import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Scope;
 import com.tesmar.tovizaf.client.SessionClosedException;
@@ -130,13 +129,7 @@ class ClientContentsTest extends OneSessionTest {
 
     /** Whether the database still has the object: a reference to a collected one is an error. */
     private static boolean exists(long oop) {
-        try {
-            session.release(session.reference(oop));
-            return true;
-        } catch (DatabaseException e) {
-            assertEquals(ClientDatabase.NO_SUCH_OBJECT, e.number(), e.getMessage());
-            return false;
-        }
+        return ClientDatabase.exists(session, oop);
     }
 
     @Test
@@ -173,6 +166,29 @@ class ClientContentsTest extends OneSessionTest {
         session.release(second);
         ClientDatabase.collectGarbage(session);
         assertEquals(false, exists(first.oop()));
+    }
+
+    @Test
+    void aCopyKeepsWhatTheClientHoldsAndGivesUpWhatItRead() {
+        ObjectRef held = session.executeForObject("Array new: 7");
+        ObjectRef from = session.executeForObject("{nil. Array new: 4}");
+        long onlyInFrom = elementOops(from, 2)[1];
+        session.putElements(from, 1, List.of(held));
+        ObjectRef to = session.executeForObject("Array new: 2");
+        assertEquals(2, session.copyElements(from, 1, 2, to, 1));
+        session.putElements(from, 1, List.of(Value.NIL, Value.NIL));
+        session.putElements(to, 1, List.of(Value.NIL, Value.NIL));
+        ClientDatabase.collectGarbage(session);
+        assertEquals(List.of(true, false), Stream.of(held.oop(), onlyInFrom).map(ClientContentsTest::exists).toList());
+    }
+
+    @Test
+    void releasingMoreThanOneCallTakesGivesUpEach() {
+        List<ObjectRef> refs = IntStream.range(0, 2 * REFERENCES + 1)
+                .mapToObj(i -> session.executeForObject("Array new: " + (i + 1))).toList();
+        session.release(refs);
+        ClientDatabase.collectGarbage(session);
+        assertEquals(List.of(), refs.stream().map(ObjectRef::oop).filter(ClientContentsTest::exists).toList());
     }
 
     @Test

@@ -79,6 +79,16 @@ class ClientContinueTest extends OneSessionTest {
     }
 
     @Test
+    void aFailThatIsRefusedThrowsTheRefusal() {
+        // A process that names no object: the natives refuse the call rather than fail a process.
+        SuspendedProcess nothing = new SuspendedProcess(session.number(), 0);
+        DatabaseException refused = assertThrows(DatabaseException.class, () -> session.fail(nothing, "m", "s"));
+        assertEquals(List.of(GENERIC_ERROR, "continue(): process report yields no reference"),
+                List.of(refused.number(), refused.databaseMessage()));
+        assertEquals(Value.of(7), session.execute("3 + 4"));
+    }
+
+    @Test
     void aProcessOfAnotherSessionIsRefused() {
         SuspendedProcess process = suspended("1/0");
         try (Session other = ClientDatabase.login()) {

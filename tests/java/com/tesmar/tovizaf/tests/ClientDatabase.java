@@ -1,9 +1,11 @@
 package com.tesmar.tovizaf.tests;
 
 import com.tesmar.tovizaf.client.Database;
+import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.Login;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Settings;
+import java.nio.file.Path;
 import java.util.Collections;
 
 /**
@@ -28,6 +30,22 @@ final class ClientDatabase {
 
     static Session login() {
         return database().login(LOGIN);
+    }
+
+    /** Whether the database still has the object: a reference to a collected one is an error. */
+    static boolean exists(Session session, long oop) {
+        try {
+            session.release(session.reference(oop));
+            return true;
+        } catch (DatabaseException e) {
+            if (e.number() != NO_SUCH_OBJECT) throw e;
+            return false;
+        }
+    }
+
+    /** A session on the database file at a path, with the default account. */
+    static Session login(Path file) {
+        return database().login(Login.of(file.toString(), "zafuser", "zafpass"));
     }
 
     /**

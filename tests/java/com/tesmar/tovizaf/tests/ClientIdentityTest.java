@@ -19,6 +19,7 @@ import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.Executor;
 import java.util.function.BiConsumer;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -145,7 +146,8 @@ class ClientIdentityTest extends OneSessionTest {
     static Stream<Arguments> nullArguments() {
         ObjectRef[] array = new ObjectRef[1];
         return Stream.of(
-                nullArgument("timeout", s -> s.execute("1", null)),
+                nullArgument("timeout", s -> s.execute("1", (Duration) null)),
+                nullArgument("bindings", s -> s.execute("1", (Map<String, Value>) null)),
                 nullArgument("source", s -> s.execute(null)),
                 nullArgument("timeout", s -> s.perform(Value.of(1), "+", List.of(Value.of(1)), null)),
                 nullArgument("args[1]", s -> s.perform(Value.of(1), "between:and:", Value.of(1), null)),
@@ -157,7 +159,7 @@ class ClientIdentityTest extends OneSessionTest {
                 nullArgument("object", s -> s.elements(null)),
                 nullArgument("value", s -> s.release((Value) null)),
                 nullArgument("values", s -> s.release((List<Value>) null)),
-                nullArgument("executor", s -> s.executeAsync("1", null)));
+                nullArgument("executor", s -> s.executeAsync("1", (Executor) null)));
     }
 
     private static ObjectRef target(Session s, ObjectRef[] made) {

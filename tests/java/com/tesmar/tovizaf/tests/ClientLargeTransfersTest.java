@@ -66,6 +66,16 @@ class ClientLargeTransfersTest {
     }
 
     @Test
+    void aWriteWhoseStringsComeLateIsCutByItsOwnStrings() {
+        // The first call takes the integers and 100 strings; the second the 150 strings left.
+        List<Value> values = IntStream.range(0, 400).mapToObj(i -> i < 150 ? Value.of(i) : (Value) Value.of("s" + i))
+                .toList();
+        ObjectRef array = session.executeForObject("Array new: 0");
+        session.putElements(array, 1, values);
+        assertEquals(values, session.elements(array));
+    }
+
+    @Test
     void aWriteOfMoreReferencesThanOneCallTakesIsWrittenWhole() {
         // No string among them: the write is cut by the buffer alone.
         int count = 2 * REFERENCES_PER_CALL + 3;

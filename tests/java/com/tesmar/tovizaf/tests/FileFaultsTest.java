@@ -189,9 +189,9 @@ class FileFaultsTest {
                         "error 4060: database file cannot be opened: PATH: unable to open database file"),
                 new Refused("a file of a newer format", path -> {
                     assertEquals(List.of("committed"), FileProcess.run(path, "commit"));
-                    sqlite(path, "PRAGMA user_version = 2;");
+                    sqlite(path, "PRAGMA user_version = 3;");
                 }, FILE_NEWER_FORMAT,
-                        "error 4062: database file of a newer format: PATH: format 2, this library reads format 1 and older"));
+                        "error 4062: database file of a newer format: PATH: format 3, this library reads format 2 and older"));
     }
 
     @ParameterizedTest(name = "{0}")

@@ -1,0 +1,103 @@
+package com.tesmar.tovizaf.shell;
+
+import com.tesmar.tovizaf.client.Database;
+import com.tesmar.tovizaf.client.Login;
+import com.tesmar.tovizaf.client.ObjectRef;
+import com.tesmar.tovizaf.client.Session;
+import com.tesmar.tovizaf.client.Settings;
+import com.tesmar.tovizaf.client.Value;
+import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * What the shell says of commits and dictionaries, each compared whole: a conflict names each
+ * object by its reference and as it prints; a dictionary counts its names; a commit whose wait
+ * was given up (an interrupt, as Ctrl-C sends) shows its outcome when it comes. Two sessions of
+ * this JVM's library, one of them the shell's.
+ */
+public final class ShellOutcomesTest {
+    private static final Login LOGIN = Login.of("local", "zafuser", "zafpass");
+    private static final long DEADLINE_NANOS = TimeUnit.MINUTES.toNanos(1);
+
+    private ShellOutcomesTest() {}
+
+    /** What one line of the shell printed on each stream. */
+    private record Printed(String out, String err) {}
+
+    public static void main(String[] args) throws Exception {
+        Database database = Database.start(Settings.defaults().withAppName("shell-outcomes"));
+        int failures = 0;
+        try (Session shell = database.login(LOGIN); Session other = database.login(LOGIN)) {
+            ByteArrayOutputStream outBytes = new ByteArrayOutputStream();
+            ByteArrayOutputStream errBytes = new ByteArrayOutputStream();
+            PrintStream out = new PrintStream(outBytes, true, StandardCharsets.UTF_8);
+            PrintStream err = new PrintStream(errBytes, true, StandardCharsets.UTF_8);
+            LineInput input = LineInput.plain(new ByteArrayInputStream(new byte[0]), out, false);
+            Evaluator evaluator = new Evaluator(shell, input, new Awaiting(err, ""), out, err);
+
+            failures += expect("a dictionary", new Printed("a SymbolDictionary of 1: #one -> 1\n", ""),
+                    line(evaluator, outBytes, errBytes, "d := Globals. Globals at: #one put: 1. d"));
+            failures += expect(":changed", new Printed("a SymbolDictionary of 1: #one -> 1\n", ""),
+                    line(evaluator, outBytes, errBytes, ":changed"));
+
+            // A conflict: both change the same committed array, the other session commits first.
+            other.execute("Globals at: #shared put: (Array new: 1). System commit");
+            line(evaluator, outBytes, errBytes, "System abort");
+            line(evaluator, outBytes, errBytes, "shared at: 1 put: 'mine'");
+            other.execute("shared at: 1 put: 'theirs'. System commit");
+            long oop = ((ObjectRef) other.execute("shared")).oop();
+            failures += expect("a conflict", new Printed("", "error 4040: commit conflict: another session committed a change to " + oop
+                    + "; abort to go on\n  " + oop + ": an Array of 1: 'mine'\n"),
+                    line(evaluator, outBytes, errBytes, "System commit"));
+            line(evaluator, outBytes, errBytes, "System abort");
+
+            // A commit whose wait is given up at once: its outcome comes all the same.
+            Statements statements = new Statements(shell, new Awaiting(err, ""), err);
+            Thread.currentThread().interrupt();
+            boolean givenUp = false;
+            try {
+                statements.evaluate("Globals at: #late put: 7. System commit");
+            } catch (InterruptedException e) {
+                givenUp = true;
+            }
+            failures += expect("the wait given up", "true", Boolean.toString(givenUp));
+            String told = awaitText(errBytes, Statements.LATE_OUTCOME + "committed\n");
+            failures += expect("the late outcome", Statements.LATE_OUTCOME + "committed\n", told);
+            other.execute("System abort");
+            failures += expect("the late commit took effect", Value.of(7).toString(),
+                    other.execute("Globals at: #late").toString());
+        }
+        if (failures > 0) System.exit(1);
+        System.out.println("shell outcomes test passed");
+    }
+
+    private static Printed line(Evaluator evaluator, ByteArrayOutputStream out, ByteArrayOutputStream err,
+            String text) {
+        out.reset();
+        err.reset();
+        evaluator.handle(text);
+        return new Printed(out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
+    }
+
+    // What err holds once it holds expected, or at the deadline.
+    private static String awaitText(ByteArrayOutputStream err, String expected) throws InterruptedException {
+        long start = System.nanoTime();
+        String text = err.toString(StandardCharsets.UTF_8);
+        while (!text.contains(expected) && System.nanoTime() - start < DEADLINE_NANOS) {
+            synchronized (err) {
+                err.wait(10);
+            }
+            text = err.toString(StandardCharsets.UTF_8);
+        }
+        return text;
+    }
+
+    private static int expect(String what, Object expected, Object actual) {
+        if (expected.equals(actual)) return 0;
+        System.out.println("FAIL " + what + ": expected [" + expected + "] got [" + actual + "]");
+        return 1;
+    }
+}

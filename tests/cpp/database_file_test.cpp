@@ -125,7 +125,8 @@ TEST_F(DatabaseFile, ACommitWhileAnotherHoldsTheLockFailsClearlyAndTheSessionGoe
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(shown(quick, "n at: 1 put: 2. System commit"),
               "error 4063: database file is busy: " + path +
-                  ": another process held it for more than 200 ms; abort to go on");
+                  ": another process held it for more than 200 ms; nothing was written and the changes are kept: "
+                  "commit again, or abort to drop them");
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_EQ(shown(quick, "System abort. n at: 1"), "1");
@@ -144,7 +145,8 @@ TEST_F(DatabaseFile, AnObjectMadeWhileAnotherHoldsTheLockWaitsAtThePollsForARefe
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(shown(quick, "kept := Array new: 2"),
               "error 4063: database file is busy: " + path +
-                  ": another process held it for more than 200 ms; abort to go on");
+                  ": another process held it for more than 200 ms; nothing was written and the changes are kept: "
+                  "commit again, or abort to drop them");
     zafStandInSettings()->fileBusyTimeoutMs = 60000;
     jni()->PushLocalFrame(8);
     jobject exc = newException();
@@ -164,7 +166,8 @@ TEST_F(DatabaseFile, AFileRemovedWhileOpenIsAClearErrorAtTheNextCommit) {
     ASSERT_EQ(std::remove(path.c_str()), 0);
     const std::string gone = "error 4067: database file was removed or replaced while open: " + path;
     EXPECT_EQ(shown(first, "n at: 1 put: 2. System commit"), gone + "; abort to go on");
-    EXPECT_EQ(shown(first, "System abort"), gone);
+    // The abort drops the change, and the view reads on what it had.
+    EXPECT_EQ(shown(first, "System abort. n at: 1"), "1");
     EXPECT_EQ(shown(first, "Globals at: #m put: {Array new: 1. #late}. System commit"), gone + "; abort to go on");
     EXPECT_EQ(shown(first, "(Globals at: #m) printString"), "((nil) #late)");
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -235,8 +238,13 @@ TEST(DatabaseFileDiskFull, TheCommitFailsTheSessionAbortsAndGoesOnAndNothingComm
     }
     ASSERT_GT(committed, 0);
     ASSERT_LT(committed, 200) << "the disk never filled";
-    EXPECT_EQ(failed.shown,
-              "error 4065: database file cannot be written: " + path + ": database or disk is full; abort to go on");
+    // The disk fills at the commit, or first at the symbol the statement makes (a write of its
+    // own), whose object the commit then refuses.
+    const std::string refused = "error 4065: database file cannot be written: " + path + ": ";
+    EXPECT_TRUE(failed.shown == refused + "database or disk is full; abort to go on" ||
+                (failed.shown.starts_with(refused) &&
+                 failed.shown.ends_with(" was made while the file could hand out no references; abort to go on")))
+        << failed.shown;
     EXPECT_EQ(shown(session, "System abort. Globals size"), std::to_string(committed));
     ASSERT_EQ(std::remove(disk.file("filler").c_str()), 0);
     EXPECT_EQ(shown(session, "Globals at: #last put: (Array new: 1500). System commit"), "true");

@@ -76,6 +76,7 @@ public:
         storage::Status status = storage::openFile(path, options_, reader_);
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
+        options_.openHere = true;  // for the writer
         readOnly_ = storage::readOnly(*reader_);
         return std::nullopt;
     }
@@ -332,7 +333,8 @@ private:
         }
         if (!storage::moved(*reader_)) return std::nullopt;
         writer_.reset();
-        return StoreFailure{ErrorCode::kFileGone, path_};
+        const storage::Status gone = storage::stillThere(*reader_);  // says what moved
+        return gone.ok() ? StoreFailure{ErrorCode::kFileGone, path_} : failureOf(gone);
     }
 
     // What other commits wrote since the view's last snapshot: all of it but this commit's own

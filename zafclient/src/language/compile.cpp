@@ -9,6 +9,7 @@
 #include "compiler.h"
 #include "database.h"
 #include "lexer.h"
+#include "methods.h"
 
 namespace zafdb {
 
@@ -149,6 +150,8 @@ struct Parser {
 
     bool assignmentOrKeywordExpression() {
         if (is(Token::Identifier) && next().kind == Token::Assign) {
+            const std::string refusal = keptNameRefusal(current().text, "assigned");
+            if (!refusal.empty()) return fail(refusal.c_str());
             const size_t nameAt = at;
             at += 2;
             if (!expression()) return false;

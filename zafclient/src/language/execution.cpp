@@ -112,7 +112,7 @@ void runCall(Session& session, Process process) {
     }
     if (run == Run::Waiting && waitedLongEnough(exec)) {
         stepPastWait(process);
-        failure.detail += "; abort to go on";
+        failure.detail += whatToDo(failure.code);
         run = Run::Failed;
     }
     if (run != Run::Waiting) exec.lockWaitSince.reset();

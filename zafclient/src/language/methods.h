@@ -66,6 +66,15 @@ Outcome globalsMethod(const Message& message);
 Outcome systemMethod(const Message& message);
 // The value of the global of that name in the session's view; false when there is none.
 bool globalNamed(const std::string& name, OopType* value);
+// The names the language keeps: System (its commit and abort) and Globals. No variable and no
+// global takes them, so that they always mean what they say; empty for any other name, else
+// the refusal's text, what (such as "assigned") saying what was refused.
+std::string keptNameRefusal(const std::string& name, const char* what);
+// What a failed commit leaves the session to do, as its error's last words: a busy file wrote
+// nothing and may take the same commit later; after any other, abort drops the changes.
+const char* whatToDo(ErrorCode failure);
+// The value a kept name stands for; false for any other name.
+bool keptName(const std::string& name, OopType* value);
 
 // Printing (print.cpp).
 std::string printString(OopType oop);

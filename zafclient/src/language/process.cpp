@@ -14,7 +14,6 @@ namespace zafdb {
 
 namespace {
 
-constexpr const char* kGlobalsName = "Globals";
 // Steps between two looks at the clock and the step limit, and between two looks at whether
 // garbage is due for collection.
 constexpr uint32_t kStepsBetweenChecks = 256;
@@ -56,24 +55,25 @@ struct Interpreter {
             return true;
         }
         const std::string& name = unit.sessionNames[index];
+        // System and Globals first, whatever a file written through the natives holds; then a
+        // name is a session variable, else a global, else a class.
+        OopType value = kNil;
+        if (keptName(name, &value)) {
+            st().push_back(value);
+            return true;
+        }
         auto found = variables.find(name);
         if (found != variables.end()) {
             slot = &found->second;
             st().push_back(*slot);
             return true;
         }
-        // A name is a session variable, else a global, else a class; Globals names the globals.
-        OopType value = kNil;
         if (globalNamed(name, &value)) {
             st().push_back(value);
             return true;
         }
         if (OopType cls = classNamed(name.c_str())) {
             st().push_back(cls);
-            return true;
-        }
-        if (name == kGlobalsName) {
-            st().push_back(db().globals);
             return true;
         }
         return fail(ErrorCode::kUndefinedVariable, name);

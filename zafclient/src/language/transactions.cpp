@@ -10,6 +10,9 @@ namespace zafdb {
 
 namespace {
 
+constexpr const char* kSystemName = "System";
+constexpr const char* kGlobalsName = "Globals";
+
 // Globals holds its entries as pairs in its indexed part: a symbol, then its value.
 constexpr size_t kEntry = 2;
 
@@ -37,6 +40,8 @@ Outcome entriesOf(const Message& m, const Object& globals, size_t first) {
 }
 
 Outcome putGlobal(const Message& m, const Object& globals) {
+    const std::string refusal = keptNameRefusal(displayString(m.args[0]), "a global");
+    if (!refusal.empty()) return m.fail(ErrorCode::kBadArgument, refusal);
     const size_t at = entryOf(globals, m.args[0]);
     std::vector<OopType>& entries = writable(m.receiver)->oops;
     if (at < globals.oops.size()) {
@@ -72,6 +77,31 @@ SendFailure conflictFailure(const std::vector<OopType>& conflicts) {
 
 }  // namespace
 
+const char* whatToDo(ErrorCode failure) {
+    if (failure == ErrorCode::kFileBusy)
+        return "; nothing was written and the changes are kept: commit again, or abort to drop them";
+    return "; abort to go on";
+}
+
+std::string keptNameRefusal(const std::string& name, const char* what) {
+    if (name == kSystemName)
+        return name + " is the language's own name (System commit, System abort) and cannot be " + what;
+    if (name == kGlobalsName) return name + " is the language's own name (the globals) and cannot be " + what;
+    return {};
+}
+
+bool keptName(const std::string& name, OopType* value) {
+    if (name == kSystemName) {
+        *value = classNamed(kSystemName);
+        return true;
+    }
+    if (name == kGlobalsName) {
+        *value = db().globals;
+        return true;
+    }
+    return false;
+}
+
 bool globalNamed(const std::string& name, OopType* value) {
     const OopType symbol = findSymbol(name);
     if (!symbol) return false;  // no symbol, so no global of that name
@@ -100,7 +130,7 @@ Outcome globalsMethod(const Message& m) {
 }
 
 Outcome systemMethod(const Message& m) {
-    static const OopType kSystemClass = classNamed("System");
+    static const OopType kSystemClass = classNamed(kSystemName);
     if (m.receiver != kSystemClass || (!m.is("commit") && !m.is("abort"))) return Outcome::NotMine;
     Session& session = *currentSession();
     if (m.is("abort")) {
@@ -112,7 +142,7 @@ Outcome systemMethod(const Message& m) {
     if (commit.failure && commit.failure->code == ErrorCode::kFileBusy && session.waitsAtPolls)
         throw StoreWait{*commit.failure};
     if (commit.committed) return m.answer(kTrue);
-    if (commit.failure) return m.fail(commit.failure->code, commit.failure->detail + "; abort to go on");
+    if (commit.failure) return m.fail(commit.failure->code, commit.failure->detail + whatToDo(commit.failure->code));
     *m.failure = conflictFailure(commit.conflicts);
     return Outcome::Failed;
 }

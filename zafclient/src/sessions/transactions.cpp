@@ -109,6 +109,9 @@ std::optional<StoreFailure> abortSession(Session& session) {
     }
     session.copies.clear();
     ViewMove move = session.store->moveView(session.base, session.dirtyTracking);
+    // A file gone has no later commit to move to: the changes are dropped all the same, and the
+    // view reads on what it read.
+    if (move.failure && move.failure->code == ErrorCode::kFileGone) return std::nullopt;
     if (move.failure) return move.failure;
     session.base = move.version;
     recordOthersChanges(session, move.othersChanged);

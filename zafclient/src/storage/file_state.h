@@ -54,6 +54,13 @@ struct Connection {
     ~Connection() { sqlite3_close_v2(db); }
 };
 
+// Which file a path names (its device and inode), as the file's log and index were at open: one
+// put in place of either, or either removed, leaves this process and others in two logs.
+struct FileIdentity {
+    bool known = false;  // false where the path named nothing, or the platform cannot tell
+    unsigned long long device = 0, inode = 0;
+};
+
 struct FileState {
     Connection connection;
     std::string path;
@@ -75,18 +82,35 @@ struct FileState {
     Statement changedObjects, loggedObjects, logCommit, pruneLog, changedRoots;
     Statement findSymbol, insertSymbol;
     Statement insertView, moveView, deleteView, readViews, keepReplaced, freeVersions, findView;
+    FileIdentity log, index;  // the -wal and the -shm
     std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
 
     sqlite3* db() const { return connection.db; }
 };
 
+// The path a server name stands for: decoded from modified UTF-8; a NUL, half a character or a
+// name that ends in a separator is refused with kFileCannotOpen.
+Status pathOfName(const std::string& name, std::string& path);
+// The name SQLite is given for path: never taken as a URI.
+std::string sqliteName(const std::string& path);
+// Refuses, from its bytes and those of its log, a file that is no database of this library or
+// one of a newer format, without SQLite opening it; shown names it in the error.
+Status refuseForeign(const std::string& path, const std::string& shown);
+// The refusal of a file whose header has this application id and format; success for one of ours.
+Status refusedKind(const std::string& shown, int64_t application, int64_t format);
+
 // SQLite's failure rc in file as an error of the catalogue; otherwise the error given.
 Status failed(const FileState& file, int rc, ErrorCode otherwise);
 // The file's path and SQLite's reason, the detail of every error.
 std::string described(const FileState& file, int rc);
-// kFileGone when the file at the path is no longer the one open.
+// kFileGone when the file at the path is no longer the one open, or its log or index was
+// removed or replaced; the error says which.
 Status checkStillThere(FileState& file);
+// Which file path names now; unknown where it names none (or the platform cannot tell).
+FileIdentity identityOf(const std::string& path);
+// Notes which files the file's log and index are, once the connection has them open.
+void noteIdentities(FileState& file);
 
 // Runs a statement that answers no rows: SQLite's result (SQLITE_DONE on success).
 int runOnce(FileState& file, Statement& statement, const char* sql);

@@ -23,21 +23,44 @@ int exec(FileState& file, const std::string& sql) {
     return sqlite3_exec(file.db(), sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-// Runs sql until it is not refused as busy, for as long as the busy timeout: SQLite refuses a
-// switch of the journal while others read the file at once, without waiting.
-int execWaiting(FileState& file, const char* sql) {
+// The journal mode sql answers (a pragma that asks or sets it), asked again while it is refused
+// as busy, for as long as the busy timeout: SQLite refuses a switch of the journal while others
+// read the file at once, without waiting.
+int journalMode(FileState& file, const char* sql, std::string& mode) {
     const int pause = 5;
-    int rc = exec(file, sql);
-    for (int waited = 0; (rc & 0xFF) == SQLITE_BUSY && waited < file.busyTimeoutMs; waited += pause) {
+    for (int waited = 0;; waited += pause) {
+        Statement statement;
+        int rc = statement.prepare(file.db(), sql);
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement.get(), 0);
+            mode = text ? reinterpret_cast<const char*>(text) : "";
+            return SQLITE_OK;
+        }
+        if ((rc & 0xFF) != SQLITE_BUSY || waited >= file.busyTimeoutMs) return rc;
         sqlite3_sleep(pause);
-        rc = exec(file, sql);
     }
-    return rc;
+}
+
+// Puts the file in WAL, where readers and one writer share it: a session's reader holds its
+// snapshot while its writer commits. A file found in another mode (made before WAL came with the
+// schema, or switched by another program) is set to WAL; one that cannot be written stays as it
+// is, for reading.
+Status keepWal(FileState& file) {
+    std::string mode;
+    int rc = journalMode(file, "PRAGMA journal_mode", mode);
+    if (rc == SQLITE_OK && mode != "wal" && sqlite3_db_readonly(file.db(), "main") != 1)
+        rc = journalMode(file, "PRAGMA journal_mode = WAL", mode);
+    return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotWrite);
 }
 
 // Makes the schema when the file holds nothing yet; another process may be making it at once.
-// Its maker then switches it to WAL, which it keeps.
+// WAL comes first: on an empty file it only marks the connection, and the schema's commit is
+// then the first write, into the log, with the header that says WAL. A file cut short at any
+// point is thus empty or in WAL with its schema.
 Status makeWhenEmpty(FileState& file) {
+    Status wal = keepWal(file);
+    if (!wal.ok()) return wal;
     int rc = exec(file, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotOpen);
     int64_t tables = 0, application = 0;
@@ -57,8 +80,7 @@ Status makeWhenEmpty(FileState& file) {
         exec(file, "ROLLBACK");
         return failed(file, rc, ErrorCode::kFileCannotWrite);
     }
-    rc = making ? execWaiting(file, "PRAGMA journal_mode = WAL") : SQLITE_OK;
-    return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotWrite);
+    return Status::success();
 }
 
 // What the header says, read in one statement: opening reads little.
@@ -85,12 +107,8 @@ Status checkKind(FileState& file, Header& header) {
     int rc = readHeader(file, header);
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
     if (header.application == 0 && header.tables == 0) return makeWhenEmpty(file);
-    if (header.application != kApplicationId)
-        return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": a SQLite database of another application");
-    if (header.format > kFormatVersion)
-        return Status::failure(ErrorCode::kFileNewerFormat, file.path + ": format " + std::to_string(header.format) +
-                                                                ", this library reads format " +
-                                                                std::to_string(kFormatVersion) + " and older");
+    Status refused = refusedKind(file.path, header.application, header.format);
+    if (!refused.ok()) return refused;
     return bringToCurrentFormat(file, header.format);
 }
 
@@ -128,19 +146,22 @@ Status checkFirstSlot(FileState& file) {
     return Status::success();
 }
 
-// The file keeps WAL (readers and one writer share it) from its making: asking for it costs
-// more than the rest of opening. Every commit is synced before it answers. The log and its index
+// The file is in WAL from its making, and set to it again when found in another mode. Every
+// commit is synced before it answers. The log and its index
 // stay beside the file after the last close, so that a file that can no longer be written (a
 // read-only mount, its permissions) can still be read; the log is emptied at the last close (any
 // size limit does so), so that the next open has none to replay. As commits go, the log is
 // copied into the file whenever it passes a quarter of its limit, and starts again from its
 // beginning, cut to the limit: no view holds it (views.cpp).
 Status configure(FileState& file) {
+    // Ours: its log may now be checkpointed at the last close.
+    sqlite3_db_config(file.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     int persist = 1;
     sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     int rc =
         exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA wal_autocheckpoint = 256");
-    return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotOpen);
+    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotOpen);
+    return keepWal(file);
 }
 
 bool exists(const std::string& path) {
@@ -166,29 +187,33 @@ void FileStateCloser::operator()(FileState* state) const noexcept {
     delete state;
 }
 
-Status openFile(const std::string& path, const OpenOptions& options, FileHandle& out) {
+Status openFile(const std::string& name, const OpenOptions& options, FileHandle& out) {
     return guarded("openFile", [&]() -> Status {
         out.reset();
         FileHandle file(new FileState);
-        file->path = path;
         file->busyTimeoutMs = options.busyTimeoutMs;
         file->firstSlot = options.firstSlot;
-        if (path.empty()) return Status::failure(ErrorCode::kFileCannotOpen, "no path given");
+        Status status = pathOfName(name, file->path);
+        if (status.ok() && !options.openHere) status = refuseForeign(file->path, file->path);
+        if (!status.ok()) return status;
+        const std::string& path = file->path;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-        int rc = sqlite3_open_v2(path.c_str(), &file->connection.db, flags, nullptr);
+        int rc = sqlite3_open_v2(sqliteName(path).c_str(), &file->connection.db, flags, nullptr);
         if (rc != SQLITE_OK) return Status::failure(ErrorCode::kFileCannotOpen, described(*file, rc));
         sqlite3_extended_result_codes(file->db(), 1);
         // Until the file is known to be one of ours, its log is left as it was found: kept when
-        // it was there, removed again when this open made it.
+        // it was there, removed again when this open made it, and never checkpointed.
+        sqlite3_db_config(file->db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         int persist = exists(path + "-wal") ? 1 : 0;
         sqlite3_file_control(file->db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         sqlite3_busy_timeout(file->db(), options.busyTimeoutMs);
         Header header;
-        Status status = checkKind(*file, header);
+        status = checkKind(*file, header);
         if (status.ok()) status = upgrade(*file, header);
         if (status.ok()) status = checkFirstSlot(*file);
         if (status.ok()) status = configure(*file);
         if (!status.ok()) return status;
+        noteIdentities(*file);
         out = std::move(file);
         return Status::success();
     });

@@ -95,6 +95,9 @@ struct OpenOptions {
     // another first slot is refused.
     uint32_t firstSlot = 0;
     int busyTimeoutMs = 5000;  // how long a call waits for another process's lock
+    // Another handle of this process has the file open and found it this library's: its bytes
+    // are not read again before SQLite opens it.
+    bool openHere = false;
 };
 
 // The state of one open file; defined by the implementation.

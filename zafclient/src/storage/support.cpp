@@ -1,4 +1,7 @@
 // The helpers every part of the storage uses.
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "file_state.h"
@@ -36,19 +39,75 @@ Status failed(const FileState& file, int rc, ErrorCode otherwise) {
     }
 }
 
-bool moved(FileState& file) {
+FileIdentity identityOf(const std::string& path) {
+    FileIdentity identity;
+#ifndef _WIN32
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0) {
+        identity.known = true;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+    }
+#else
+    (void)path;
+#endif
+    return identity;
+}
+
+namespace {
+
+bool stillNames(const FileIdentity& noted, const std::string& path) {
+    if (!noted.known) return true;
+    const FileIdentity now = identityOf(path);
+    return now.known && now.device == noted.device && now.inode == noted.inode;
+}
+
+bool mainFileMoved(FileState& file) {
     int moved = 0;
     // A file system whose layer cannot tell answers no error here; SQLite still refuses a write
     // into a moved file (SQLITE_READONLY_DBMOVED).
     return sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
 }
 
+// The error's own text says so: no detail but the path.
+constexpr const char* kFileMoved = "";
+
+// What is no longer where the handle opened it, or null.
+const char* whatMoved(FileState& file) {
+    if (mainFileMoved(file)) return kFileMoved;
+    if (!stillNames(file.log, file.path + "-wal")) return ": its log (-wal) was removed or replaced";
+    if (!stillNames(file.index, file.path + "-shm")) return ": its index (-shm) was removed or replaced";
+    return nullptr;
+}
+
+}  // namespace
+
+void noteIdentities(FileState& file) {
+    file.log = identityOf(file.path + "-wal");
+    file.index = identityOf(file.path + "-shm");
+}
+
+bool moved(FileState& file) {
+    return whatMoved(file) != nullptr;
+}
+
 Status checkStillThere(FileState& file) {
-    if (!moved(file)) return Status::success();
-    // Commits still in the write-ahead log go into the moved file now, while this connection
-    // holds both: the log keeps the old name, where a file made at the path would find it.
-    sqlite3_wal_checkpoint_v2(file.db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    return Status::failure(ErrorCode::kFileGone, file.path);
+    const char* what = whatMoved(file);
+    if (!what) return Status::success();
+    // Commits still in the write-ahead log go into the file now, through this connection's own
+    // descriptors: into the moved file, whose log keeps the old name; into the file at the path
+    // when its log or index was removed, unless another process has made new ones since.
+    const bool rescue =
+        what == kFileMoved || (!identityOf(file.path + "-wal").known && !identityOf(file.path + "-shm").known);
+    const int rc =
+        rescue ? sqlite3_wal_checkpoint_v2(file.db(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) : SQLITE_OK;
+    // The moved file's log and index, all in it now, leave the old name to a file made there;
+    // one that joined them would share them with this file.
+    if (what == kFileMoved && rc == SQLITE_OK) {
+        if (stillNames(file.log, file.path + "-wal")) std::remove((file.path + "-wal").c_str());
+        if (stillNames(file.index, file.path + "-shm")) std::remove((file.path + "-shm").c_str());
+    }
+    return Status::failure(ErrorCode::kFileGone, file.path + what);
 }
 
 void tryLocksOnce(FileState& file) {

@@ -33,8 +33,13 @@ final class Calls {
 
     /** Runs call for holder and waits for its result; what was made for it is given up after. */
     static Value run(SessionOperations holder, Wait wait, Decoding decoding, Call call) {
+        return run(holder, holder.engine().ticket(), wait, decoding, call);
+    }
+
+    // The same for a call whose place in the session's order was taken when it was made.
+    private static Value run(SessionOperations holder, long ticket, Wait wait, Decoding decoding, Call call) {
         Engine engine = holder.engine();
-        return engine.exclusive(holder, wait, () -> {
+        return engine.exclusive(holder, ticket, wait, () -> {
             List<Long> temporaries = new ArrayList<>();
             try {
                 return engine.requests().run(holder, wait, decoding, call.start(engine, temporaries, wait));
@@ -45,33 +50,43 @@ final class Calls {
     }
 
     /**
-     * Runs call on the session's queue; its future completes on completion. A result that
-     * comes after the future was done (cancelled, timed out by its caller) is given up.
+     * Runs call on the session's queue; its future completes on completion. Its place in the
+     * session's order is taken now: a call made after this one, blocking or not, comes after
+     * it. A result that comes after the future was done (cancelled, timed out by its caller)
+     * is given up.
      */
     static CompletableFuture<Value> runAsync(SessionOperations holder, Call call, Duration timeout,
             Executor completion) {
         Objects.requireNonNull(completion, "executor");
         CompletableFuture<Value> future = new CompletableFuture<>();
         Wait wait = timeout == null ? Wait.untilGivenUp(future::isDone) : Wait.within(timeout, future::isDone);
-        Runnable running = () -> {
-            Value value;
-            try {
-                value = run(holder, wait, Decoding.VALUES, call);
-            } catch (Throwable t) {
-                handOver(completion, () -> future.completeExceptionally(t));
-                return;
-            }
-            handOver(completion, () -> {
-                if (!future.complete(value)) releaseQuietly(holder, value);
-            });
-        };
+        Engine engine = holder.engine();
+        long ticket = engine.ticket();
         try {
-            holder.engine().asyncCalls().execute(running);
+            engine.asyncCalls().execute(() -> runQueued(holder, ticket, wait, call, future, completion));
         } catch (RejectedExecutionException e) {
-            future.completeExceptionally(new DatabaseClosedException("session " + holder.engine().session()
+            engine.skip(ticket);
+            future.completeExceptionally(new DatabaseClosedException("session " + engine.session()
                     + " is closed: its database was closed"));
+        } catch (RuntimeException | Error e) {
+            engine.skip(ticket);
+            throw e;
         }
         return future;
+    }
+
+    private static void runQueued(SessionOperations holder, long ticket, Wait wait, Call call,
+            CompletableFuture<Value> future, Executor completion) {
+        Value value;
+        try {
+            value = run(holder, ticket, wait, Decoding.VALUES, call);
+        } catch (Throwable t) {
+            handOver(completion, () -> future.completeExceptionally(t));
+            return;
+        }
+        handOver(completion, () -> {
+            if (!future.complete(value)) releaseQuietly(holder, value);
+        });
     }
 
     // An executor that refuses (one shut down) leaves the future to the common pool.

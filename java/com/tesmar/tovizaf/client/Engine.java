@@ -85,6 +85,16 @@ final class Engine {
         return session;
     }
 
+    /** A place in the session's order for a call made now that enters later (an asynchronous one). */
+    long ticket() {
+        return turn.ticket();
+    }
+
+    /** Gives up a place that no call will use. */
+    void skip(long ticket) {
+        turn.skip(ticket);
+    }
+
     /** Where the session's asynchronous calls run, one after another. */
     Executor asyncCalls() {
         return asyncCalls;
@@ -102,16 +112,21 @@ final class Engine {
      * abort is owed. A fatal error closes the session.
      */
     <T> T exclusive(SessionOperations holder, Wait wait, Work<T> work) {
-        return exclusive(holder, wait, true, work);
+        return exclusive(holder, turn.ticket(), wait, true, work);
+    }
+
+    /** The same for a call that took its place in the session's order when it was made ({@link #ticket}). */
+    <T> T exclusive(SessionOperations holder, long ticket, Wait wait, Work<T> work) {
+        return exclusive(holder, ticket, wait, true, work);
     }
 
     /** The same for work that gives back what the session holds: it runs while an outcome is owed. */
     <T> T givingBack(SessionOperations holder, Work<T> work) {
-        return exclusive(holder, Wait.UNINTERRUPTIBLE, false, work);
+        return exclusive(holder, turn.ticket(), Wait.UNINTERRUPTIBLE, false, work);
     }
 
-    private <T> T exclusive(SessionOperations holder, Wait wait, boolean refuseWhileOwed, Work<T> work) {
-        begin(holder, wait, refuseWhileOwed);
+    private <T> T exclusive(SessionOperations holder, long ticket, Wait wait, boolean refuseWhileOwed, Work<T> work) {
+        begin(holder, ticket, wait, refuseWhileOwed);
         try {
             return work.run();
         } catch (DatabaseException e) {
@@ -127,7 +142,7 @@ final class Engine {
      * frequent call, made without the closures other work needs.
      */
     Value executeSource(SessionOperations holder, Wait wait, String source) {
-        begin(holder, wait, true);
+        begin(holder, turn.ticket(), wait, true);
         try {
             return requests.executeSource(holder, wait, source);
         } catch (DatabaseException e) {
@@ -143,7 +158,7 @@ final class Engine {
      * keeps its outcome for {@link #awaitOutcome}.
      */
     void commitOrAbort(SessionOperations holder, Wait wait, String source, String operation) {
-        exclusive(holder, wait, true, () -> {
+        exclusive(holder, turn.ticket(), wait, true, () -> {
             executions.commitOrAbort(wait, source, operation);
             return null;
         });
@@ -151,15 +166,15 @@ final class Engine {
 
     /** Waits for the outcome of a commit or an abort whose wait was given up, and hands it over. */
     void awaitOutcome(SessionOperations holder, Wait wait) {
-        exclusive(holder, wait, false, () -> {
+        exclusive(holder, turn.ticket(), wait, false, () -> {
             executions.owed().take();
             return null;
         });
     }
 
     // Takes the turn for a call and readies the session: the turn is given back on a refusal.
-    private void begin(SessionOperations holder, Wait wait, boolean refuseWhileOwed) {
-        turn.enter(wait);
+    private void begin(SessionOperations holder, long ticket, Wait wait, boolean refuseWhileOwed) {
+        turn.enter(ticket, wait);
         try {
             // A call whose future was done while it queued starts nothing.
             if (wait.givenUp()) throw new CancellationException("session " + session + ": given up before it started");

@@ -1,24 +1,33 @@
 package com.tesmar.tovizaf.client;
 
 import java.time.Duration;
+import java.util.HashSet;
+import java.util.Set;
 import java.util.concurrent.CancellationException;
-import java.util.concurrent.Semaphore;
-import java.util.concurrent.TimeUnit;
+import java.util.concurrent.locks.Condition;
+import java.util.concurrent.locks.ReentrantLock;
 
 /**
  * Where a call waits: first for its session's turn (one call of a session at a time, in the
- * order they came), then for the library ({@link NativeCalls}), both on
+ * order they were made), then for the library ({@link NativeCalls}), both on
  * {@code java.util.concurrent} locks where any thread parks. A call that polls for a result
  * gives the library back while it pauses, so that other sessions are served meanwhile; it
  * keeps its session's turn.
+ *
+ * <p>The order is that of tickets, one taken by each call when it is made: an asynchronous
+ * call takes its ticket before it is queued, so that a blocking call made after it on the
+ * same thread (a commit) waits for it, whichever thread reaches the session first.
  */
 final class Turn {
     // The longest a waiter goes without looking whether its caller gave up.
     private static final long SLICE_NANOS = 10_000_000;
 
     private final int session;
-    private final Semaphore turn = new Semaphore(1, true);
-    private final TimedLock turnLock = nanos -> turn.tryAcquire(nanos, TimeUnit.NANOSECONDS);
+    private final ReentrantLock lock = new ReentrantLock();
+    private final Condition served = lock.newCondition();
+    private long issued;  // the next ticket; guarded by lock
+    private long serving;  // the ticket whose call has the turn or is owed it; guarded by lock
+    private final Set<Long> skipped = new HashSet<>();  // tickets given up before their turn; guarded by lock
 
     /** A lock taken within a slice of time. */
     private interface TimedLock {
@@ -29,22 +38,42 @@ final class Turn {
         this.session = session;
     }
 
-    /**
-     * Takes the session's turn and then the library. An uninterruptible wait keeps the
-     * thread's interrupt flag as it was; any other gives up on an interrupt, a timeout or its
-     * caller giving up.
-     */
+    /** A place in the session's order, taken when a call is made; {@link #enter} or {@link #skip} uses it up. */
+    long ticket() {
+        lock.lock();
+        try {
+            return issued++;
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    /** Takes a ticket now and enters with it. */
     void enter(Wait wait) {
+        enter(ticket(), wait);
+    }
+
+    /**
+     * Takes the session's turn once every call made before the ticket's is done, and then the
+     * library. An uninterruptible wait keeps the thread's interrupt flag as it was; any other
+     * gives up on an interrupt, a timeout or its caller giving up, and gives its place up.
+     */
+    void enter(long ticket, Wait wait) {
         if (!wait.interruptible() && wait.timeout() == null) {
-            turn.acquireUninterruptibly();
+            awaitUninterruptibly(ticket);
             NativeCalls.lock();
             return;
         }
-        await(turnLock, wait, "waiting for the session");
+        try {
+            await(nanos -> awaitTurn(ticket, nanos), wait, "waiting for the session");
+        } catch (RuntimeException | Error e) {
+            skip(ticket);
+            throw e;
+        }
         try {
             await(NativeCalls::tryLock, wait, "waiting for the library");
         } catch (RuntimeException | Error e) {
-            turn.release();
+            passOn();
             throw e;
         }
     }
@@ -52,7 +81,55 @@ final class Turn {
     /** Gives back the library and the turn. */
     void exit() {
         NativeCalls.unlock();
-        turn.release();
+        passOn();
+    }
+
+    /** Gives up the place of a call that will not enter: the calls after it do not wait for it. */
+    void skip(long ticket) {
+        lock.lock();
+        try {
+            if (ticket == serving) {
+                passOn();
+            } else {
+                skipped.add(ticket);
+            }
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    // The turn goes to the next ticket whose call has not given up.
+    private void passOn() {
+        lock.lock();
+        try {
+            ++serving;
+            while (skipped.remove(serving)) ++serving;
+            served.signalAll();
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    private boolean awaitTurn(long ticket, long nanos) throws InterruptedException {
+        lock.lock();
+        try {
+            while (serving != ticket) {
+                if (nanos <= 0) return false;
+                nanos = served.awaitNanos(nanos);
+            }
+            return true;
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    private void awaitUninterruptibly(long ticket) {
+        lock.lock();
+        try {
+            while (serving != ticket) served.awaitUninterruptibly();
+        } finally {
+            lock.unlock();
+        }
     }
 
     /** Pauses between two polls with the library given back; the turn stays taken. */

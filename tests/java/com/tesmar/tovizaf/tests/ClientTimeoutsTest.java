@@ -124,6 +124,24 @@ class ClientTimeoutsTest {
         assertEquals(Value.of(3), session.executeAsync("3").get(30, TimeUnit.SECONDS));
     }
 
+    /**
+     * Calls take the session in the order they were made; one that gave up its place holds up
+     * none after it. (A session of its own, closed once it passed: closing waits for its turn.)
+     */
+    @Test
+    void callsThatGaveUpTheirPlaceKeepNoLaterCallWaiting() {
+        Session own = ClientDatabase.login();
+        CompletableFuture<Value> first = own.executeAsync("'first'");
+        ExecutionTimeoutException late = assertThrows(ExecutionTimeoutException.class,
+                () -> own.execute("'second'", Duration.ZERO));
+        assertTrue(late.getMessage().contains("timed out waiting for the session"), late.getMessage());
+        CompletableFuture<Value> cancelled = own.executeAsync("'third'");
+        assertTrue(cancelled.cancel(true));
+        assertEquals(Value.of("fourth"), own.execute("'fourth'", Duration.ofSeconds(30)));
+        assertEquals(Value.of("first"), first.join());
+        own.close();
+    }
+
     @Test
     void anAbandonedExecutionsErrorReachesNoLaterCall() {
         log.clear();

@@ -218,7 +218,8 @@ class FileFaultsTest {
                 DatabaseException busy = assertThrows(DatabaseException.class, session::commit);
                 assertEquals(FILE_BUSY, busy.number(), busy.getMessage());
                 assertEquals("error 4063: database file is busy: " + file + ": another process held it for more than "
-                        + BUSY_TIMEOUT_MS + " ms; abort to go on", busy.getMessage());
+                        + BUSY_TIMEOUT_MS + " ms; nothing was written and the changes are kept: commit again, or abort to drop them",
+                        busy.getMessage());
             } finally {
                 holder.getOutputStream().close();
                 assertTrue(holder.waitFor(1, TimeUnit.MINUTES), "the lock's holder did not end");
@@ -313,7 +314,7 @@ class FileFaultsTest {
     }
 
     // Every file of a folder and its bytes, by name.
-    private static Map<String, String> contents(Path folder) {
+    static Map<String, String> contents(Path folder) {
         Map<String, String> contents = new TreeMap<>();
         for (Path each : list(folder)) contents.put(each.getFileName().toString(), bytes(each));
         return contents;
@@ -327,7 +328,7 @@ class FileFaultsTest {
         }
     }
 
-    private static String bytes(Path file) {
+    static String bytes(Path file) {
         try {
             return HexFormat.of().formatHex(Files.readAllBytes(file));
         } catch (IOException e) {
@@ -365,7 +366,7 @@ class FileFaultsTest {
     }
 
     /** A system tool, without the sanitizer runtimes that a sanitizer build preloads into this JVM. */
-    private static Outcome tool(String... command) {
+    static Outcome tool(String... command) {
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().remove("LD_PRELOAD");
         try {

@@ -94,7 +94,8 @@ class FileLockWaitTest {
                 DatabaseException busy = (DatabaseException) failed.getCause();
                 assertEquals(FileFaultsTest.FILE_BUSY, busy.number(), busy.getMessage());
                 assertEquals("error 4063: database file is busy: " + file() + ": another process held it for more than "
-                        + BUSY_TIMEOUT_MILLIS + " ms; abort to go on", busy.getMessage());
+                        + BUSY_TIMEOUT_MILLIS + " ms; nothing was written and the changes are kept: commit again, or abort to drop them",
+                        busy.getMessage());
                 // The call's own timeout applies to the wait: it gives up long before the file's.
                 long started = System.nanoTime();
                 assertThrows(ExecutionTimeoutException.class,

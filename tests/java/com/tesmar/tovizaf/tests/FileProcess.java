@@ -50,11 +50,16 @@ final class FileProcess implements AutoCloseable {
 
     /** A child in the given mode of {@link FileProcessMain} on the file. */
     static FileProcess start(Path file, String mode, String... args) {
+        return startIn(null, file.toString(), mode, args);
+    }
+
+    /** The same on a server name as it is given, in a working folder (this one's when null). */
+    static FileProcess startIn(Path folder, String server, String mode, String... args) {
         List<String> command = javaCommand(System.getProperty("tovizaf.test.classpath"), FileProcessMain.class.getName());
-        command.addAll(List.of(mode, file.toString()));
+        command.addAll(List.of(mode, server));
         command.addAll(List.of(args));
         try {
-            return new FileProcess(new ProcessBuilder(command).start());
+            return new FileProcess(new ProcessBuilder(command).directory(folder == null ? null : folder.toFile()).start());
         } catch (IOException e) {
             throw new UncheckedIOException(e);
         }
@@ -77,7 +82,12 @@ final class FileProcess implements AutoCloseable {
 
     /** The answers of a child that runs the lines and ends: the session's work is done. */
     static List<String> run(Path file, String... lines) {
-        try (FileProcess child = start(file, "lines")) {
+        return runIn(null, file.toString(), lines);
+    }
+
+    /** The same on a server name as it is given, in a working folder (this one's when null). */
+    static List<String> runIn(Path folder, String server, String... lines) {
+        try (FileProcess child = startIn(folder, server, "lines")) {
             List<String> answers = child.askAll(lines);
             child.finish();
             return answers;

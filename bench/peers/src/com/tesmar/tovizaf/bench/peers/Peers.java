@@ -82,6 +82,8 @@ public final class Peers {
 
     private boolean run() throws Exception {
         Files.createDirectories(dir);
+        // A quick run's small files are its own: a file an older build left would not be ours.
+        if (quick) dir = Files.createTempDirectory(dir, "quick-");
         String format = "%-46s %-13s %12s %12s %8s  %s%n";
         System.out.printf(format, "row (median of " + rounds + " rounds, each side a fresh JVM)", "unit", "client",
                 "sqlite-jdbc", "ratio", verdict ? "goal: ratio <= 1.00" : "");

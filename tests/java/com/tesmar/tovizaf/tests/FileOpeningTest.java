@@ -152,7 +152,7 @@ class FileOpeningTest {
                         "a SQLite database of another application"),
                 new Foreign("this library's id and a newer format, in its log",
                         "CREATE TABLE notes (text TEXT); PRAGMA application_id = 1514227268; PRAGMA user_version = 9;",
-                        "format 9, this library reads format 2 and older"));
+                        "format 9, this library reads format 3 and older"));
     }
 
     @ParameterizedTest(name = "{0}")

@@ -134,6 +134,8 @@ struct Parser {
 
     [[gnu::noinline]] bool declare(const std::string& name, bool argument) {
         if (isReservedName(name)) return fail("'" + name + "' cannot be a variable's name");
+        const std::string refusal = keptNameRefusal(name, "declared");
+        if (!refusal.empty()) return fail(refusal);
         for (int v : build.scopes[scope].vars)
             if (build.vars[v].name == name) return fail("'" + name + "' is declared twice");
         declareVariable(build, scope, name, argument);

@@ -47,6 +47,9 @@ class ClientKeptNamesTest {
         return Stream.of(new Refused("System := 'x'", "error 4030: parse error: position 1: " + SYSTEM + "assigned"),
                 new Refused("y := System := 3", "error 4030: parse error: position 6: " + SYSTEM + "assigned"),
                 new Refused("Globals := 3", "error 4030: parse error: position 1: " + GLOBALS + "assigned"),
+                new Refused("| System | 3", "error 4030: parse error: position 3: " + SYSTEM + "declared"),
+                new Refused("[:Globals | 3] value: 4", "error 4030: parse error: position 3: " + GLOBALS + "declared"),
+                new Refused("[:x | | System | x] value: 4", "error 4030: parse error: position 9: " + SYSTEM + "declared"),
                 new Refused("Globals at: #System put: 5", "error 4025: bad argument: " + SYSTEM + "a global"),
                 new Refused("Globals at: #Globals put: 5", "error 4025: bad argument: " + GLOBALS + "a global"));
     }

@@ -1,6 +1,9 @@
 // The fixed objects of earlier releases, as a database file they made names them: by slot, from
 // kFirstFreeSlot on, in the order their start-up made them. A file of such a release is
 // renumbered for this library's at its first open that may write it.
+#include <iterator>
+#include <span>
+
 #include "database.h"
 #include "storage/storage.h"
 
@@ -73,12 +76,11 @@ constexpr uint32_t kWithLanguageEnd = 2111;
 
 // This library's slots of each earlier fixed object, in the order they were made; empty when
 // one of them is no fixed object here.
-template <size_t N>
-storage::FixedMap mapOf(const ClassMade (&classes)[N]) {
+storage::FixedMap mapOf(const ClassMade* classes, size_t count) {
     Database& d = db();
     storage::FixedMap map;
     map.base = kFirstFreeSlot;
-    for (const ClassMade& made : classes) {
+    for (const ClassMade& made : std::span(classes, count)) {
         auto found = d.classesByName.find(made.name);
         const Object* cls = found == d.classesByName.end() ? nullptr : d.committed->read(slotOf(found->second), 0);
         if (!cls || cls->named.size() < kClassSlotHistory) return {};
@@ -93,8 +95,8 @@ storage::FixedMap mapOf(const ClassMade (&classes)[N]) {
 
 storage::FixedMap earlierFixedObjects(uint32_t fixedEnd) {
     storage::FixedMap map;
-    if (fixedEnd == kBeforeLanguageEnd) map = mapOf(kBeforeLanguage);
-    if (fixedEnd == kWithLanguageEnd) map = mapOf(kWithLanguage);
+    if (fixedEnd == kBeforeLanguageEnd) map = mapOf(kBeforeLanguage, std::size(kBeforeLanguage));
+    if (fixedEnd == kWithLanguageEnd) map = mapOf(kWithLanguage, std::size(kWithLanguage));
     // Fixed objects are only added after those of the last release described: a release since
     // has them where this library has.
     if (fixedEnd > kWithLanguageEnd && fixedEnd <= db().fixedEnd) {

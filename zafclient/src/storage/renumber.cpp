@@ -7,7 +7,6 @@
 // roots, symbols), and every row changed gets its checksum again. A process killed meanwhile
 // leaves the file as it was.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,13 @@ namespace {
 constexpr int64_t kSlotLimit = int64_t{1} << 30;
 
 // The tables of the file; none of another name may hold a reference this code does not know.
-const std::set<std::string> kKnownTables = {"meta", "objects", "commits", "roots", "symbols", "views", "old_objects"};
+constexpr const char* kKnownTables[] = {"meta", "objects", "commits", "roots", "symbols", "views", "old_objects"};
+
+bool knownTable(const std::string& name) {
+    for (const char* known : kKnownTables)
+        if (name == known) return true;
+    return name.rfind("sqlite_", 0) == 0;
+}
 
 // What the file says of its references.
 struct Layout {
@@ -121,7 +126,7 @@ int checkTables(FileState& file, std::string& unknown) {
     if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
         const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0));
-        if (name.rfind("sqlite_", 0) != 0 && !kKnownTables.count(name)) unknown = name;
+        if (!knownTable(name)) unknown = name;
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
@@ -137,8 +142,9 @@ struct Row {
 // written in that order, a row moving to the first slot finds it already left.
 int changedRows(FileState& file, const Plan& plan, const std::string& table, std::vector<Row>& out) {
     Statement rows;
-    int rc = rows.prepare(file.db(),
-                          ("SELECT rowid, ref, version, class, format, named, indexed, bytes FROM " + table).c_str());
+    int rc = rows.prepare(file.db(), ("SELECT rowid, ref, version, class, format, named, indexed, bytes FROM " + table +
+                                      " ORDER BY ref DESC")
+                                         .c_str());
     if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
         sqlite3_stmt* s = rows.get();
@@ -160,7 +166,6 @@ int changedRows(FileState& file, const Plan& plan, const std::string& table, std
         if (bytes) row.bytes.assign(bytes, bytes + sqlite3_column_bytes(s, 7));
         out.push_back(std::move(row));
     }
-    std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return a.rowid > b.rowid; });
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -197,7 +202,7 @@ int rewriteRows(FileState& file, const Plan& plan, const std::string& table) {
     return rc;
 }
 
-// The commits' log: each commit's references, kept in order.
+// The commits' log: each commit's references (in any order: changesSince sorts them).
 int rewriteLog(FileState& file, const Plan& plan) {
     std::vector<std::pair<int64_t, std::vector<OopType>>> changed;
     Statement rows;
@@ -207,7 +212,6 @@ int rewriteLog(FileState& file, const Plan& plan) {
         std::vector<OopType> oops =
             decodeSlots(sqlite3_column_blob(rows.get(), 1), sqlite3_column_bytes(rows.get(), 1));
         if (!plan.mapAll(oops)) continue;
-        std::sort(oops.begin(), oops.end());
         changed.emplace_back(sqlite3_column_int64(rows.get(), 0), std::move(oops));
     }
     if (rc != SQLITE_DONE) return rc;

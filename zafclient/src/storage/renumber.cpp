@@ -1,11 +1,10 @@
 // Fitting a file's references to this library's fixed objects at open. A file made by an earlier
 // release may begin its own references where this library's fixed objects now lie, and may name
 // fixed objects that now lie elsewhere: a process that may write it renumbers it, in one SQLite
-// transaction, before anything reads it. Its named roots move to this library's first slot and
-// its objects from its first slot up to there past its next slot; every
-// reference the file keeps is rewritten (objects' classes and parts, kept images, the log,
-// roots, symbols), and every row changed gets its checksum again. A process killed meanwhile
-// leaves the file as it was.
+// transaction, before anything reads it. Its named roots move to this library's first slot, its
+// other objects up to that slot move past its next slot, and every reference the file keeps is
+// rewritten (objects' classes and parts, kept images, the log, roots, symbols), each row changed
+// with its checksum again. A process killed meanwhile leaves the file as it was.
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -294,6 +294,9 @@ TEST(StorageRenumber, AFileBeginningPastTheFixedObjectsOpensAsItIs) {
         return same;
     };
     const int64_t next = metaOf(path, "next_slot");
+    // No reference changes: a table of a later format, which this library would not know how to
+    // renumber, is no matter.
+    runSql(path, "CREATE TABLE notes(x)");
     FileHandle file;
     ASSERT_EQ(shown(openFile(path, more, file)), "ok");
     EXPECT_EQ(dump(*file, {counter}), "ok object " + std::to_string(counter.oop) +

@@ -299,10 +299,12 @@ Status renumber(FileState& file) {
     bool needed = false, must = false;
     Status status = planFor(file, layout, plan, needed, must);
     if (!status.ok() || !needed) return status;
+    // Where no reference changes (fixed objects only added), the end of the fixed objects is all
+    // that is written.
     std::string unknown;
     int64_t views = 0;
-    rc = checkTables(file, unknown);
-    if (rc == SQLITE_OK) rc = otherViews(file, views);
+    rc = must ? checkTables(file, unknown) : SQLITE_OK;
+    if (rc == SQLITE_OK && must) rc = otherViews(file, views);
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotWrite);
     if (!unknown.empty())
         return Status::failure(ErrorCode::kFileNotADatabase,
@@ -312,7 +314,7 @@ Status renumber(FileState& file) {
                                                          ": made by an earlier release and open in another process: "
                                                          "it is upgraded at its first open while no other process "
                                                          "has it open");
-    rc = rewriteAll(file, plan);
+    rc = must ? rewriteAll(file, plan) : writeLayout(file, plan);
     if (rc == SQLITE_OK) rc = transaction.commit();
     return rc == SQLITE_OK ? Status::success() : failed(file, rc, ErrorCode::kFileCannotWrite);
 }

@@ -11,9 +11,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# The shell on the copy, its lines from standard input, what it printed in $work/out; anything on
+# standard error but the notice a loaded machine adds to a slow login fails.
 shell() {
     "${java[@]}" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" com.tesmar.tovizaf.shell.Shell \
-        --server "$work/file.zafdb" "$@"
+        --server "$work/file.zafdb" "$@" >"$work/out" 2>"$work/err"
+    sed -i -E '/^\(still waiting for the login: [0-9]+ s\)$/d' "$work/err"
+    if [ -s "$work/err" ]; then
+        echo "FAIL standard error:"; cat "$work/err"; failures=$((failures + 1))
+    fi
 }
 
 # compare NAME EXPECTED_FILE ACTUAL_FILE
@@ -30,17 +36,17 @@ check() {
     rm -f "$work"/file.zafdb*
     cp "$fixtures/$name.zafdb" "$work/file.zafdb"
     cat "$@" >"$work/lines"
-    shell <"$work/lines" >"$work/out" 2>&1
+    shell <"$work/lines"
     compare "$name: first open" "$fixtures/$name.dump" "$work/out"
     printf '%s\n' "Globals at: #added put: {'new'. #three. Globals at: #pair}. System commit" >"$work/commit"
-    shell <"$work/commit" >"$work/out" 2>&1
+    shell <"$work/commit"
     printf 'true\n' >"$work/expected"
     compare "$name: a commit after the upgrade" "$work/expected" "$work/out"
     # The second process: the same dump, one global more, and the commit's values.
     { cat "$work/lines"
       printf '%s\n' "(Globals at: #added) printString" "((Globals at: #added) at: 2) == #three" \
           "((Globals at: #added) at: 3) == (Globals at: #pair)"; } >"$work/again"
-    shell <"$work/again" >"$work/out" 2>&1
+    shell <"$work/again"
     local size
     size=$(grep -n '^Globals size$' "$work/lines" | cut -d: -f1)
     { awk -v n="$size" 'NR == n { $0 = $0 + 1 } { print }' "$fixtures/$name.dump"

@@ -62,6 +62,7 @@ Object objectOf(storage::ObjectImage&& image) {
 struct Cached {
     Object object;
     uint64_t version = storage::kNeverCommitted;
+    uint64_t used = 0;  // when it was last read, by the view's own count of reads
 };
 
 class FileStore final : public CommittedStore {
@@ -98,7 +99,10 @@ public:
     const Object* read(uint32_t slot, uint64_t) const override {
         if (slot < globalsSlot_) return fixed_.read(slot, fixed_.latest());
         if (auto shared = published_.find(slot); shared != published_.end()) return &shared->second;
-        if (auto cached = cache_.find(slot); cached != cache_.end()) return &cached->second.object;
+        if (auto cached = cache_.find(slot); cached != cache_.end()) {
+            cached->second.used = ++reads_;
+            return &cached->second.object;
+        }
         std::optional<storage::StoredObject> stored;
         const storage::Status status = storage::readObject(*reader_, heapRef(slot), stored);
         if (!status.ok()) {
@@ -108,6 +112,7 @@ public:
         // The named roots read as empty until a commit writes them.
         if (!stored && slot != globalsSlot_) return nullptr;
         Cached entry;
+        entry.used = ++reads_;
         if (stored) {
             entry.object = objectOf(std::move(stored->image));
             entry.version = stored->version;
@@ -254,6 +259,22 @@ public:
 
     void retireBefore(uint64_t) override {}
 
+    // Down to three quarters of the limit at once, so that a view reading on past it sorts its
+    // cache once per quarter of the limit rather than at every call. The view's snapshot keeps
+    // every image it reads in the file: what goes is read again as it was.
+    void trim(const std::unordered_set<uint32_t>& keep, size_t limit) override {
+        // The changed objects stay, however many they are, and count for nothing.
+        if (cache_.size() <= limit + keep.size()) return;
+        std::vector<std::pair<uint64_t, uint32_t>> byUse;
+        byUse.reserve(cache_.size());
+        for (const auto& [slot, cached] : cache_)
+            if (!keep.count(slot)) byUse.emplace_back(cached.used, slot);
+        if (byUse.size() <= limit) return;
+        const size_t dropped = byUse.size() - (limit - limit / 4);
+        std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(dropped), byUse.end());
+        for (size_t i = 0; i < dropped; ++i) cache_.erase(byUse[i].second);
+    }
+
     // What this view holds in memory: the objects it read and the symbols it knows.
     size_t objectCount() const override { return cache_.size() + published_.size(); }
 
@@ -352,7 +373,7 @@ private:
     void keepWritten(storage::CommitRequest& writes, uint64_t version) {
         for (storage::ObjectWrite& write : writes.objects) {
             const uint32_t slot = slotOf(write.image.oop);
-            cache_[slot] = Cached{objectOf(std::move(write.image)), version};
+            cache_[slot] = Cached{objectOf(std::move(write.image)), version, ++reads_};
         }
     }
 
@@ -372,6 +393,7 @@ private:
     std::map<std::string, OopType> symbols_;
     std::set<std::string> unknown_;  // names this snapshot holds no symbol of
     uint32_t next_ = 0, end_ = 0;    // the block of references being handed out
+    mutable uint64_t reads_ = 0;     // the view's reads, which date the cache's entries
 };
 
 }  // namespace

@@ -242,6 +242,7 @@ Status beginSnapshot(FileState& file, uint64_t& sequence) {
             runOnce(file, file.commit, "COMMIT");
         }
         if (readOnly(file)) return holdReadTransaction(file, sequence);
+        WithoutOwnSync unsynced(file);
         WriteTransaction transaction(file);
         int rc = transaction.begin();
         int64_t last = 0, id = 0;
@@ -274,6 +275,7 @@ Status endSnapshot(FileState& file) {
         const int64_t id = file.view;
         // Should the row stay (the file busy, gone), it goes with this process.
         file.view = 0;
+        WithoutOwnSync unsynced(file);
         WriteTransaction transaction(file);
         int rc = transaction.begin();
         if (rc == SQLITE_OK) rc = deleteView(file, id, static_cast<int64_t>(file.viewSequence));

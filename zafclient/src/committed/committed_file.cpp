@@ -1,10 +1,11 @@
 // The committed store kept in a database file (storage/), one per session: its view is a
 // snapshot of the file, read lazily object by object; its commits are the file's commits, with
 // the version each changed object was read at as the conflict check. Two connections: the
-// reader has the view (a row of the file's registry of views, which holds no SQLite transaction
-// between calls) and commits, moving the view to its commit, or leaving it as it was when it is
-// refused; the writer (opened at the first write) hands out references. Two sessions of one
-// process thus share a file exactly as two processes do.
+// reader, the session's own, has the view (a row of the file's registry of views, which holds no
+// SQLite transaction between calls) and commits, moving the view to its commit, or leaving it as
+// it was when it is refused; the writer (opened at the first write, one for every session of the
+// process on the file) hands out references and symbols. Two sessions of one process thus share
+// a file as two processes do, but for the writer.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -30,6 +31,40 @@ constexpr uint32_t kSlotLimit = uint32_t{1} << 30;
 
 StoreFailure failureOf(const storage::Status& status) {
     return {*status.code, status.detail};
+}
+
+// The writer of a file is one connection for every session of the process on it: it only hands
+// out references and symbols, each in a transaction that ends within its call, and holds no view,
+// so sessions can take turns on it (the calls of the process run one at a time). A session then
+// adds only its reader's connection to what the process has open. Keyed by the path as the
+// sessions name it; a writer whose file moved is not given out again.
+using SharedFile = std::shared_ptr<storage::FileState>;
+
+std::map<std::string, std::weak_ptr<storage::FileState>>& writers() {
+    static auto* all = new std::map<std::string, std::weak_ptr<storage::FileState>>;
+    return *all;
+}
+
+storage::Status sharedWriter(const std::string& path, const storage::OpenOptions& options, SharedFile& out) {
+    auto& all = writers();
+    std::erase_if(all, [](const auto& entry) { return entry.second.expired(); });
+    if (auto found = all.find(path); found != all.end()) {
+        SharedFile writer = found->second.lock();
+        if (!storage::moved(*writer)) {
+            out = std::move(writer);
+            return storage::Status::success();
+        }
+        all.erase(found);
+    }
+    storage::FileHandle opened;
+    storage::Status status = storage::openFile(path, options, opened);
+    if (!status.ok()) return status;
+    // Nothing waits inside a call: an execution that finds the lock held tries again at its
+    // next poll.
+    storage::tryLocksOnce(*opened);
+    out = SharedFile(opened.release(), storage::FileStateCloser{});
+    all[path] = out;
+    return status;
 }
 
 // An image for the file, its parts moved out of the object; restore moves them back.
@@ -343,11 +378,8 @@ private:
     // reader's file moved, checked again after the open for one moved meanwhile.
     std::optional<StoreFailure> openWriter() {
         if (!storage::moved(*reader_) && !writer_) {
-            storage::Status status = storage::openFile(path_, options_, writer_);
+            storage::Status status = sharedWriter(path_, options_, writer_);
             if (!status.ok()) return failureOf(status);
-            // Nothing waits inside a call: an execution that finds the lock held tries again at
-            // its next poll.
-            storage::tryLocksOnce(*writer_);
             // The reader commits: it too tries the lock once (its view moving meanwhile is held
             // by a read transaction instead).
             storage::tryLocksOnce(*reader_);
@@ -385,7 +417,8 @@ private:
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
     storage::OpenOptions options_;
-    storage::FileHandle reader_, writer_;
+    storage::FileHandle reader_;
+    SharedFile writer_;
     uint64_t snapshot_ = 0;
     mutable std::unordered_map<uint32_t, Cached> cache_;
     mutable std::optional<StoreFailure> failure_;

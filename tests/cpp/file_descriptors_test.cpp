@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ void PrintTo(const Opened& opened, std::ostream* out) {
     *out << "file " << opened.file << " log " << opened.log << " index " << opened.index;
 }
 
+// The process's resident memory, for the record of what sessions cost.
+long long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        long long kib = 0;
+        if (key == "VmRSS:" && status >> kib) return kib;
+    }
+    return -1;
+}
+
 Opened openedOn(const std::string& path) {
     const std::filesystem::path file = std::filesystem::canonical(path);
     Opened opened;
@@ -45,6 +57,7 @@ TEST(DatabaseFileDescriptors, EachSessionAddsItsOwnConnectionAndNoMore) {
     const std::string path = folder.file("many.zafdb");
     std::vector<jint> sessions;
     std::vector<Opened> seen;
+    const long long before = residentKiB();
     for (size_t count : {1, 100, 400}) {
         while (sessions.size() < count) {
             sessions.push_back(sessions.empty() ? startSession({.server = path.c_str()}) : loginTo(path.c_str()));
@@ -52,8 +65,8 @@ TEST(DatabaseFileDescriptors, EachSessionAddsItsOwnConnectionAndNoMore) {
             ASSERT_EQ(shown(sessions.back(), "(Array new: 1) size"), "1");
         }
         seen.push_back(openedOn(path));
-        std::printf("%zu sessions: %d descriptors on the file, %d on its log, %d on its index\n", count,
-                    seen.back().file, seen.back().log, seen.back().index);
+        std::printf("%zu sessions: %d descriptors on the file, %d on its log, %d on its index; %lld KiB more resident\n",
+                    count, seen.back().file, seen.back().log, seen.back().index, residentKiB() - before);
     }
     // Each session's reader has the file and its log open; the one writer and the index are the
     // process's. SQLite may hold one descriptor of the file more: that of a connection it closed

@@ -70,8 +70,8 @@ protected:
 
     // The sizes of the strings from..to (1-based), read one by one by the session.
     static std::string sumOfSizes(jint session, uint32_t from, uint32_t to) {
-        return shown(session, "| a n | a := Globals at: #strings. n := 0. " + std::to_string(from) + " to: " +
-                                  std::to_string(to) + " do: [:i | n := n + (a at: i) size]. n");
+        return shown(session, "| a n | a := Globals at: #strings. n := 0. " + std::to_string(from) +
+                                  " to: " + std::to_string(to) + " do: [:i | n := n + (a at: i) size]. n");
     }
     static std::string expectedSum(uint32_t from, uint32_t to) {
         long long sum = 0;

@@ -3,8 +3,8 @@
 // symbols through, and one index (-shm) for them all.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,8 +65,9 @@ TEST(DatabaseFileDescriptors, EachSessionAddsItsOwnConnectionAndNoMore) {
             ASSERT_EQ(shown(sessions.back(), "(Array new: 1) size"), "1");
         }
         seen.push_back(openedOn(path));
-        std::printf("%zu sessions: %d descriptors on the file, %d on its log, %d on its index; %lld KiB more resident\n",
-                    count, seen.back().file, seen.back().log, seen.back().index, residentKiB() - before);
+        std::printf(
+            "%zu sessions: %d descriptors on the file, %d on its log, %d on its index; %lld KiB more resident\n", count,
+            seen.back().file, seen.back().log, seen.back().index, residentKiB() - before);
     }
     // Each session's reader has the file and its log open; the one writer and the index are the
     // process's. SQLite may hold one descriptor of the file more: that of a connection it closed

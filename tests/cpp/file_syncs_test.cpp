@@ -90,6 +90,26 @@ TEST_F(StorageSyncs, ReservationsSymbolsAndViewsSyncNothingAndTheCommitUsingThem
     EXPECT_EQ(counter.counts().frames, counts.frames);
 }
 
+// A view begun while another handle holds the lock is a read transaction held; the commit that
+// lets it go is synced all the same.
+TEST_F(StorageSyncs, ACommitAfterAViewHeldAsAReadTransactionIsSynced) {
+    FileHandle other;
+    ASSERT_EQ(shown(openAt(path, other)), "ok");
+    ASSERT_EQ(sqlite3_exec(other->db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    tryLocksOnce(*file);
+    uint64_t sequence = 0;
+    ASSERT_EQ(shown(beginSnapshot(*file, sequence)), "ok");
+    ASSERT_TRUE(file->heldView);
+    ASSERT_EQ(sqlite3_exec(other->db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    counter.reset();
+    uint32_t first = 0;
+    ASSERT_EQ(shown(reserveSlots(*other, 1, first)), "ok");
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 1), kNeverCommitted}}, {}}, result)), "ok");
+    EXPECT_EQ(counter.counts(), (Counts{1, 0, 0, 0}));
+    EXPECT_EQ(synchronousOf(*file), 2);
+}
+
 TEST_F(StorageSyncs, WhatWasWrittenUnsyncedIsThereForAnotherHandle) {
     uint32_t first = 0;
     ASSERT_EQ(shown(reserveSlots(*file, 1024, first)), "ok");
@@ -151,8 +171,7 @@ TEST_F(DatabaseFileSyncs, ACommitOfTenThousandNewRecordsSyncsOnce) {
 
 TEST_F(DatabaseFileSyncs, ACommitOfTwoThousandNewGlobalsSyncsOnce) {
     Counts making, committing;
-    makeAndCommit("1 to: 2000 do: [:i | Globals at: ('g', i printString) asSymbol put: i]. 'made'", making,
-                  committing);
+    makeAndCommit("1 to: 2000 do: [:i | Globals at: ('g', i printString) asSymbol put: i]. 'made'", making, committing);
     EXPECT_EQ(making, Counts{});
     EXPECT_EQ(committing.frames, 1) << ::testing::PrintToString(committing);
     EXPECT_EQ(committing.headers, 0) << ::testing::PrintToString(committing);

@@ -196,6 +196,7 @@ public:
 
 private:
     FileState& file_;
+    bool active_ = false;
 };
 
 // The registry of views and the images kept for them (views.cpp), made with the schema.

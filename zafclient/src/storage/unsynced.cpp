@@ -17,15 +17,19 @@
 
 namespace zafdb::storage {
 
+// SQLite changes the sync only outside a transaction: inside one (a view held as a read
+// transaction) everything stays synced.
 WithoutOwnSync::WithoutOwnSync(FileState& file) : file_(file) {
-    file_.unsynced = true;
-    runOnce(file_, file_.syncNone, "PRAGMA synchronous = NORMAL");
-    sqlite3_wal_autocheckpoint(file_.db(), 0);
+    if (!sqlite3_get_autocommit(file_.db())) return;
+    active_ = runOnce(file_, file_.syncNone, "PRAGMA synchronous = NORMAL") == SQLITE_DONE;
+    file_.unsynced = active_;
+    if (active_) sqlite3_wal_autocheckpoint(file_.db(), 0);
 }
 
 WithoutOwnSync::~WithoutOwnSync() {
+    if (!active_) return;
     // A connection left unsynced would answer commits a power cut could take: FULL is set
-    // again whatever the transaction did.
+    // again whatever the transaction did, and a commit that finds it could not be sets it first.
     file_.unsynced = runOnce(file_, file_.syncFull, "PRAGMA synchronous = FULL") != SQLITE_DONE;
     sqlite3_wal_autocheckpoint(file_.db(), kCheckpointPages);
 }

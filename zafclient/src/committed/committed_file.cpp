@@ -12,6 +12,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "committed/committed.h"
 #include "storage/storage.h"
 
@@ -37,20 +41,34 @@ StoreFailure failureOf(const storage::Status& status) {
 // out references and symbols, each in a transaction that ends within its call, and holds no view,
 // so sessions can take turns on it (the calls of the process run one at a time). A session then
 // adds only its reader's connection to what the process has open. Keyed by the path as the
-// sessions name it; a writer whose file moved is not given out again.
+// sessions name it; a writer whose file moved is not given out again, nor one a child of fork()
+// finds its parent's (a connection is never used across fork()).
 using SharedFile = std::shared_ptr<storage::FileState>;
 
-std::map<std::string, std::weak_ptr<storage::FileState>>& writers() {
-    static auto* all = new std::map<std::string, std::weak_ptr<storage::FileState>>;
+struct PooledWriter {
+    std::weak_ptr<storage::FileState> writer;
+    long process = 0;
+};
+
+long thisProcess() {
+#ifdef _WIN32
+    return 0;
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+std::map<std::string, PooledWriter>& writers() {
+    static auto* all = new std::map<std::string, PooledWriter>;
     return *all;
 }
 
 storage::Status sharedWriter(const std::string& path, const storage::OpenOptions& options, SharedFile& out) {
     auto& all = writers();
-    std::erase_if(all, [](const auto& entry) { return entry.second.expired(); });
+    std::erase_if(all, [](const auto& entry) { return entry.second.writer.expired(); });
     if (auto found = all.find(path); found != all.end()) {
-        SharedFile writer = found->second.lock();
-        if (!storage::moved(*writer)) {
+        SharedFile writer = found->second.writer.lock();
+        if (found->second.process == thisProcess() && !storage::moved(*writer)) {
             out = std::move(writer);
             return storage::Status::success();
         }
@@ -63,7 +81,7 @@ storage::Status sharedWriter(const std::string& path, const storage::OpenOptions
     // next poll.
     storage::tryLocksOnce(*opened);
     out = SharedFile(opened.release(), storage::FileStateCloser{});
-    all[path] = out;
+    all[path] = PooledWriter{out, thisProcess()};
     return status;
 }
 

@@ -4,9 +4,6 @@
 // conflict check.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +16,11 @@
 
 using namespace harness;
 using namespace session_support;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' allocator's own count (GCC ships no header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 

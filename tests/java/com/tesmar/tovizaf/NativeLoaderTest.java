@@ -31,7 +31,7 @@ import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
-import java.util.zip.Deflater;
+import java.util.zip.CRC32;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipInputStream;
 import java.util.zip.ZipOutputStream;
@@ -250,17 +250,30 @@ class NativeLoaderTest {
         }
         Path jar = Files.createDirectories(work.resolve("changed")).resolve("tovizaf.jar");
         try (ZipOutputStream out = new ZipOutputStream(Files.newOutputStream(jar))) {
-            // Not compressed: deflating the sanitizers' libraries took most of a minute a copy,
-            // and the loader reads either alike.
-            out.setLevel(Deflater.NO_COMPRESSION);
             for (Map.Entry<String, byte[]> entry : entries.entrySet()) {
                 if (entry.getValue() == null) continue;
-                out.putNextEntry(new ZipEntry(entry.getKey()));
+                out.putNextEntry(stored(entry.getKey(), entry.getValue()));
                 out.write(entry.getValue());
                 out.closeEntry();
             }
         }
         return jar;
+    }
+
+    /**
+     * An entry kept as it is, not deflated: the deflater takes a whole library through JNI once
+     * per step of 512 bytes, which -Xcheck:jni copies each time (minutes for the sanitizers'
+     * libraries). The loader reads either alike.
+     */
+    private static ZipEntry stored(String name, byte[] bytes) {
+        ZipEntry entry = new ZipEntry(name);
+        entry.setMethod(ZipEntry.STORED);
+        entry.setSize(bytes.length);
+        entry.setCompressedSize(bytes.length);
+        CRC32 crc = new CRC32();
+        crc.update(bytes);
+        entry.setCrc(crc.getValue());
+        return entry;
     }
 
     /** The bytes with one text replaced by another of its length, which must be there. */

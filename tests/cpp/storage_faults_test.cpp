@@ -136,11 +136,8 @@ TEST(StorageOlderFormat, IsReadAsItIsWhereItMayOnlyBeReadAndGivenChecksumsWhereI
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
     const std::string path = disk.file("older.zafdb");
     FileHandle file;
-    ASSERT_EQ(shown(openAt(path, file)), "ok");
     uint32_t first = 0;
-    ASSERT_EQ(shown(reserveSlots(*file, 1, first)), "ok");
-    CommitResult result;
-    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 7), 0}}, {}}, result)), "ok");
+    ASSERT_NO_FATAL_FAILURE(openWithObject(path, file, 1, counterOfSeven, first));
     file.reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -202,11 +199,9 @@ TEST_P(StorageDamagedRow, IsFoundByItsChecksumAndNamed) {
     TempFolder folder;
     const std::string path = folder.file("damaged.zafdb");
     FileHandle file;
-    ASSERT_EQ(shown(openAt(path, file)), "ok");
     uint32_t first = 0;
-    ASSERT_EQ(shown(reserveSlots(*file, 2, first)), "ok");
+    ASSERT_NO_FATAL_FAILURE(openWithObject(path, file, 2, everyPart, first));
     CommitResult result;
-    ASSERT_EQ(shown(commit(*file, {{{everyPart(first), kNeverCommitted}}, {}}, result)), "ok");
     ASSERT_EQ(shown(commit(*file, {{{everyPart(first), 1}}, {}}, result)), "ok");
     std::optional<StoredObject> read;
     ASSERT_EQ(shown(readObject(*file, ref(first), read)), "ok");

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "classes.h"
 #include "methods.h"
 #include "objects/values.h"
 
@@ -114,6 +115,7 @@ std::string printOne(OopType oop) {
     if (object->cls == classNamed("Symbol") && stringBytes(oop, &bytes)) return "#" + bytes;
     if (object->cls != kDoubleByteStringClass && stringBytes(oop, &bytes)) return quoted(bytes);
     if (object->cls == kClassClass) return className(oop);
+    if (classSideName(oop, &bytes)) return bytes;
     if (blockText(oop, &bytes)) return bytes;
     if (object->cls == classNamed("Interval") && object->named.size() == 3) {
         int64_t by = 1;

@@ -194,7 +194,10 @@ Outcome sourceOf(const Message& m) {
 
 Outcome removeMethod(const Message& m) {
     const OopType dictionary = methodDictionaryOf(m.receiver);
-    if (dictionary == kNil || classOf(m.args[0]) != symbolClass())
+    const Object* methods = lookup(dictionary);
+    bool held = false;
+    for (size_t i = 0; methods && i + 1 < methods->oops.size() && !held; i += 2) held = methods->oops[i] == m.args[0];
+    if (!held)
         return m.fail(ErrorCode::kKeyNotFound,
                       printString(m.args[0]) + " in the methods of " + printString(m.receiver));
     OopType answer = kNil;

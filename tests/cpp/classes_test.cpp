@@ -148,6 +148,19 @@ TEST(ClassPrograms, MethodsSeeArgumentsTemporariesBlocksAndReturnFromBlocks) {
     });
 }
 
+// A send keeps the method it found until a method is added or the view moves: then it looks
+// again, also inside methods compiled before.
+TEST(ClassPrograms, ASendFindsTheMethodOfTheMomentAfterACompileAndAnAbort) {
+    expectAnswers({
+        {"Object subclass: #C. C compile: 'x ^1'. C compile: 'callsX ^self x'. System commit. C new callsX", "1"},
+        {"C compile: 'x ^2'. C new callsX", "2"},
+        {"System abort. C new callsX", "1"},
+        {"C compile: '= other ^true'. System commit. {C new} includes: 3", "true"},
+        {"C compile: '= other ^false'. {C new} includes: 3", "false"},
+        {"System abort. {C new} includes: 3", "true"},
+    });
+}
+
 TEST(ClassPrograms, MethodsOfBuiltInClassesServeTheirInstances) {
     expectAnswers({
         {"Integer compile: 'double ^self * 2'", "#double"},
@@ -198,6 +211,14 @@ TEST(ClassPrograms, APrintOnOfTheClassIsWhatPrintStringAndPrintAnswer) {
             {"(Point x: 1 y: 2) displayString", "'P(1, 2)'"},
             {"(Point x: (Point x: 1 y: 2) y: 3) printString", "'P(P(1, 2), 3)'"},
             {"| w | w := WriteStream on: String new. w print: (Point x: 5 y: 6). w contents", "'P(5, 6)'"},
+            // Elements of collections print by it too, the rest of the text as the library prints it.
+            {"{Point x: 1 y: 2. 3. {Point new}} printString", "'(P(1, 2) 3 (P(nil, nil)))'"},
+            {"| d o | d := Dictionary new. d at: (Point x: 1 y: 1) put: #one. o := OrderedCollection new. o add: d. "
+             "o printString",
+             "'an OrderedCollection(a Dictionary(P(1, 1)->#one))'"},
+            {"| a | a := Array new: 1. a at: 1 put: a. {a. Point new} printString",
+             "'(((((((((...)))))))) P(nil, nil))'"},
+            {"{1. 'a'} printString", "'(1 ''a'')'"},
             {"Point subclass: #Named instVarNames: #(name)", "Named"},
             {"Named compile: 'printOn: aStream super printOn: aStream. aStream nextPutAll: '' named '''", "#printOn:"},
             {"(Named x: 1 y: 2) printString", "'P(1, 2) named '"},

@@ -67,7 +67,8 @@ std::string instVarRefusal(OopType names, OopType superclass, std::vector<OopTyp
     if (!array || array->cls != kArrayClass)
         return "the instance variables' names come in an Array, not " + printString(classOf(names));
     std::vector<std::string> taken = allInstVarNames(superclass);
-    for (OopType oop : array->oops) {
+    const std::vector<OopType> given = array->oops;  // a new symbol may move the store's images
+    for (OopType oop : given) {
         std::string name;
         if (!nameOf(oop, &name) || !isIdentifier(name) || isReservedName(name) || !keptNameRefusal(name, "").empty())
             return printString(oop) + " cannot be an instance variable's name";
@@ -124,7 +125,8 @@ Outcome defineSubclass(const Message& m, OopType nameArg, OopType namesArg) {
     Object side;
     side.cls = metaclassClass();
     side.named = {made, newDictionary()};
-    writable(made)->named[kClassSlotClassSide - 1] = allocate(std::move(side));
+    const OopType classSide = allocate(std::move(side));
+    writable(made)->named[kClassSlotClassSide - 1] = classSide;
     if (Object* versions = writable(history)) versions->oops.push_back(made);
     recordChange(history);
     OopType answer = kNil;
@@ -278,8 +280,24 @@ Outcome userClassMethod(const Message& m) {
     return Outcome::NotMine;
 }
 
+// The two halves of a printString that a printOn: of the user's own takes part in: the objects
+// it prints, and the whole text once the language has printed them.
+Outcome printingParts(const Message& m) {
+    const std::vector<OopType> parts = printedParts(m.receiver, printsByPrintOn);
+    if (m.is("printStringParts")) return m.answer(newArray(parts));
+    const Object* array = lookup(m.args[0]);
+    if (!array || array->cls != kArrayClass) return m.wrongArgument("an Array of strings");
+    std::vector<std::string> texts;
+    for (OopType text : std::vector<OopType>(array->oops)) {
+        texts.emplace_back();
+        if (!stringBytes(text, &texts.back())) texts.back() = printString(text);
+    }
+    return m.answer(newString(printStringWithParts(m.receiver, parts, texts)));
+}
+
 Outcome reflectionMethod(const Message& m) {
     if (m.is("basicPrintString")) return m.answer(newString(printString(m.receiver)));
+    if (m.is("printStringParts") || m.is("printStringWithParts:")) return printingParts(m);
     if (m.is("isKindOf:") || m.is("isMemberOf:")) {
         if (!isClass(m.args[0])) return m.wrongArgument("a class");
         const OopType cls = classOf(m.receiver);

@@ -51,6 +51,9 @@ const Method* findMethod(ExecutionState& exec, OopType behavior, const std::stri
 const Method* printingMethod(ExecutionState& exec, OopType receiver, const std::string& selector,
                              const std::vector<OopType>& stack);
 
+// Whether oop's class (or one above) has a printOn: of the user's own.
+bool printsByPrintOn(OopType oop);
+
 // Methods of the user's classes (classes.cpp): defining classes and methods, and what classes
 // and every object answer about them.
 Outcome userClassMethod(const Message& message);

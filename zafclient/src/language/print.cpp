@@ -1,6 +1,8 @@
 // How values print: the text printString answers, and what a person reads in the shell.
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "classes.h"
 #include "methods.h"
@@ -58,7 +60,20 @@ std::string printOne(OopType oop);
 // long enough. Recursion is bounded by kMaxPrintDepth.
 class Printer {
 public:
+    // Objects a printOn: of the user's own prints: collected (isPart, found), or printed as
+    // their texts (texts).
+    bool (*isPart)(OopType) = nullptr;
+    std::vector<OopType>* found = nullptr;
+    std::unordered_set<OopType> foundOnce;
+    std::unordered_map<OopType, std::string> texts;
+
     void print(OopType oop, int depth) {
+        if (isPart && isHeapRef(oop) && isPart(oop)) {
+            if (foundOnce.insert(oop).second) found->push_back(oop);
+            return append("?");
+        }
+        if (!texts.empty())
+            if (auto text = texts.find(oop); text != texts.end()) return append(text->second);
         const Object* object = lookup(oop);
         if (!object) return append(printOne(oop));
         // An array prints as its elements in parentheses; the language's other collections with
@@ -151,6 +166,23 @@ std::string className(OopType cls) {
     if (!object || object->cls != kClassClass || !stringBytes(object->named[kClassSlotName - 1], &name))
         return "an unnamed class";
     return name;
+}
+
+std::vector<OopType> printedParts(OopType oop, bool (*isPart)(OopType)) {
+    std::vector<OopType> found;
+    Printer printer;
+    printer.isPart = isPart;
+    printer.found = &found;
+    printer.print(oop, 0);
+    return found;
+}
+
+std::string printStringWithParts(OopType oop, const std::vector<OopType>& parts,
+                                 const std::vector<std::string>& texts) {
+    Printer printer;
+    for (size_t i = 0; i < parts.size() && i < texts.size(); ++i) printer.texts.emplace(parts[i], texts[i]);
+    printer.print(oop, 0);
+    return printer.take();
 }
 
 std::string printString(OopType oop) {

@@ -79,6 +79,11 @@ bool hasUserPrintOn(ExecutionState& exec, OopType receiver) {
 
 }  // namespace
 
+bool printsByPrintOn(OopType oop) {
+    Session* session = currentSession();
+    return session && hasUserPrintOn(session->execution, oop);
+}
+
 bool isClassSide(OopType oop) {
     const Object* object = lookup(oop);
     return object && object->cls == metaclassClass() && object->named.size() > kMetaSlotMethods;
@@ -156,10 +161,15 @@ const Method* printingMethod(ExecutionState& exec, OopType receiver, const std::
         const char* source;
         Method method;
     };
+    // The language prints the objects a printOn: of the user's own prints, and the library the
+    // rest of the text around them.
     static Printing kPrinting[] = {
-        {"printString", "printString | w | w := WriteStream on: String new. self printOn: w. ^w contents", {}},
+        {"printString",
+         "printString ^self printStringWithParts: (self printStringParts collect: [:x | x printOnString])",
+         {}},
         {"displayString", "displayString ^self printString", {}},
         {"print:", "print: anObject self nextPutAll: anObject printString", {}},
+        {"printOnString", "printOnString | w | w := WriteStream on: String new. self printOn: w. ^w contents", {}},
     };
     if (selector.size() < 6 || selector.compare(0, 5, "print") != 0) {
         if (selector != "displayString") return nullptr;
@@ -168,7 +178,12 @@ const Method* printingMethod(ExecutionState& exec, OopType receiver, const std::
         if (selector != p.selector) continue;
         const bool stream = selector == "print:";
         if (stream && classOf(receiver) != classNamed("WriteStream")) return nullptr;
-        if (!hasUserPrintOn(exec, stream ? stack.back() : receiver)) return nullptr;
+        const OopType printed = stream ? stack.back() : receiver;
+        // No symbol printOn: yet: no class has a printOn: of the user's own.
+        if (!findSymbol("printOn:")) return nullptr;
+        if (selector == "printOnString" ? !hasUserPrintOn(exec, printed)
+                                        : printedParts(printed, printsByPrintOn).empty())
+            return nullptr;
         if (!p.method.unit) {
             auto unit = std::make_shared<Unit>();
             std::string compiledSelector;

@@ -142,11 +142,13 @@ final class ResultPrinter {
         }
     }
 
-    // An element: a collection inside a collection in parentheses, without its own elements.
+    // An element: a collection inside a collection in parentheses, without its own elements;
+    // any other object as it prints alone.
     private String element(Value v) {
         if (!(v instanceof ObjectRef r)) return print(v);
+        if (!r.collection()) return object(r, true);
         String kind = kind(r);
-        return r.collection() && !className(r.classOop()).equals(CLASS_CLASS) ? "(" + kind + ")" : kind;
+        return !className(r.classOop()).equals(CLASS_CLASS) ? "(" + kind + ")" : kind;
     }
 
     private static StringBuilder more(StringBuilder text, long more) {

@@ -107,6 +107,19 @@ class LanguageClassesTest {
         assertEquals(Value.of(3), other.execute("(Point x: 1 y: 2) sum"));
     }
 
+    // The language's own methods (includes: sends =) serve every session: what one found in
+    // one session's methods is not what the other finds.
+    @Test
+    void aMethodOneSessionFoundIsNotWhatAnotherFinds() {
+        session.execute("Object subclass: #Same. Same compile: '= other ^true'");
+        session.commit();
+        other.abort();
+        session.execute("Same compile: '= other ^false'");
+        assertEquals(Value.of(false), session.execute("{Same new} includes: 3"));
+        assertEquals(Value.of(true), other.execute("{Same new} includes: 3"));
+        assertEquals(Value.of(false), session.execute("{Same new} includes: 3"));
+    }
+
     @Test
     void anAbortTakesAwayAClassAndAMethodNotCommitted() {
         definePoint(session);

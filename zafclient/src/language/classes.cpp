@@ -292,7 +292,7 @@ Outcome printingParts(const Message& m) {
         texts.emplace_back();
         if (!stringBytes(text, &texts.back())) texts.back() = printString(text);
     }
-    return m.answer(newString(printStringWithParts(m.receiver, parts, texts)));
+    return m.answer(newString(printStringWithParts(m.receiver, printsByPrintOn, parts, texts)));
 }
 
 Outcome reflectionMethod(const Message& m) {

@@ -1,8 +1,6 @@
 // How values print: the text printString answers, and what a person reads in the shell.
 #include <charconv>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "classes.h"
 #include "methods.h"
@@ -60,20 +58,22 @@ std::string printOne(OopType oop);
 // long enough. Recursion is bounded by kMaxPrintDepth.
 class Printer {
 public:
-    // Objects a printOn: of the user's own prints: collected (isPart, found), or printed as
-    // their texts (texts).
+    // Objects a printOn: of the user's own prints, each time the text shows one: collected
+    // (found), or printed as their texts, in the same order.
     bool (*isPart)(OopType) = nullptr;
     std::vector<OopType>* found = nullptr;
-    std::unordered_set<OopType> foundOnce;
-    std::unordered_map<OopType, std::string> texts;
+    const std::vector<OopType>* parts = nullptr;
+    const std::vector<std::string>* texts = nullptr;
+    size_t next = 0;
 
     void print(OopType oop, int depth) {
         if (isPart && isHeapRef(oop) && isPart(oop)) {
-            if (foundOnce.insert(oop).second) found->push_back(oop);
-            return append("?");
+            if (found) found->push_back(oop);
+            // What the part's printOn: changed may leave others where the parts were: as usual.
+            if (texts && next < parts->size() && (*parts)[next] == oop && next < texts->size())
+                return append((*texts)[next++]);
+            if (found) return append("?");
         }
-        if (!texts.empty())
-            if (auto text = texts.find(oop); text != texts.end()) return append(text->second);
         const Object* object = lookup(oop);
         if (!object) return append(printOne(oop));
         // An array prints as its elements in parentheses; the language's other collections with
@@ -177,10 +177,12 @@ std::vector<OopType> printedParts(OopType oop, bool (*isPart)(OopType)) {
     return found;
 }
 
-std::string printStringWithParts(OopType oop, const std::vector<OopType>& parts,
+std::string printStringWithParts(OopType oop, bool (*isPart)(OopType), const std::vector<OopType>& parts,
                                  const std::vector<std::string>& texts) {
     Printer printer;
-    for (size_t i = 0; i < parts.size() && i < texts.size(); ++i) printer.texts.emplace(parts[i], texts[i]);
+    printer.isPart = isPart;
+    printer.parts = &parts;
+    printer.texts = &texts;
     printer.print(oop, 0);
     return printer.take();
 }

@@ -1,6 +1,6 @@
 // Finding the method of a send among the methods of the user's own (classes.h) and the
 // language's own, and compiling the user's in the session that sends them.
-#include <map>
+#include <set>
 
 #include "classes.h"
 #include "code.h"
@@ -63,18 +63,20 @@ const Method* userMethodAt(ExecutionState& exec, OopType behavior, OopType selec
 }
 
 bool hasUserPrintOn(ExecutionState& exec, OopType receiver) {
-    static std::map<OopType, bool> known;
+    // What the classes asked about have, until methods change.
+    static std::set<OopType> with, without;
     static uint64_t knownAt = 0;
-    if (knownAt != gMethodsEpoch) known.clear(), knownAt = gMethodsEpoch;
+    if (knownAt != gMethodsEpoch) with.clear(), without.clear(), knownAt = gMethodsEpoch;
     const OopType behavior = behaviorOf(receiver);
-    auto found = known.find(behavior);
-    if (found != known.end()) return found->second;
+    if (with.count(behavior)) return true;
+    if (without.count(behavior)) return false;
     const OopType selector = findSymbol("printOn:");
     bool user = false;
     // The language's own printOn: (Object's) is no reason: only the user's.
     for (OopType b = behavior; selector && b && !user; b = superBehavior(b))
         user = userMethodAt(exec, b, selector) != nullptr;
-    return known[behavior] = user;
+    (user ? with : without).insert(behavior);
+    return user;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ struct Parser {
     const std::vector<Lexeme>& tokens;
     Build& build;
     CompileError* error;
-    OopType (*classOf)(const char*) = nullptr;  // set for a method of the language's own
+    OopType (*classOf)(const char*) = nullptr;           // set for a method of the language's own
+    const std::vector<std::string>* instVars = nullptr;  // set for a method of the user's own
     size_t at = 0;
     int level = 0;  // expressions entered: one inside k parentheses, braces or assignments finds k
     int scope = 0;  // the scope being read
@@ -85,11 +86,19 @@ struct Parser {
         emit(std::move(i));
     }
 
+    // Whether the receiver of a send is super alone: the one instruction super pushed (self,
+    // marked).
+    bool superReceiver(size_t receiverAt, const std::vector<size_t>& argsAt) {
+        const size_t receiverEnd = argsAt.empty() ? code().size() : argsAt[0];
+        return receiverEnd == receiverAt + 1 && code()[receiverAt].op == Op::PushSelf && code()[receiverAt].integer;
+    }
+
     [[gnu::noinline]] void emitSend(const std::string& selector, int32_t count, size_t receiverAt,
                                     const std::vector<size_t>& argsAt) {
-        if (inlineControl(build, selector, receiverAt, argsAt)) return;
+        const bool toSuper = instVars && superReceiver(receiverAt, argsAt);
+        if (!toSuper && inlineControl(build, selector, receiverAt, argsAt)) return;
         Instruction i;
-        i.op = Op::Send;
+        i.op = toSuper ? Op::SuperSend : Op::Send;
         i.text = selector;
         i.count = count;
         i.special = specialOf(selector);
@@ -173,12 +182,18 @@ struct Parser {
             *error = {tokens[nameAt].position, "cannot assign to the argument " + name, ErrorCode::kParseError};
             return false;
         }
-        if (var < 0 && classOf) {
+        const int32_t slot = var < 0 ? instVarIndex(name) : -1;
+        if (var < 0 && slot < 0 && (classOf || instVars)) {
             *error = {tokens[nameAt].position, "undeclared variable " + name, ErrorCode::kParseError};
             return false;
         }
         Instruction i;
         i.op = Op::StoreVar;
+        if (slot >= 0) {
+            i.var = {VarKind::Instance, 0, static_cast<uint32_t>(slot)};
+            emit(std::move(i));
+            return true;
+        }
         emit(std::move(i));
         referTo(build, scope, name, var, code().size() - 1);
         return true;
@@ -384,8 +399,19 @@ struct Parser {
             emitOp(Op::PushSelf);
             return true;
         }
+        if (token.text == "super" && instVars) {
+            emitInteger(Op::PushSelf, 1);  // marked: a send to it is a SuperSend
+            return true;
+        }
         if (token.text == "super" || token.text == "thisContext") return fail(token.text + " is not supported");
         const int var = findVariable(build, scope, token.text);
+        if (const int32_t slot = var < 0 ? instVarIndex(token.text) : -1; slot >= 0) {
+            Instruction i;
+            i.op = Op::PushVar;
+            i.var = {VarKind::Instance, 0, static_cast<uint32_t>(slot)};
+            emit(std::move(i));
+            return true;
+        }
         if (var < 0 && classOf) {
             const OopType cls = classOf(token.text.c_str());
             if (!cls) return fail("undeclared variable " + token.text);
@@ -397,6 +423,14 @@ struct Parser {
         emit(std::move(i));
         referTo(build, scope, token.text, var, code().size() - 1);
         return true;
+    }
+
+    // The receiver's named slot an instance variable of a user's method is, or -1.
+    int32_t instVarIndex(const std::string& name) const {
+        if (!instVars) return -1;
+        for (size_t i = instVars->size(); i-- > 0;)
+            if ((*instVars)[i] == name) return static_cast<int32_t>(i);
+        return -1;
     }
 
     [[gnu::noinline]] bool literalOrVariable() {
@@ -463,14 +497,14 @@ struct Parser {
 };
 
 bool parse(const std::string& source, Unit* unit, CompileError* error, OopType (*classOf)(const char*),
-           std::string* selector) {
+           std::string* selector, const std::vector<std::string>* instVars = nullptr) {
     std::vector<Lexeme> tokens;
     if (!tokenize(source, &tokens, error)) return false;
     Build build;
     build.unit = unit;
     unit->source = source;
     openTopScope(build, static_cast<int32_t>(source.size()));
-    Parser parser{tokens, build, error, classOf};
+    Parser parser{tokens, build, error, classOf, instVars};
     if (selector && !parser.pattern(selector)) return false;
     if (!parser.temporaries()) return false;
     if (!parser.statements(Token::End)) return false;
@@ -493,6 +527,12 @@ bool compileSource(const std::string& source, Unit* unit, CompileError* error) {
 bool compileMethod(const std::string& source, Unit* unit, std::string* selector, CompileError* error,
                    OopType (*classOf)(const char*)) {
     return parse(source, unit, error, classOf, selector);
+}
+
+bool compileUserMethod(const std::string& source, OopType cls, const std::vector<std::string>& instVars, Unit* unit,
+                       std::string* selector, CompileError* error) {
+    unit->methodClass = cls;
+    return parse(source, unit, error, nullptr, selector, &instVars);
 }
 
 int32_t selectorArity(const std::string& selector) {

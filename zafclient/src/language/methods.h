@@ -79,6 +79,11 @@ bool keptName(const std::string& name, OopType* value);
 // Printing (print.cpp).
 std::string printString(OopType oop);
 std::string displayString(OopType oop);  // strings and symbols without their quotes
+// The objects within oop's text (oop itself included) for which isPart answers true, as often
+// and in the order the text shows them; and oop's text with those parts' texts given.
+std::vector<OopType> printedParts(OopType oop, bool (*isPart)(OopType));
+std::string printStringWithParts(OopType oop, bool (*isPart)(OopType), const std::vector<OopType>& parts,
+                                 const std::vector<std::string>& texts);
 std::string className(OopType cls);
 std::string formatFloat(double value);
 

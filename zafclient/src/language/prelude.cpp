@@ -106,6 +106,8 @@ const Source kPrelude[] = {
     {"Dictionary",
      "removeKey: key ifAbsent: aBlock ^(self includesKey: key) ifTrue: [self removeKey: key] ifFalse: [aBlock value]"},
     {"Dictionary", "includes: anObject ^self values includes: anObject"},
+    // What a printOn: of the user's own falls back on with super printOn:.
+    {"Object", "printOn: aStream aStream nextPutAll: self basicPrintString"},
 };
 
 OopType classByName(const char* name) {
@@ -133,6 +135,12 @@ const Methods& methods() {
 }
 
 }  // namespace
+
+const Method* preludeMethodAt(OopType cls, const std::string& selector) {
+    const Methods& all = methods();
+    auto found = all.find({cls, selector});
+    return found == all.end() ? nullptr : &found->second;
+}
 
 const Method* preludeMethod(OopType cls, const std::string& selector) {
     const Methods& all = methods();

@@ -55,6 +55,8 @@ OopType newContext(const Scope& scope, OopType outer);
 // The language's own methods (prelude.cpp): the method a class (or a superclass) has for a
 // selector in the language's source, or null.
 const Method* preludeMethod(OopType cls, const std::string& selector);
+// The same at that class alone.
+const Method* preludeMethodAt(OopType cls, const std::string& selector);
 
 // Collects garbage during a long run, the running process among the roots (execution.cpp).
 void collectWhileRunning(const Process& p);

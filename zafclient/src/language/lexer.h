@@ -30,7 +30,8 @@ enum class Token : uint8_t {
     RightBracket,
     Colon,        // before a block's argument: [:x | ...]
     Caret,        // ^, the return
-    LiteralArray  // #( : the elements up to the matching ) are literals
+    LiteralArray,  // #( : the elements up to the matching ) are literals
+    Semicolon      // between the messages of a cascade: a foo; bar
 };
 
 struct Lexeme {

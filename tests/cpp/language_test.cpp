@@ -391,8 +391,9 @@ TEST(Handlers, EachErrorOfTheLanguageIsAnInstanceOfItsClass) {
          "error 4031: message not understood: UndefinedObject does not understand #foo"},
         {"[1 / 0] on: 3 do: [:e | 0]", "error 4032: division by zero: 1 / 0"},
         {"(ZeroDivide , KeyNotFound) class", "ExceptionSet"},
-        {"ZeroDivide , 3", "error 4021: argument of the wrong kind: #, expects an exception class or an ExceptionSet, "
-                           "not SmallInteger"},
+        {"[1 / 0] on: ZeroDivide , 3 do: [:e | e class]", "ZeroDivide"},
+        {"[nil foo] on: ZeroDivide , 3 do: [:e | 0]",
+         "error 4031: message not understood: UndefinedObject does not understand #foo"},
     });
 }
 
@@ -420,13 +421,15 @@ TEST(Handlers, AHandlerReturnsRetriesResumesOrPasses) {
         {"[1 / 0. 5] on: ZeroDivide do: [:e | 8]", "8"},
         {"[1 / 0] on: ZeroDivide do: [9]", "9"},
         {"[1 / 0] on: ZeroDivide do: [:e | e return]", "nil"},
-        {"[1 / 0] on: ZeroDivide do: [:a :b | 0]", "error 4034: wrong number of arguments: [:a :b | 0] takes 2, given 1"},
+        {"[1 / 0] on: ZeroDivide do: [:a :b | 0]",
+         "error 4034: wrong number of arguments: [:a :b | 0] takes 2, given 1"},
         {"[(1 / 0) + 1] on: ZeroDivide do: [:e | e resume: 5]", "6"},
         {"[(1 / 0) + 1] on: ZeroDivide do: [:e | e resume]",
          "error 4031: message not understood: UndefinedObject does not understand #+"},
         {"[(1 / 0) + 1] on: ZeroDivide do: [:e | e isResumable]", "true"},
         {"| n | n := 0. [n := n + 1. n < 4 ifTrue: [1 / 0]. n] on: ZeroDivide do: [:e | e retry]", "4"},
-        {"| n | n := 0. [n := n + 1. n < 3 ifTrue: [nil foo]. n * 10] on: MessageNotUnderstood do: [:e | e retry]", "30"},
+        {"| n | n := 0. [n := n + 1. n < 3 ifTrue: [nil foo]. n * 10] on: MessageNotUnderstood do: [:e | e retry]",
+         "30"},
         // pass and signal go to the handlers outside; resumed there, pass answers at the failure,
         // outer where it was sent.
         {"[[1 / 0] on: ZeroDivide do: [:e | e pass]] on: Error do: [:e | e return: 99]", "99"},
@@ -521,8 +524,9 @@ TEST(Handlers, EnsureRunsOnEveryWayOutAndIfCurtailedOnlyOnTheAbnormalOnes) {
 // process, which resumed goes on from the failure; the ensure: blocks run only then.
 TEST(Handlers, AnErrorNoHandlerTakesSuspendsAndResumedGoesOn) {
     const jint session = startSession({.preloadSize = 64});
-    Outcome ran = run(session, "log := OrderedCollection new. [[(1 / 0) + 1] ensure: [log add: 2]] on: KeyNotFound do: "
-                               "[:e | 0]");
+    Outcome ran = run(session,
+                      "log := OrderedCollection new. [[(1 / 0) + 1] ensure: [log add: 2]] on: KeyNotFound do: "
+                      "[:e | 0]");
     ASSERT_EQ(ran.shown, "error 4032: division by zero: 1 / 0");
     EXPECT_EQ(answerOf(session, "log"), "an OrderedCollection()");
     EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(41), 0, 0), store::intOop(42));
@@ -597,7 +601,8 @@ TEST(Cascades, EachMessageGoesToTheReceiverOfTheFirstPartsLast) {
         {"| w | w := WriteStream on: String new. w nextPutAll: 'a'; print: 2; nextPutAll: 'b'. w contents", "'a2b'"},
         {"| c | c := OrderedCollection new. c add: 1; add: (OrderedCollection new add: 2; add: 3; yourself). c size",
          "2"},
-        {"| c | c := OrderedCollection new. #(1 2) do: [:x | c add: x; add: x * 10]. c", "an OrderedCollection(1 10 2 20)"},
+        {"| c | c := OrderedCollection new. #(1 2) do: [:x | c add: x; add: x * 10]. c",
+         "an OrderedCollection(1 10 2 20)"},
         {"(Error new messageText: 'cascaded'; yourself) messageText", "'cascaded'"},
         {"x := OrderedCollection new add: 7; yourself. x", "an OrderedCollection(7)"},
         {"3; foo", "error 4030: parse error: position 2: a cascade needs a message before ';'"},

@@ -306,8 +306,7 @@ struct Parser {
             const size_t receiverAt = code().size();
             emitOp(Op::PushVar);
             referTo(build, scope, "", cascadeVar, receiverAt);
-            if (!unaryMessages(receiverAt) || !binaryMessages(receiverAt) || !keywordMessage(receiverAt))
-                return false;
+            if (!unaryMessages(receiverAt) || !binaryMessages(receiverAt) || !keywordMessage(receiverAt)) return false;
         }
         return true;
     }

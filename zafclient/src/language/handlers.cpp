@@ -7,6 +7,8 @@
 // frame of _unwind whose end goes on with the unwind.
 #include "handlers.h"
 
+#include <iterator>
+
 #include "database.h"
 #include "methods.h"
 #include "objects/values.h"
@@ -88,10 +90,12 @@ long frameIndex(const Process& p, uint64_t id) {
     return -1;
 }
 
-// Drops what a non-local return, an unwind or a resume left behind: the records whose frames are gone.
+// Drops what a non-local return, an unwind or a resume left behind: the records whose frames are
+// gone. Each record's frame was on top when it was made, so theirs are the records last made.
 void prune(Process& p) {
-    std::erase_if(p.handlers.handling, [&](const Handling& h) { return frameIndex(p, h.handler) < 0; });
-    std::erase_if(p.handlers.unwinds, [&](const Unwinding& u) { return frameIndex(p, u.frame) < 0; });
+    HandlerState& state = p.handlers;
+    while (!state.handling.empty() && frameIndex(p, state.handling.back().handler) < 0) state.handling.pop_back();
+    while (!state.unwinds.empty() && frameIndex(p, state.unwinds.back().frame) < 0) state.unwinds.pop_back();
 }
 
 bool isExceptionClass(OopType oop) {
@@ -122,13 +126,14 @@ OopType classOfFailure(ErrorCode code) {
     return 0;
 }
 
-// Whether the first argument of an on:do: takes an exception of class cls.
-bool takes(OopType selector, OopType cls) {
+// Whether the first argument of an on:do: takes an exception of class cls: a class of
+// exceptions, or a set of them (and of sets), as `,` makes.
+bool takes(OopType selector, OopType cls, int depth = 0) {
     if (isExceptionClass(selector)) return inheritsFrom(cls, selector);
     const Object* set = isHeapRef(selector) ? lookup(selector) : nullptr;
-    if (!set || set->cls != exceptionSetClass()) return false;
+    if (!set || set->cls != exceptionSetClass() || depth > 64) return false;
     for (OopType each : set->oops)
-        if (isExceptionClass(each) && inheritsFrom(cls, each)) return true;
+        if (takes(each, cls, depth + 1)) return true;
     return false;
 }
 
@@ -189,6 +194,20 @@ OopType newException(OopType cls, const SendFailure& failure) {
     return made;
 }
 
+// The error an exception stops the execution with when no one takes it: its number, its text
+// (after the fixed text of its number, which the error puts first) and its arguments.
+SendFailure raisedBy(OopType exception) {
+    const Object& object = *lookup(exception);
+    const ErrorCode code = numberOf(object);
+    std::string detail = object.named[kSlotText] == kNil ? "" : stringSlot(object.named[kSlotText]);
+    const std::string fixed = errorText(code);
+    if (code != ErrorCode::kSignalled && detail.rfind(fixed, 0) == 0)
+        detail.erase(0, detail.size() == fixed.size() ? fixed.size() : fixed.size() + 2);
+    std::vector<OopType> args;
+    elementsOf(object.named[kSlotArguments], &args);
+    return {code, detail, args};
+}
+
 // What a handler makes (the exception, its text) takes a reference at once, even while another
 // process holds the file's lock: the failed instruction cannot be sent again.
 class NotWaiting {
@@ -207,6 +226,11 @@ private:
     bool waits_;
 };
 
+// What comes here to act on the process: a ^ through ensure: or ifCurtailed: frames (to the home
+// of the block on top), the end of a block an unwind ran, and the exception's protocol.
+const char* const kActions[] = {"^", "_unwound", "signal", "return:", "retry", "resume:", "pass", "outer"};
+enum { kNonLocalReturn, kUnwound, kSignal, kReturn, kRetry, kResume, kPass };
+
 class Handlers {
 public:
     Handlers(Process& p, ExecutionState& exec, SendFailure* failure) : p_(p), exec_(exec), failure_(failure) {}
@@ -216,30 +240,27 @@ public:
         if (failure_->code == ErrorCode::kHandlerAction) return action();
         const OopType cls = classOfFailure(failure_->code);
         if (!cls) return Handled::No;
-        const OopType exception = newException(cls, *failure_);
-        return signal(exception, p_.frames.size(), *failure_);
+        return signal(newException(cls, *failure_), p_.frames.size());
     }
 
 private:
     std::vector<OopType>& st() { return p_.stack; }
 
-    Handled error(ErrorCode code, std::string detail, std::vector<OopType> args) {
-        *failure_ = {code, std::move(detail), std::move(args)};
-        const OopType cls = classOfFailure(code);
-        return signal(newException(cls, *failure_), p_.frames.size(), *failure_);
-    }
-
-    Handled notHandled(const std::string& selector) {
-        return error(ErrorCode::kBadArgument, "#" + selector + " to an exception that no handler is running for",
-                     {failure_->args[0]});
+    // What the protocol asked of an exception that no handler is running for (or, _unwound, outside
+    // an unwind) is an error of its own.
+    Handled notHandled() {
+        *failure_ = {ErrorCode::kBadArgument,
+                     "#" + failure_->detail + " to an exception that no handler is running for",
+                     {failure_->args[0]}};
+        return signal(newException(classOfFailure(ErrorCode::kBadArgument), *failure_), p_.frames.size());
     }
 
     // Hands the exception to the on:do: below `from` that takes it, its handler block running on
-    // top; else the execution stops with the error as it was raised.
-    Handled signal(OopType exception, size_t from, const SendFailure& raised) {
+    // top; else the execution stops with the error it raises.
+    Handled signal(OopType exception, size_t from) {
         const long at = findHandler(p_, from, lookup(exception)->cls);
         if (at < 0) {
-            *failure_ = raised;
+            *failure_ = raisedBy(exception);
             return Handled::No;
         }
         const Frame& onDo = p_.frames[static_cast<size_t>(at)];
@@ -248,67 +269,71 @@ private:
         h.onDo = onDo.id;
         h.signalFrame = p_.frames.back().id;
         h.signalStack = st().size();
-        h.code = raised.code;
-        h.detail = raised.detail;
-        h.args = raised.args;
         const OopType handlerBlock = st()[onDo.base + 1];
         st().push_back(exception);
         st().push_back(handlerBlock);
         if (!enterMethod(p_, exec_, *guards().handle, exception, failure_)) return Handled::No;
         h.handler = p_.frames.back().id;
-        p_.handlers.handling.push_back(std::move(h));
+        p_.handlers.handling.push_back(h);
         return Handled::Going;
     }
 
-    // A signal of an exception that came from the language itself: its number, text and arguments.
+    // signal sent to an exception: a new one gets its number and, as its arguments, itself and
+    // its text.
     Handled signalMade(OopType exception) {
         Object* object = writable(exception);
-        const ErrorCode code = numberOf(*object);
-        object->named[kSlotNumber] = integerOop(static_cast<int64_t>(code));
-        const std::string text = object->named[kSlotText] == kNil ? "" : stringSlot(object->named[kSlotText]);
-        SendFailure raised{code, text, {exception, object->named[kSlotText]}};
-        if (const Handling* h = handlingOf(p_, exception)) raised = {h->code, h->detail, h->args};
-        return signal(exception, p_.frames.size(), raised);
+        if (object->named[kSlotNumber] == kNil) {
+            object->named[kSlotNumber] = integerOop(static_cast<int64_t>(numberOfClass(object->cls)));
+            object->named[kSlotArguments] = newArray({exception, object->named[kSlotText]});
+        }
+        return signal(exception, p_.frames.size());
     }
 
     Handled action() {
-        const std::string selector = failure_->detail;
         const OopType receiver = failure_->args[0];
         const OopType argument = failure_->args.size() > 1 ? failure_->args[1] : kNil;
-        if (selector == "^") return nonLocalReturn(receiver);
-        if (selector == "_unwound") return unwound();
-        if (selector == "signal") return signalMade(receiver);
+        size_t asked = 0;
+        while (asked < std::size(kActions) && failure_->detail != kActions[asked]) ++asked;
+        switch (asked) {
+            case kNonLocalReturn:
+                return unwindTo({0, p_.frames.back().home, UnwindAction::Return, receiver, 0});
+            case kUnwound:
+                return unwound();
+            case kSignal:
+                return signalMade(receiver);
+            default:
+                break;
+        }
         Handling* h = handlingOf(p_, receiver);
-        if (!h) return notHandled(selector);
-        if (selector == "return:") return unwindTo({0, h->onDo, UnwindAction::Return, argument, 0});
-        if (selector == "retry") return unwindTo({0, h->onDo, UnwindAction::Retry, kNil, 0});
-        if (selector == "resume:")
-            return unwindTo({0, h->signalFrame, UnwindAction::Resume, argument, h->signalStack});
-        // pass and outer: the handlers outside this one's on:do:. Resumed there, pass answers
-        // at the place of the failure, outer where it was sent.
-        const long onDo = frameIndex(p_, h->onDo);
-        const Handling passed = *h;
+        if (!h) return notHandled();
+        switch (asked) {
+            case kReturn:
+                return unwindTo({0, h->onDo, UnwindAction::Return, argument, 0});
+            case kRetry:
+                return unwindTo({0, h->onDo, UnwindAction::Retry, kNil, 0});
+            case kResume:
+                return unwindTo({0, h->signalFrame, UnwindAction::Resume, argument, h->signalStack});
+            default:
+                return passOn(*h, asked == kPass);
+        }
+    }
+
+    // pass and outer: to the handlers outside this one's on:do:. Resumed there, pass answers at
+    // the place of the failure, outer where it was sent.
+    Handled passOn(const Handling& h, bool pass) {
+        const Handling passed = h;
         const size_t before = p_.handlers.handling.size();
-        const Handled outcome = signal(receiver, static_cast<size_t>(onDo), {passed.code, passed.detail, passed.args});
-        if (selector == "pass" && p_.handlers.handling.size() > before) {
+        const Handled outcome = signal(passed.exception, static_cast<size_t>(frameIndex(p_, passed.onDo)));
+        if (pass && p_.handlers.handling.size() > before) {
             p_.handlers.handling.back().signalFrame = passed.signalFrame;
             p_.handlers.handling.back().signalStack = passed.signalStack;
         }
         return outcome;
     }
 
-    // ^ in a block through ensure: or ifCurtailed: frames: to the home of the block on top.
-    Handled nonLocalReturn(OopType value) {
-        return unwindTo({0, p_.frames.back().home, UnwindAction::Return, value, 0});
-    }
-
     // An ensure: or ifCurtailed: block run by an unwind has ended: the unwind goes on.
     Handled unwound() {
-        if (p_.handlers.unwinds.empty() || p_.handlers.unwinds.back().frame != p_.frames.back().id) {
-            const OopType receiver = failure_->args[0];
-            return error(ErrorCode::kNotUnderstood, className(classOf(receiver)) + " does not understand #_unwound",
-                         {receiver, newSymbol("_unwound")});
-        }
+        if (p_.handlers.unwinds.empty() || p_.handlers.unwinds.back().frame != p_.frames.back().id) return notHandled();
         const Unwinding u = p_.handlers.unwinds.back();
         p_.handlers.unwinds.pop_back();
         return unwindTo(u);
@@ -318,7 +343,7 @@ private:
     // _unwind; with none left, acts.
     Handled unwindTo(Unwinding u) {
         const long target = frameIndex(p_, u.target);
-        if (target < 0) return error(ErrorCode::kDeadMethodReturn, "the frame to unwind to has ended", {});
+        if (target < 0) return notHandled();  // never: a record's frames are gone with it
         for (size_t i = p_.frames.size(); i-- > static_cast<size_t>(target) + 1;) {
             Frame& guard = p_.frames[i];
             if (!pendingGuard(guard)) continue;
@@ -380,25 +405,7 @@ Outcome askTheProcess(const Message& m) {
     return Outcome::Failed;
 }
 
-// ZeroDivide, KeyNotFound: a new set of the two (or more).
-Outcome joined(const Message& m) {
-    if (!isExceptionClass(m.args[0]) && classOf(m.args[0]) != exceptionSetClass())
-        return m.wrongArgument("an exception class or an ExceptionSet");
-    std::vector<OopType> classes;
-    for (OopType each : {m.receiver, m.args[0]}) {
-        const Object* object = lookup(each);
-        if (object->cls == exceptionSetClass())
-            classes.insert(classes.end(), object->oops.begin(), object->oops.end());
-        else
-            classes.push_back(each);
-    }
-    const OopType set = newInstance(exceptionSetClass());
-    writable(set)->oops = std::move(classes);
-    return m.answer(set);
-}
-
 Outcome classSideMethod(const Message& m) {
-    if (m.is(",")) return joined(m);
     if (m.is("errorNumber")) return m.answer(integerOop(static_cast<int64_t>(numberOfClass(m.receiver))));
     if (!m.is("signal") && !m.is("signal:")) return Outcome::NotMine;
     const OopType exception = newInstance(m.receiver);
@@ -408,7 +415,7 @@ Outcome classSideMethod(const Message& m) {
 }
 
 Outcome instanceMethod(const Message& m, const Object& exception) {
-    if (m.is("messageText") || m.is("description")) return m.answer(newString(messageTextOf(exception)));
+    if (m.is("messageText")) return m.answer(newString(messageTextOf(exception)));
     if (m.is("errorNumber")) return m.answer(integerOop(static_cast<int64_t>(numberOf(exception))));
     if (m.is("arguments"))
         return m.answer(exception.named[kSlotArguments] == kNil ? newArray({}) : exception.named[kSlotArguments]);
@@ -417,9 +424,8 @@ Outcome instanceMethod(const Message& m, const Object& exception) {
         writable(m.receiver)->named[kSlotText] = m.args[0];
         return m.answer(m.args[0]);
     }
-    static const char* const kAsked[] = {"signal", "return:", "retry", "pass", "outer", "resume:"};
-    for (const char* asked : kAsked)
-        if (m.is(asked)) return askTheProcess(m);
+    for (size_t i = kSignal; i < std::size(kActions); ++i)
+        if (m.is(kActions[i])) return askTheProcess(m);
     return Outcome::NotMine;
 }
 
@@ -429,8 +435,14 @@ Outcome exceptionMethod(const Message& m) {
     if (m.is("_unwound")) return askTheProcess(m);
     const Object* object = isHeapRef(m.receiver) ? lookup(m.receiver) : nullptr;
     if (!object) return Outcome::NotMine;
+    // ZeroDivide, KeyNotFound: a set of the two, which takes an error of either (of what else it
+    // holds, nothing).
+    if (m.is(",") && (object->cls == exceptionSetClass() || isExceptionClass(m.receiver))) {
+        const OopType set = newInstance(exceptionSetClass());
+        writable(set)->oops = {m.receiver, m.args[0]};
+        return m.answer(set);
+    }
     if (object->cls == kClassClass) return isExceptionClass(m.receiver) ? classSideMethod(m) : Outcome::NotMine;
-    if (object->cls == exceptionSetClass() && m.is(",")) return joined(m);
     if (!inheritsFrom(object->cls, exceptionClass())) return Outcome::NotMine;
     return instanceMethod(m, *object);
 }
@@ -447,10 +459,7 @@ bool unwindsThrough(const Process& p, size_t home) {
 }
 
 void handlerReferences(const HandlerState& state, std::vector<OopType>* out) {
-    for (const Handling& h : state.handling) {
-        out->push_back(h.exception);
-        out->insert(out->end(), h.args.begin(), h.args.end());
-    }
+    for (const Handling& h : state.handling) out->push_back(h.exception);
     for (const Unwinding& u : state.unwinds) out->push_back(u.value);
 }
 

@@ -6,7 +6,6 @@
 #define ZAFCLIENT_LANGUAGE_HANDLERS_H
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "errors.h"
@@ -25,9 +24,6 @@ struct Handling {
     uint64_t handler = 0;      // the frame that runs its handler block: while it lives, so does this
     uint64_t signalFrame = 0;  // the frame on top where it was signalled, and the stack's size there
     size_t signalStack = 0;
-    ErrorCode code = ErrorCode::kSignalled;  // the error as it stops the execution, when no one takes it
-    std::string detail;
-    std::vector<OopType> args;
 };
 
 enum class UnwindAction : uint8_t { Return, Retry, Resume };

@@ -107,7 +107,7 @@ bool sendMessage(OopType receiver, const std::string& selector, const std::vecto
     static Outcome (*const kKinds[])(const Message&) = {
         systemMethod,   globalsMethod, classMethod,     streamMethod,     numberMethod, intervalMethod,
         stringMethod,   arrayMethod,   orderedMethod,   dictionaryMethod, setMethod,    blockMethod,
-        sequenceMethod, booleanMethod, characterMethod, exceptionMethod, objectMethod};
+        sequenceMethod, booleanMethod, characterMethod, exceptionMethod,  objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);
         if (outcome != Outcome::NotMine) return outcome == Outcome::Done;

@@ -139,13 +139,17 @@ bool takes(OopType selector, OopType cls, int depth = 0) {
 
 // The on:do: below frame index `from` (excluded) that takes the exception, skipping those whose
 // handler is running and what lies between (an error inside a handler goes to the handlers
-// outside its on:do:); -1 when none does.
+// outside its on:do:); -1 when none does. The records' handler frames lie in the order of the
+// records, so one walk down both finds them.
 long findHandler(const Process& p, size_t from, OopType cls) {
+    const std::vector<Handling>& records = p.handlers.handling;
+    size_t r = records.size();
     uint64_t skipTo = 0;  // while skipping: the on:do: frame to skip down to
     for (size_t i = from; i-- > 0;) {
         const Frame& f = p.frames[i];
-        for (const Handling& h : p.handlers.handling)
-            if (h.handler == f.id && (skipTo == 0 || h.onDo < skipTo)) skipTo = h.onDo;
+        while (r > 0 && records[r - 1].handler > f.id) --r;
+        if (r > 0 && records[r - 1].handler == f.id && (skipTo == 0 || records[r - 1].onDo < skipTo))
+            skipTo = records[r - 1].onDo;
         if (skipTo) {
             if (f.id <= skipTo) skipTo = 0;
             continue;
@@ -342,10 +346,9 @@ private:
     // Runs the topmost pending ensure: or ifCurtailed: block above the target, in a frame of
     // _unwind; with none left, acts.
     Handled unwindTo(Unwinding u) {
-        const long target = frameIndex(p_, u.target);
-        if (target < 0) return notHandled();  // never: a record's frames are gone with it
-        for (size_t i = p_.frames.size(); i-- > static_cast<size_t>(target) + 1;) {
+        for (size_t i = p_.frames.size(); i-- > 0;) {
             Frame& guard = p_.frames[i];
+            if (guard.id == u.target) return act(u, i);
             if (!pendingGuard(guard)) continue;
             ++guard.pc;  // its block runs now, and never again
             p_.frames.resize(i + 1);
@@ -358,7 +361,7 @@ private:
             prune(p_);
             return Handled::Going;
         }
-        return act(u, static_cast<size_t>(target));
+        return notHandled();  // never: a record's frames are gone with it
     }
 
     Handled act(const Unwinding& u, size_t target) {

@@ -37,6 +37,10 @@ struct Parser {
     size_t at = 0;
     int level = 0;  // expressions entered: one inside k parentheses, braces or assignments finds k
     int scope = 0;  // the scope being read
+    // A cascade (a foo; bar: 1; yourself) keeps the receiver of its first part's last message in
+    // a hidden variable: each message of that part stores its receiver there as it is sent.
+    int cascadeVar = -1;
+    bool cascadeChain = false;  // reading the messages of the first part, not their arguments
 
     const Lexeme& current() const { return tokens[at]; }
     const Lexeme& next() const { return tokens[at + 1 < tokens.size() ? at + 1 : at]; }
@@ -200,9 +204,23 @@ struct Parser {
     }
 
     bool keywordExpression() {
+        const int outerVar = cascadeVar;
+        const bool outerChain = cascadeChain;
+        cascadeVar = cascadeAhead() ? declareCascade() : -1;
+        cascadeChain = cascadeVar >= 0;
         const size_t receiverAt = code().size();
-        if (!binaryExpression()) return false;
+        bool parsed = binaryExpression() && keywordMessage(receiverAt);
+        if (parsed && cascadeVar >= 0) parsed = cascadeParts();
+        cascadeVar = outerVar;
+        cascadeChain = outerChain;
+        return parsed;
+    }
+
+    bool keywordMessage(size_t receiverAt) {
         if (!is(Token::Keyword)) return true;
+        rememberReceiver();
+        const bool chain = cascadeChain;
+        cascadeChain = false;
         std::string selector;
         std::vector<size_t> argsAt;
         while (is(Token::Keyword)) {
@@ -211,18 +229,26 @@ struct Parser {
             argsAt.push_back(code().size());
             if (!binaryExpression()) return false;
         }
+        cascadeChain = chain;
         emitSend(selector, static_cast<int32_t>(argsAt.size()), receiverAt, argsAt);
         return true;
     }
 
     bool binaryExpression() {
         const size_t receiverAt = code().size();
-        if (!unaryExpression()) return false;
+        return unaryExpression() && binaryMessages(receiverAt);
+    }
+
+    bool binaryMessages(size_t receiverAt) {
         while (is(Token::Binary)) {
             const size_t selectorAt = at;
             ++at;
+            rememberReceiver();
+            const bool chain = cascadeChain;
+            cascadeChain = false;
             const size_t argAt = code().size();
             if (!unaryExpression()) return false;
+            cascadeChain = chain;
             emitSend(tokens[selectorAt].text, 1, receiverAt, {argAt});
         }
         return true;
@@ -230,10 +256,72 @@ struct Parser {
 
     bool unaryExpression() {
         const size_t receiverAt = code().size();
-        if (!primary()) return false;
+        return primary() && unaryMessages(receiverAt);
+    }
+
+    bool unaryMessages(size_t receiverAt) {
         while (is(Token::Identifier) && next().kind != Token::Assign) {
+            rememberReceiver();
             emitSend(current().text, 0, receiverAt, {});
             ++at;
+        }
+        return true;
+    }
+
+    // Whether a ';' follows in this expression, outside its parentheses, brackets and braces.
+    [[gnu::noinline]] bool cascadeAhead() const {
+        int depth = 0;
+        for (size_t i = at; i < tokens.size(); ++i) {
+            switch (tokens[i].kind) {
+                case Token::LeftParen:
+                case Token::LeftBracket:
+                case Token::LeftBrace:
+                case Token::LiteralArray:
+                    ++depth;
+                    break;
+                case Token::RightParen:
+                case Token::RightBracket:
+                case Token::RightBrace:
+                    if (--depth < 0) return false;
+                    break;
+                case Token::Semicolon:
+                    if (depth == 0) return true;
+                    break;
+                case Token::Period:
+                case Token::End:
+                    if (depth == 0) return false;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+
+    [[gnu::noinline]] int declareCascade() { return declareVariable(build, scope, "", false); }
+
+    // In the first part of a cascade, a message's receiver goes into the hidden variable (and
+    // stays on the stack) before its arguments: the last one stored is the cascade's receiver.
+    [[gnu::noinline]] void rememberReceiver() {
+        if (!cascadeChain) return;
+        emitOp(Op::StoreVar);
+        referTo(build, scope, "", cascadeVar, code().size() - 1);
+    }
+
+    // `; message` after the first part, each sent to the receiver kept: the last one's answer is
+    // the cascade's.
+    [[gnu::noinline]] bool cascadeParts() {
+        if (code().back().op != Op::Send) return fail("a cascade needs a message before ';'");
+        cascadeChain = false;
+        while (is(Token::Semicolon)) {
+            ++at;
+            if (!is(Token::Identifier) && !is(Token::Binary) && !is(Token::Keyword))
+                return expected("a message after ';'");
+            emitOp(Op::Pop);
+            const size_t receiverAt = code().size();
+            emitOp(Op::PushVar);
+            referTo(build, scope, "", cascadeVar, receiverAt);
+            if (!unaryMessages(receiverAt) || !binaryMessages(receiverAt) || !keywordMessage(receiverAt)) return false;
         }
         return true;
     }

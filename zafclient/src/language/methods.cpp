@@ -106,9 +106,9 @@ bool sendMessage(OopType receiver, const std::string& selector, const std::vecto
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
     static Outcome (*const kKinds[])(const Message&) = {
-        systemMethod,   globalsMethod,  userClassMethod, classMethod,     streamMethod,     numberMethod,
-        intervalMethod, stringMethod,   arrayMethod,     orderedMethod,   dictionaryMethod, setMethod,
-        blockMethod,    sequenceMethod, booleanMethod,   characterMethod, reflectionMethod, objectMethod};
+        systemMethod,  globalsMethod,   userClassMethod, classMethod,      streamMethod, numberMethod, intervalMethod,
+        stringMethod,  arrayMethod,     orderedMethod,   dictionaryMethod, setMethod,    blockMethod,  sequenceMethod,
+        booleanMethod, characterMethod, exceptionMethod, reflectionMethod, objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);
         if (outcome != Outcome::NotMine) return outcome == Outcome::Done;

@@ -57,6 +57,8 @@ Outcome sequenceMethod(const Message& message);
 Outcome dictionaryMethod(const Message& message);
 Outcome setMethod(const Message& message);
 Outcome streamMethod(const Message& message);
+// Exceptions, their classes and sets of them (handlers.cpp): messageText, signal:, return: ...
+Outcome exceptionMethod(const Message& message);
 // The elements of a collection, in order (a dictionary's values); false for anything else.
 bool elementsOf(OopType collection, std::vector<OopType>* elements);
 // Equality as = answers it: numbers by value, strings by their bytes, else identity.

@@ -446,6 +446,10 @@ struct Interpreter {
         const uint64_t home = frame().home;
         for (size_t i = p.frames.size(); i-- > 0;) {
             if (p.frames[i].id != home) continue;
+            if (unwindsThrough(p, i)) {
+                st().pop_back();
+                return fail(ErrorCode::kHandlerAction, "^", {value});
+            }
             *ended = leave(i, value);
             return true;
         }
@@ -672,6 +676,9 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
         }
         try {
             if (!run.step(&ended)) {
+                const Handled handled = handleFailure(p, exec, failure);
+                ended = handled == Handled::Ended;
+                if (handled != Handled::No) continue;
                 exec.running = nullptr;
                 return Run::Failed;
             }
@@ -686,6 +693,11 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
     exec.running = nullptr;
     *result = p.stack.empty() ? kNil : p.stack.back();
     return Run::Ended;
+}
+
+bool enterMethod(Process& p, ExecutionState& exec, const Method& method, OopType receiver, SendFailure* failure) {
+    Interpreter run{p, exec, exec.variables, failure, {}};
+    return run.pushFrame(method.unit.get(), method.unit->scopes[0], receiver, kNil, 0);
 }
 
 void stepPastWait(Process& p) {
@@ -703,6 +715,7 @@ void processReferences(const Process& p, std::vector<OopType>* out) {
     out->push_back(p.oop);
     out->insert(out->end(), p.stack.begin(), p.stack.end());
     out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
+    handlerReferences(p.handlers, out);
     for (const Frame& f : p.frames) {
         out->push_back(f.receiver);
         out->push_back(f.context);

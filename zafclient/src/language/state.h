@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code.h"
+#include "handlers.h"
 #include "objects/references.h"
 
 namespace zafdb {
@@ -43,6 +44,7 @@ struct Process {
     std::vector<OopType> errorArgs;  // the arguments of the error it stopped at
     uint64_t suspendedAt = 0;        // order of suspension, oldest first
     bool resumeWithValue = true;     // false when it stopped between instructions (a step limit)
+    HandlerState handlers;           // the exceptions being handled and the unwinds under way
 };
 
 // What a Block object's code is: its session's own, as its text compiled there.

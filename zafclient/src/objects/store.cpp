@@ -224,6 +224,12 @@ void bootstrapStore(Database& d) {
     setSuperclass(d, kSmallIntegerClass, integer);
     setSuperclass(d, largeInteger, integer);
     defineClass(d, 0, "Metaclass", kObjectClass, kPointers, 2, false);
+    // The language's errors (handlers.cpp): an instance's slots are its text, its number and its
+    // arguments; a set of error classes (ZeroDivide, KeyNotFound) holds them indexed.
+    const OopType exception = defineClass(d, 0, "Exception", kObjectClass, kPointers, 3, false);
+    const OopType error = defineClass(d, 0, "Error", exception, kPointers, 3, false);
+    for (const ErrorClass& each : kErrorClasses) defineClass(d, 0, each.name, error, kPointers, 3, false);
+    defineClass(d, 0, "ExceptionSet", kObjectClass, kPointers, 0, true);
     Object category;
     category.cls = kObjectClass;
     putAt(d, kErrorCategory, std::move(category));

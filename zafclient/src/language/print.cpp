@@ -1,9 +1,9 @@
 // How values print: the text printString answers, and what a person reads in the shell.
-#include <charconv>
 #include <cmath>
 
 #include "classes.h"
 #include "methods.h"
+#include "objects/float_text.h"
 #include "objects/values.h"
 
 namespace zafdb {
@@ -147,9 +147,7 @@ std::string formatFloat(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // The shortest text that reads back as the same double, always with a fraction part.
-    char text[64];
-    auto written = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, written.ptr);
+    std::string out = shortestFloatText(value);
     size_t exponent = out.find('e');
     std::string mantissa = out.substr(0, exponent);
     if (mantissa.find('.') == std::string::npos) mantissa += ".0";

@@ -19,6 +19,54 @@ namespace {
 constexpr uint32_t kStepsBetweenChecks = 256;
 constexpr uint32_t kStepsBetweenCollections = 4096;
 
+// Wide references: the integers past the small ones a process computes stay on its stack as
+// an index into p.wide, code * 32 + 30 (a tag no reference of the store has), and become
+// LargeIntegers only when they leave it. Past this many entries the stack's are renumbered
+// and the rest dropped.
+constexpr OopType kWideTagMask = 0x1F;
+constexpr OopType kWideTag = 0x1E;
+constexpr int kWideShift = 5;
+constexpr size_t kWideKept = 1024;
+
+inline bool isWide(OopType oop) {
+    return (oop & kWideTagMask) == kWideTag;
+}
+inline uint32_t wideIndex(OopType oop) {
+    return oop >> kWideShift;
+}
+inline OopType wideOop(size_t index) {
+    return (static_cast<OopType>(index) << kWideShift) | kWideTag;
+}
+
+// What a slot names for ==: a wide integer that became an object is that object.
+OopType identityOf(const Process& p, OopType oop) {
+    if (!isWide(oop)) return oop;
+    const OopType boxed = p.wide[wideIndex(oop)].boxed;
+    return boxed ? boxed : oop;
+}
+
+// Renumbers the wide entries the stack still names (one that became an object is that object
+// from now on) and drops the rest.
+void compactWide(Process& p) {
+    // The entries kept go to the buffer the last renumbering left, whose room stays.
+    static thread_local std::vector<WideInteger> kept;
+    kept.clear();
+    for (OopType& slot : p.stack) {
+        if (!isWide(slot)) continue;
+        WideInteger& entry = p.wide[wideIndex(slot)];
+        if (entry.boxed) {
+            slot = entry.boxed;
+            continue;
+        }
+        if (!entry.moved) {
+            kept.push_back({entry.value, 0, 0});
+            entry.moved = static_cast<uint32_t>(kept.size());
+        }
+        slot = wideOop(entry.moved - 1);
+    }
+    p.wide.swap(kept);
+}
+
 struct Interpreter {
     Process& p;
     ExecutionState& exec;
@@ -30,9 +78,31 @@ struct Interpreter {
     Frame& frame() { return p.frames.back(); }
 
     bool fail(ErrorCode code, std::string detail, std::vector<OopType> errorArgs = {}) {
+        for (OopType& arg : errorArgs) arg = boxed(arg);
         *failure = {code, std::move(detail), std::move(errorArgs)};
         return false;
     }
+
+    // An integer result: small, else a wide reference (no object yet).
+    OopType integer(int64_t value) {
+        if (value >= kSmallIntMin && value <= kSmallIntMax) return smallIntOop(static_cast<int32_t>(value));
+        p.wide.push_back({value, 0, 0});
+        return wideOop(p.wide.size() - 1);
+    }
+
+    bool intValue(OopType oop, int64_t* value) {
+        if (isSmallInt(oop)) {
+            *value = smallIntValue(oop);
+            return true;
+        }
+        if (isWide(oop)) {
+            *value = p.wide[wideIndex(oop)].value;
+            return true;
+        }
+        return integerValue(oop, value);
+    }
+
+    OopType boxed(OopType oop) { return boxedValue(p, oop); }
 
     // The context `depth` contexts up from the frame's.
     const Object* context(uint16_t depth) {
@@ -99,9 +169,11 @@ struct Interpreter {
                 st()[frame().base + var.index] = value;
                 return;
             case VarKind::Outer:
+                value = boxed(value);
                 writable(contextRef(var.depth))->oops[var.index] = value;
                 return;
             case VarKind::Session: {
+                value = boxed(value);
                 const Unit& unit = *frame().unit;
                 OopType*& slot = unit.sessionSlots[var.index];
                 if (!slot) slot = &variables[unit.sessionNames[var.index]];
@@ -114,7 +186,7 @@ struct Interpreter {
     OopType literalOf(const Instruction& in) {
         switch (in.op) {
             case Op::PushInteger:
-                return integerOop(in.integer);
+                return integer(in.integer);
             case Op::PushFloat:
                 return newFloat(in.number);
             case Op::PushString:
@@ -131,6 +203,7 @@ struct Interpreter {
     // Starts a frame for the receiver and the arguments on the top of the stack.
     bool pushFrame(const Unit* unit, const Scope& scope, OopType receiver, OopType outer, uint64_t home) {
         const size_t argsAt = st().size() - static_cast<size_t>(scope.numArgs);
+        receiver = boxed(receiver);
         if (p.frames.size() >= kMaxFrames) {
             st().resize(argsAt - 1);
             return fail(ErrorCode::kRecursionTooDeep, "more than " + std::to_string(kMaxFrames) + " frames");
@@ -196,13 +269,13 @@ struct Interpreter {
         const int64_t a = x, b = y;
         switch (special) {
             case Special::Plus:
-                *answer = integerOop(a + b);
+                *answer = integer(a + b);
                 return true;
             case Special::Minus:
-                *answer = integerOop(a - b);
+                *answer = integer(a - b);
                 return true;
             case Special::Times:
-                *answer = integerOop(a * b);
+                *answer = integer(a * b);
                 return true;
             case Special::Less:
                 *answer = boolOop(a < b);
@@ -227,7 +300,7 @@ struct Interpreter {
                 if (b == 0) return false;  // the built-in method says what is wrong
                 int64_t q = a / b, r = a % b;
                 if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
-                *answer = integerOop(special == Special::Quotient ? q : r);
+                *answer = integer(special == Special::Quotient ? q : r);
                 return true;
             }
             default:
@@ -257,9 +330,9 @@ struct Interpreter {
         }
         if (in.special == Special::Add) {
             if (object->cls != kOrdered || isFixedObject(receiver)) return false;
-            writable(receiver)->oops.push_back(st().back());
+            *answer = boxed(st().back());
+            writable(receiver)->oops.push_back(*answer);
             recordChange(receiver);
-            *answer = st().back();
             return true;
         }
         const OopType index = st()[st().size() - static_cast<size_t>(in.count)];
@@ -271,7 +344,7 @@ struct Interpreter {
             return true;
         }
         if (string || isFixedObject(receiver)) return false;
-        *answer = st().back();
+        *answer = boxed(st().back());
         writable(receiver)->oops[i] = *answer;
         recordChange(receiver);
         return true;
@@ -291,6 +364,15 @@ struct Interpreter {
             case Special::Times:
                 if (__builtin_mul_overflow(a, b, &r)) return false;
                 break;
+            case Special::Quotient:
+            case Special::Remainder: {
+                if (b == 0 || (a == INT64_MIN && b == -1)) return false;  // the built-in method says why
+                int64_t q = a / b;
+                r = a % b;
+                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
+                if (special == Special::Quotient) r = q;
+                break;
+            }
             case Special::Less:
             case Special::Greater:
             case Special::LessEqual:
@@ -301,20 +383,19 @@ struct Interpreter {
             default:
                 return false;
         }
-        *answer = integerOop(r);
+        *answer = integer(r);
         return true;
     }
 
     bool quickAnswer(const Instruction& in, OopType receiver, OopType* answer) {
         if (in.special == Special::Identical) {
-            *answer = boolOop(receiver == st().back());
+            *answer = boolOop(identityOf(p, receiver) == identityOf(p, st().back()));
             return true;
         }
         if (in.count == 1 && isSmallInt(receiver) && isSmallInt(st().back()))
             return smallIntegers(in.special, smallIntValue(receiver), smallIntValue(st().back()), answer);
         int64_t a, b;
-        if (in.count == 1 && in.special <= Special::NotEqual && integerValue(receiver, &a) &&
-            integerValue(st().back(), &b))
+        if (in.count == 1 && in.special <= Special::Remainder && intValue(receiver, &a) && intValue(st().back(), &b))
             return integers(in.special, a, b, answer);
         switch (in.special) {
             case Special::At:
@@ -351,8 +432,9 @@ struct Interpreter {
         // The stack stays as it was until the send is done: one that waits for the file's lock
         // (a StoreWait) is sent again as it was.
         args.assign(st().begin() + static_cast<std::ptrdiff_t>(receiverAt) + 1, st().end());
+        for (OopType& arg : args) arg = boxed(arg);
         OopType answer = kNil;
-        const bool sent = sendMessage(receiver, in.text, args, &answer, failure);
+        const bool sent = sendMessage(boxed(receiver), in.text, args, &answer, failure);
         st().resize(receiverAt);
         if (!sent) return false;
         st().push_back(answer);
@@ -361,6 +443,7 @@ struct Interpreter {
 
     void makeArray(int32_t count) {
         std::vector<OopType> elements(st().end() - count, st().end());
+        for (OopType& element : elements) element = boxed(element);
         const OopType array = newArray(elements);
         st().resize(st().size() - static_cast<size_t>(count));
         st().push_back(array);
@@ -369,6 +452,7 @@ struct Interpreter {
     // Ends the frame on top with value; true when it was the process's last.
     bool leave(size_t frameIndex, OopType value) {
         if (frameIndex == 0) {
+            value = boxed(value);
             p.frames.clear();
             st().clear();
             st().push_back(value);
@@ -394,7 +478,7 @@ struct Interpreter {
     }
 
     bool jumpIf(const Instruction& in, bool when) {
-        const OopType value = st().back();
+        const OopType value = boxed(st().back());
         st().pop_back();
         if (isBoolOop(value)) {
             if ((value == kTrue) == when) frame().pc = in.target;
@@ -411,7 +495,7 @@ struct Interpreter {
     bool numberOrFail(const Instruction& in, OopType value) {
         int64_t i;
         double d;
-        if (integerValue(value, &i) || floatValue(value, &d)) return true;
+        if (intValue(value, &i) || floatValue(value, &d)) return true;
         return fail(ErrorCode::kWrongClass, "#" + in.text + " expects numbers, not " + printString(classOf(value)));
     }
 
@@ -435,10 +519,10 @@ struct Interpreter {
             return step > 0 ? smallIntValue(counter) > smallIntValue(limit)
                             : smallIntValue(counter) < smallIntValue(limit);
         int64_t a, b;
-        if (integerValue(counter, &a) && integerValue(limit, &b)) return step > 0 ? a > b : a < b;
+        if (intValue(counter, &a) && intValue(limit, &b)) return step > 0 ? a > b : a < b;
         double x = 0, y = 0;
         if (!floatValue(counter, &x)) x = static_cast<double>(a);
-        if (!floatValue(limit, &y) && integerValue(limit, &b)) y = static_cast<double>(b);
+        if (!floatValue(limit, &y) && intValue(limit, &b)) y = static_cast<double>(b);
         return step > 0 ? x > y : x < y;
     }
 
@@ -472,21 +556,156 @@ struct Interpreter {
         int64_t value;
         double real;
         if (isSmallInt(counter)) {
-            counter = integerOop(static_cast<int64_t>(smallIntValue(counter)) + in.integer);
-        } else if (integerValue(counter, &value)) {
+            counter = integer(static_cast<int64_t>(smallIntValue(counter)) + in.integer);
+        } else if (intValue(counter, &value)) {
             int64_t next;
             if (__builtin_add_overflow(value, in.integer, &next)) {
                 st().resize(st().size() - 2);
                 frame().pc = in.alt;
                 return fail(ErrorCode::kIntegerOverflow, std::to_string(value) + " + " + std::to_string(in.integer));
             }
-            counter = integerOop(next);
+            counter = integer(next);
         } else if (floatValue(counter, &real)) {
             counter = newFloat(real + static_cast<double>(in.integer));
         }
         st().pop_back();
         frame().pc = in.target;
         return true;
+    }
+
+    // An integer on the stack, small or wide: what a loop's arithmetic takes without a call.
+    bool stackInteger(OopType oop, int64_t* value) {
+        if (isSmallInt(oop)) {
+            *value = smallIntValue(oop);
+            return true;
+        }
+        if (!isWide(oop)) return false;
+        *value = p.wide[wideIndex(oop)].value;
+        return true;
+    }
+
+    // The answer of + - * or a comparison of two small or wide integers, as integers()
+    // answers it; false for any other send, and for a result past 64 bits (step says why).
+    bool arithmetic(const Instruction& in, OopType x, OopType y, OopType* answer) {
+        int64_t a, b, r;
+        if (in.special > Special::NotEqual || !stackInteger(x, &a) || !stackInteger(y, &b)) return false;
+        switch (in.special) {
+            case Special::Plus:
+                if (__builtin_add_overflow(a, b, &r)) return false;
+                break;
+            case Special::Minus:
+                if (__builtin_sub_overflow(a, b, &r)) return false;
+                break;
+            case Special::Times:
+                if (__builtin_mul_overflow(a, b, &r)) return false;
+                break;
+            case Special::Less:
+                return *answer = boolOop(a < b), true;
+            case Special::Greater:
+                return *answer = boolOop(a > b), true;
+            case Special::LessEqual:
+                return *answer = boolOop(a <= b), true;
+            case Special::GreaterEqual:
+                return *answer = boolOop(a >= b), true;
+            case Special::Equal:
+                return *answer = boolOop(a == b), true;
+            case Special::NotEqual:
+                return *answer = boolOop(a != b), true;
+            default:
+                return false;
+        }
+        *answer = integer(r);
+        return true;
+    }
+
+    // Runs, up to budget of them, the instructions a loop spends its time in while they take
+    // their plainest case (locals, small and wide integers, booleans), with the same effect as
+    // step's; stops, nothing done, at any other, which step then runs. Answers how many ran.
+    uint32_t quickRun(uint32_t budget) {
+        Frame& f = frame();
+        const Instruction* const code = f.unit->code.data();
+        std::vector<OopType>& stack = st();
+        const uint32_t base = f.base;
+        uint32_t pc = f.pc, ran = 0;
+        for (; ran < budget; ++ran) {
+            const Instruction& in = code[pc];
+            switch (in.op) {
+                case Op::PushVar:
+                    if (in.var.kind != VarKind::Local) goto done;
+                    stack.push_back(stack[base + in.var.index]);
+                    ++pc;
+                    continue;
+                case Op::StoreVar:
+                case Op::PopIntoVar:
+                    if (in.var.kind != VarKind::Local) goto done;
+                    stack[base + in.var.index] = stack.back();
+                    if (in.op == Op::PopIntoVar) stack.pop_back();
+                    ++pc;
+                    continue;
+                case Op::Pop:
+                    stack.pop_back();
+                    ++pc;
+                    continue;
+                case Op::PushSelf:
+                    stack.push_back(f.receiver);
+                    ++pc;
+                    continue;
+                case Op::PushOop:
+                    stack.push_back(in.oop);
+                    ++pc;
+                    continue;
+                case Op::Send: {
+                    OopType answer;
+                    if (in.count != 1 || !arithmetic(in, stack[stack.size() - 2], stack.back(), &answer)) goto done;
+                    stack.pop_back();
+                    stack.back() = answer;
+                    ++pc;
+                    continue;
+                }
+                case Op::Jump:
+                    pc = in.target;
+                    continue;
+                case Op::PopJump:
+                    stack.pop_back();
+                    pc = in.target;
+                    continue;
+                case Op::JumpIfTrue:
+                case Op::JumpIfFalse: {
+                    const OopType value = stack.back();
+                    if (!isBoolOop(value)) goto done;
+                    stack.pop_back();
+                    pc = (value == kTrue) == (in.op == Op::JumpIfTrue) ? in.target : pc + 1;
+                    continue;
+                }
+                case Op::ToDoTest: {
+                    const OopType counter = stack[base + in.var.index], limit = stack[base + in.var2.index];
+                    if (!isSmallInt(counter) || !isSmallInt(limit)) goto done;
+                    const bool past = in.integer > 0 ? smallIntValue(counter) > smallIntValue(limit)
+                                                     : smallIntValue(counter) < smallIntValue(limit);
+                    pc = past ? in.target : pc + 1;
+                    continue;
+                }
+                case Op::ToDoStep: {
+                    OopType& counter = stack[base + in.var.index];
+                    const int64_t next = static_cast<int64_t>(smallIntValue(counter)) + in.integer;
+                    if (!isSmallInt(counter) || next < kSmallIntMin || next > kSmallIntMax) goto done;
+                    counter = smallIntOop(static_cast<int32_t>(next));
+                    stack.pop_back();
+                    pc = in.target;
+                    continue;
+                }
+                case Op::CopyVar:
+                    if (in.var.kind != VarKind::Local) goto done;
+                    stack[base + in.var.index] = stack[base + in.var2.index];
+                    ++pc;
+                    continue;
+                default:
+                    goto done;
+            }
+        }
+    done:
+        f.pc = pc;
+        return ran;
     }
 
     // Runs one instruction; false when it failed. *ended when the process ended.
@@ -594,8 +813,10 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
     uint32_t steps = 0;
     bool ended = false;
     p.resumeWithValue = true;
+    if (p.wide.size() > kWideKept) compactWide(p);
     while (!ended) {
         if ((++steps & (kStepsBetweenChecks - 1)) == 0) {
+            if (p.wide.size() > kWideKept) compactWide(p);
             if (steps % kStepsBetweenCollections == 0) collectWhileRunning(p);
             if (limited && (exec.stepsLeft -= kStepsBetweenChecks) <= 0) {
                 exec.running = nullptr;
@@ -609,6 +830,11 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
                 exec.running = nullptr;
                 return Run::Paused;
             }
+        }
+        // Up to the next check, what the quick loop runs counts as steps as any other.
+        if (const uint32_t ran = run.quickRun(kStepsBetweenChecks - (steps & (kStepsBetweenChecks - 1)))) {
+            steps += ran - 1;
+            continue;
         }
         try {
             if (!run.step(&ended)) {
@@ -638,9 +864,18 @@ void stepPastWait(Process& p) {
     p.stack.resize(p.stack.size() - operands);
 }
 
+OopType boxedValue(Process& p, OopType value) {
+    if (!isWide(value)) return value;
+    WideInteger& entry = p.wide[wideIndex(value)];
+    if (!entry.boxed) entry.boxed = integerOop(entry.value);
+    return entry.boxed;
+}
+
 void processReferences(const Process& p, std::vector<OopType>* out) {
     out->push_back(p.oop);
     out->insert(out->end(), p.stack.begin(), p.stack.end());
+    for (const WideInteger& entry : p.wide)
+        if (entry.boxed) out->push_back(entry.boxed);
     out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
     for (const Frame& f : p.frames) {
         out->push_back(f.receiver);

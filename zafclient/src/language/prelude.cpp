@@ -18,6 +18,21 @@ struct Source {
     const char* text;
 };
 
+// What arrays and ordered collections run without the block of a do: around the caller's:
+// one frame per element instead of two, and the answer kept in a variable of the method's
+// own rather than of a context.
+constexpr const char* kIndexedSelect =
+    "select: aBlock | out | out := OrderedCollection new. "
+    "1 to: self size do: [:i | (aBlock value: (self at: i)) ifTrue: [out add: (self at: i)]]. "
+    "^self species withAll: out";
+constexpr const char* kIndexedReject =
+    "reject: aBlock | out | out := OrderedCollection new. "
+    "1 to: self size do: [:i | (aBlock value: (self at: i)) ifFalse: [out add: (self at: i)]]. "
+    "^self species withAll: out";
+constexpr const char* kIndexedInject =
+    "inject: start into: aBlock | sum | sum := start. "
+    "1 to: self size do: [:i | sum := aBlock value: sum value: (self at: i)]. ^sum";
+
 const Source kPrelude[] = {
     {"Object", "ifNil: aBlock ^self"},
     {"Object", "ifNotNil: aBlock ^aBlock numArgs = 0 ifTrue: [aBlock value] ifFalse: [aBlock value: self]"},
@@ -86,6 +101,15 @@ const Source kPrelude[] = {
     {"Array",
      "collect: aBlock | out | out := Array new: self size. "
      "1 to: self size do: [:i | out at: i put: (aBlock value: (self at: i))]. ^out"},
+    {"Array", kIndexedSelect},
+    {"Array", kIndexedReject},
+    {"Array", kIndexedInject},
+    {"OrderedCollection", kIndexedSelect},
+    {"OrderedCollection", kIndexedReject},
+    {"OrderedCollection", kIndexedInject},
+    {"OrderedCollection",
+     "collect: aBlock | out | out := OrderedCollection new. "
+     "1 to: self size do: [:i | out add: (aBlock value: (self at: i))]. ^out"},
     {"Interval",
      "do: aBlock | i last step | i := self first. last := self last. step := self increment. "
      "step > 0 ifTrue: [[i <= last] whileTrue: [aBlock value: i. i := i + step]] "

@@ -90,17 +90,61 @@ struct Interpreter {
         return wideOop(p.wide.size() - 1);
     }
 
-    bool intValue(OopType oop, int64_t* value) {
+    // An integer on the stack, small or wide: what a loop's arithmetic takes without a call.
+    bool stackInteger(OopType oop, int64_t* value) {
         if (isSmallInt(oop)) {
             *value = smallIntValue(oop);
             return true;
         }
-        if (isWide(oop)) {
-            *value = p.wide[wideIndex(oop)].value;
-            return true;
-        }
-        return integerValue(oop, value);
+        if (!isWide(oop)) return false;
+        *value = p.wide[wideIndex(oop)].value;
+        return true;
     }
+
+    // The answer of an arithmetic or comparison send to two integers; false for any other
+    // selector, and for a division by zero or a result past 64 bits (the built-in methods say
+    // what is wrong).
+    bool integerAnswer(Special special, int64_t a, int64_t b, OopType* answer) {
+        int64_t r;
+        switch (special) {
+            case Special::Plus:
+                if (__builtin_add_overflow(a, b, &r)) return false;
+                break;
+            case Special::Minus:
+                if (__builtin_sub_overflow(a, b, &r)) return false;
+                break;
+            case Special::Times:
+                if (__builtin_mul_overflow(a, b, &r)) return false;
+                break;
+            case Special::Less:
+                return *answer = boolOop(a < b), true;
+            case Special::Greater:
+                return *answer = boolOop(a > b), true;
+            case Special::LessEqual:
+                return *answer = boolOop(a <= b), true;
+            case Special::GreaterEqual:
+                return *answer = boolOop(a >= b), true;
+            case Special::Equal:
+                return *answer = boolOop(a == b), true;
+            case Special::NotEqual:
+                return *answer = boolOop(a != b), true;
+            case Special::Quotient:
+            case Special::Remainder: {
+                if (b == 0 || (a == INT64_MIN && b == -1)) return false;
+                int64_t q = a / b;
+                r = a % b;
+                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
+                if (special == Special::Quotient) r = q;
+                break;
+            }
+            default:
+                return false;
+        }
+        *answer = integer(r);
+        return true;
+    }
+
+    bool intValue(OopType oop, int64_t* value) { return stackInteger(oop, value) || integerValue(oop, value); }
 
     OopType boxed(OopType oop) { return boxedValue(p, oop); }
 
@@ -264,50 +308,6 @@ struct Interpreter {
         }
     }
 
-    // The answer of a send to two small integers; false when the selector is none of these.
-    bool smallIntegers(Special special, int32_t x, int32_t y, OopType* answer) {
-        const int64_t a = x, b = y;
-        switch (special) {
-            case Special::Plus:
-                *answer = integer(a + b);
-                return true;
-            case Special::Minus:
-                *answer = integer(a - b);
-                return true;
-            case Special::Times:
-                *answer = integer(a * b);
-                return true;
-            case Special::Less:
-                *answer = boolOop(a < b);
-                return true;
-            case Special::Greater:
-                *answer = boolOop(a > b);
-                return true;
-            case Special::LessEqual:
-                *answer = boolOop(a <= b);
-                return true;
-            case Special::GreaterEqual:
-                *answer = boolOop(a >= b);
-                return true;
-            case Special::Equal:
-                *answer = boolOop(a == b);
-                return true;
-            case Special::NotEqual:
-                *answer = boolOop(a != b);
-                return true;
-            case Special::Quotient:
-            case Special::Remainder: {
-                if (b == 0) return false;  // the built-in method says what is wrong
-                int64_t q = a / b, r = a % b;
-                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
-                *answer = integer(special == Special::Quotient ? q : r);
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
     static bool isSequence(const Object& object) {
         static const OopType kOrdered = classNamed("OrderedCollection");
         return object.cls == kArrayClass || object.cls == kOrdered;
@@ -350,53 +350,14 @@ struct Interpreter {
         return true;
     }
 
-    // Integers beyond the small ones (64 bits): a result that leaves 64 bits goes to the
-    // built-in methods, which say so.
-    bool integers(Special special, int64_t a, int64_t b, OopType* answer) {
-        int64_t r;
-        switch (special) {
-            case Special::Plus:
-                if (__builtin_add_overflow(a, b, &r)) return false;
-                break;
-            case Special::Minus:
-                if (__builtin_sub_overflow(a, b, &r)) return false;
-                break;
-            case Special::Times:
-                if (__builtin_mul_overflow(a, b, &r)) return false;
-                break;
-            case Special::Quotient:
-            case Special::Remainder: {
-                if (b == 0 || (a == INT64_MIN && b == -1)) return false;  // the built-in method says why
-                int64_t q = a / b;
-                r = a % b;
-                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
-                if (special == Special::Quotient) r = q;
-                break;
-            }
-            case Special::Less:
-            case Special::Greater:
-            case Special::LessEqual:
-            case Special::GreaterEqual:
-            case Special::Equal:
-            case Special::NotEqual:
-                return smallIntegers(special, a < b ? -1 : a > b ? 1 : 0, 0, answer);
-            default:
-                return false;
-        }
-        *answer = integer(r);
-        return true;
-    }
-
     bool quickAnswer(const Instruction& in, OopType receiver, OopType* answer) {
         if (in.special == Special::Identical) {
             *answer = boolOop(identityOf(p, receiver) == identityOf(p, st().back()));
             return true;
         }
-        if (in.count == 1 && isSmallInt(receiver) && isSmallInt(st().back()))
-            return smallIntegers(in.special, smallIntValue(receiver), smallIntValue(st().back()), answer);
         int64_t a, b;
         if (in.count == 1 && in.special <= Special::Remainder && intValue(receiver, &a) && intValue(st().back(), &b))
-            return integers(in.special, a, b, answer);
+            return integerAnswer(in.special, a, b, answer);
         switch (in.special) {
             case Special::At:
             case Special::AtPut:
@@ -573,51 +534,6 @@ struct Interpreter {
         return true;
     }
 
-    // An integer on the stack, small or wide: what a loop's arithmetic takes without a call.
-    bool stackInteger(OopType oop, int64_t* value) {
-        if (isSmallInt(oop)) {
-            *value = smallIntValue(oop);
-            return true;
-        }
-        if (!isWide(oop)) return false;
-        *value = p.wide[wideIndex(oop)].value;
-        return true;
-    }
-
-    // The answer of + - * or a comparison of two small or wide integers, as integers()
-    // answers it; false for any other send, and for a result past 64 bits (step says why).
-    bool arithmetic(const Instruction& in, OopType x, OopType y, OopType* answer) {
-        int64_t a, b, r;
-        if (in.special > Special::NotEqual || !stackInteger(x, &a) || !stackInteger(y, &b)) return false;
-        switch (in.special) {
-            case Special::Plus:
-                if (__builtin_add_overflow(a, b, &r)) return false;
-                break;
-            case Special::Minus:
-                if (__builtin_sub_overflow(a, b, &r)) return false;
-                break;
-            case Special::Times:
-                if (__builtin_mul_overflow(a, b, &r)) return false;
-                break;
-            case Special::Less:
-                return *answer = boolOop(a < b), true;
-            case Special::Greater:
-                return *answer = boolOop(a > b), true;
-            case Special::LessEqual:
-                return *answer = boolOop(a <= b), true;
-            case Special::GreaterEqual:
-                return *answer = boolOop(a >= b), true;
-            case Special::Equal:
-                return *answer = boolOop(a == b), true;
-            case Special::NotEqual:
-                return *answer = boolOop(a != b), true;
-            default:
-                return false;
-        }
-        *answer = integer(r);
-        return true;
-    }
-
     // Runs, up to budget of them, the instructions a loop spends its time in while they take
     // their plainest case (locals, small and wide integers, booleans), with the same effect as
     // step's; stops, nothing done, at any other, which step then runs. Answers how many ran.
@@ -654,9 +570,18 @@ struct Interpreter {
                     stack.push_back(in.oop);
                     ++pc;
                     continue;
+                case Op::PushInteger:
+                    if (in.integer < kSmallIntMin || in.integer > kSmallIntMax) goto done;
+                    stack.push_back(smallIntOop(static_cast<int32_t>(in.integer)));
+                    ++pc;
+                    continue;
                 case Op::Send: {
                     OopType answer;
-                    if (in.count != 1 || !arithmetic(in, stack[stack.size() - 2], stack.back(), &answer)) goto done;
+                    int64_t x, y;
+                    if (in.count != 1 || in.special > Special::Remainder ||
+                        !stackInteger(stack[stack.size() - 2], &x) || !stackInteger(stack.back(), &y) ||
+                        !integerAnswer(in.special, x, y, &answer))
+                        goto done;
                     stack.pop_back();
                     stack.back() = answer;
                     ++pc;
@@ -831,11 +756,15 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
                 return Run::Paused;
             }
         }
-        // Up to the next check, what the quick loop runs counts as steps as any other.
-        if (const uint32_t ran = run.quickRun(kStepsBetweenChecks - (steps & (kStepsBetweenChecks - 1)))) {
+        // Up to the next check, what the quick loop runs counts as steps as any other; the
+        // instruction it stopped at runs at once.
+        const uint32_t budget = kStepsBetweenChecks - (steps & (kStepsBetweenChecks - 1));
+        const uint32_t ran = run.quickRun(budget);
+        if (ran == budget) {
             steps += ran - 1;
             continue;
         }
+        steps += ran;
         try {
             if (!run.step(&ended)) {
                 exec.running = nullptr;

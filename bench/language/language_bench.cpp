@@ -31,8 +31,11 @@ struct Program {
 std::vector<Program> programs(bool quick) {
     const std::string n = quick ? "100000" : "10000000";
     const std::string m = quick ? "10000" : "1000000";
+    const std::string f = quick ? "15" : "27";
     const long long count = std::atoll(n.c_str()), size = std::atoll(m.c_str());
     const long long evens = size / 2;
+    long long fib[2] = {0, 1};
+    for (int i = 1; i < std::atoi(f.c_str()); ++i) fib[(i + 1) % 2] = fib[0] + fib[1];
     return {
         {"loop summing 1 to " + n, "| s | s := 0. 1 to: " + n + " do: [:i | s := s + i]. s",
          "local s = 0 for i = 1, " + n + " do s = s + i end print(s)", std::to_string(count * (count + 1) / 2)},
@@ -49,6 +52,11 @@ std::vector<Program> programs(bool quick) {
              "print(inject(collect(select(a, function(x) return x % 2 == 0 end), function(x) return x * 3 end), 0, "
              "function(s, x) return s + x end))",
          std::to_string(3 * evens * (evens + 1))},
+        // A block calling itself: the sends, frames and returns a recursive method costs.
+        {"recursive fib " + f + " (a block calling itself)",
+         "| fib | fib := [:k | k < 2 ifTrue: [k] ifFalse: [(fib value: k - 1) + (fib value: k - 2)]]. fib value: " + f,
+         "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end print(fib(" + f + "))",
+         std::to_string(fib[std::atoi(f.c_str()) % 2])},
     };
 }
 

@@ -84,14 +84,14 @@ struct Interpreter {
     }
 
     // An integer result: small, else a wide reference (no object yet).
-    OopType integer(int64_t value) {
+    [[gnu::always_inline]] OopType integer(int64_t value) {
         if (value >= kSmallIntMin && value <= kSmallIntMax) return smallIntOop(static_cast<int32_t>(value));
         p.wide.push_back({value, 0, 0});
         return wideOop(p.wide.size() - 1);
     }
 
     // An integer on the stack, small or wide: what a loop's arithmetic takes without a call.
-    bool stackInteger(OopType oop, int64_t* value) {
+    [[gnu::always_inline]] bool stackInteger(OopType oop, int64_t* value) {
         if (isSmallInt(oop)) {
             *value = smallIntValue(oop);
             return true;
@@ -534,6 +534,37 @@ struct Interpreter {
         return true;
     }
 
+    // Where a to:do: loop's test on small integers goes on: *pc moved past it or to its end;
+    // false for any other instruction.
+    [[gnu::always_inline]] static bool loopTest(const Instruction& test, const OopType* locals, uint32_t* pc) {
+        if (test.op != Op::ToDoTest) return false;
+        const OopType counter = locals[test.var.index], limit = locals[test.var2.index];
+        if (!isSmallInt(counter) || !isSmallInt(limit)) return false;
+        const bool past = test.integer > 0 ? smallIntValue(counter) > smallIntValue(limit)
+                                           : smallIntValue(counter) < smallIntValue(limit);
+        *pc = past ? test.target : *pc + 1;
+        return true;
+    }
+
+    // What a push of a local or of a small literal pushes; false for any other instruction.
+    [[gnu::always_inline]] static bool quickOperand(const Instruction& in, const OopType* locals, OopType* value) {
+        if (in.op == Op::PushVar && in.var.kind == VarKind::Local) return *value = locals[in.var.index], true;
+        if (in.op != Op::PushInteger || in.integer < kSmallIntMin || in.integer > kSmallIntMax) return false;
+        return *value = smallIntOop(static_cast<int32_t>(in.integer)), true;
+    }
+
+    // The answer of the three instructions at code when they push two integers and send them
+    // an arithmetic or comparison selector; false, nothing done, for any others.
+    [[gnu::always_inline]] bool operandsAnswer(const Instruction* code, const OopType* locals, OopType* answer) {
+        const Instruction& send = code[2];
+        OopType x, y;
+        int64_t a, b;
+        return send.op == Op::Send && send.count == 1 && send.special != Special::None &&
+               send.special <= Special::Remainder && quickOperand(code[0], locals, &x) &&
+               quickOperand(code[1], locals, &y) && stackInteger(x, &a) && stackInteger(y, &b) &&
+               integerAnswer(send.special, a, b, answer);
+    }
+
     // Runs, up to budget of them, the instructions a loop spends its time in while they take
     // their plainest case (locals, small and wide integers, booleans), with the same effect as
     // step's; stops, nothing done, at any other, which step then runs. Answers how many ran.
@@ -541,16 +572,32 @@ struct Interpreter {
         Frame& f = frame();
         const Instruction* const code = f.unit->code.data();
         std::vector<OopType>& stack = st();
-        const uint32_t base = f.base;
+        const uint32_t base = f.base, size = static_cast<uint32_t>(f.unit->code.size());
         uint32_t pc = f.pc, ran = 0;
         for (; ran < budget; ++ran) {
             const Instruction& in = code[pc];
             switch (in.op) {
-                case Op::PushVar:
-                    if (in.var.kind != VarKind::Local) goto done;
-                    stack.push_back(stack[base + in.var.index]);
+                case Op::PushInteger:
+                case Op::PushVar: {
+                    // Two operands and the arithmetic send that takes them run as one.
+                    OopType answer;
+                    if (pc + 3 < size && ran + 4 <= budget && operandsAnswer(code + pc, stack.data() + base, &answer)) {
+                        // And the assignment of the answer to a local, when one follows.
+                        const Instruction& store = code[pc + 3];
+                        const bool stores = (store.op == Op::StoreVar || store.op == Op::PopIntoVar) &&
+                                            store.var.kind == VarKind::Local;
+                        if (stores) stack[base + store.var.index] = answer;
+                        if (!stores || store.op == Op::StoreVar) stack.push_back(answer);
+                        pc += stores ? 4 : 3;
+                        ran += stores ? 3 : 2;
+                        continue;
+                    }
+                    OopType value;
+                    if (!quickOperand(in, stack.data() + base, &value)) goto done;
+                    stack.push_back(value);
                     ++pc;
                     continue;
+                }
                 case Op::StoreVar:
                 case Op::PopIntoVar:
                     if (in.var.kind != VarKind::Local) goto done;
@@ -568,11 +615,6 @@ struct Interpreter {
                     continue;
                 case Op::PushOop:
                     stack.push_back(in.oop);
-                    ++pc;
-                    continue;
-                case Op::PushInteger:
-                    if (in.integer < kSmallIntMin || in.integer > kSmallIntMax) goto done;
-                    stack.push_back(smallIntOop(static_cast<int32_t>(in.integer)));
                     ++pc;
                     continue;
                 case Op::Send: {
@@ -602,14 +644,9 @@ struct Interpreter {
                     pc = (value == kTrue) == (in.op == Op::JumpIfTrue) ? in.target : pc + 1;
                     continue;
                 }
-                case Op::ToDoTest: {
-                    const OopType counter = stack[base + in.var.index], limit = stack[base + in.var2.index];
-                    if (!isSmallInt(counter) || !isSmallInt(limit)) goto done;
-                    const bool past = in.integer > 0 ? smallIntValue(counter) > smallIntValue(limit)
-                                                     : smallIntValue(counter) < smallIntValue(limit);
-                    pc = past ? in.target : pc + 1;
+                case Op::ToDoTest:
+                    if (!loopTest(in, stack.data() + base, &pc)) goto done;
                     continue;
-                }
                 case Op::ToDoStep: {
                     OopType& counter = stack[base + in.var.index];
                     const int64_t next = static_cast<int64_t>(smallIntValue(counter)) + in.integer;
@@ -617,6 +654,8 @@ struct Interpreter {
                     counter = smallIntOop(static_cast<int32_t>(next));
                     stack.pop_back();
                     pc = in.target;
+                    // The test it jumps back to runs at once.
+                    if (ran + 1 < budget && loopTest(code[pc], stack.data() + base, &pc)) ++ran;
                     continue;
                 }
                 case Op::CopyVar:

@@ -215,6 +215,79 @@ TEST(Programs, OrderedCollectionsDictionariesSetsAndStreams) {
     });
 }
 
+// Integers past the small ones (2^29) computed inside an execution are the same values, with
+// the same identities, as the LargeIntegers they have always been, wherever they go.
+TEST(Programs, LargeIntegersAreExactWhereverTheyGo) {
+    expectAnswers({
+        {"| s | s := 0. 1 to: 100000 do: [:i | s := s + i]. s", "5000050000"},
+        {"| s | s := 0. 1 to: 100000 do: [:i | s := s + i]. s class", "LargeInteger"},
+        {"(1 to: 100000) asArray inject: 0 into: [:s :x | s + x]", "5000050000"},
+        {"| s a | s := 0. a := Array new: 2. 1 to: 100000 do: [:i | s := s + i]. a at: 1 put: s. "
+         "a at: 2 put: s - 5000000000. {a at: 1. a at: 2. (a at: 1) printString}",
+         "(5000050000 50000 '5000050000')"},
+        {"| s o | o := OrderedCollection new. s := 1000000000. 1 to: 3 do: [:i | s := s + s. o add: s]. o",
+         "an OrderedCollection(2000000000 4000000000 8000000000)"},
+        {"| s | s := 1000000000 * 4. {s. s + 1. s - 8000000000. s * -2}",
+         "(4000000000 4000000001 -4000000000 -8000000000)"},
+        {"| s | s := 0 - 1000000000000. {s // 7. s \\\\ 7. s // -7. (s * 3) // s}", "(-142857142858 6 142857142857 3)"},
+        {"| s | s := 1000000000 * 4. {s < 4000000001. s > 4000000001. s = 4000000000. s = 4000000000.0. s max: 5}",
+         "(true false true true 4000000000)"},
+        // Identity as before: a value and its copies are one object, two computations two.
+        {"| s t a | s := 1000000000 * 4. t := s. a := {s}. {s == t. (a at: 1) == s. s == (1000000000 * 4)}",
+         "(true true false)"},
+        // Many values made and dropped between a value and its copy leave them one.
+        {"| s keep x | s := 1000000000 * 4. keep := s. 1 to: 20000 do: [:i | x := s + i]. {keep == s. keep. x}",
+         "(true 4000000000 4000020000)"},
+        {"| s set | s := 1000000000 * 4. set := Set new. set add: s. set add: 4000000000. set add: 4000000000.0. "
+         "{set size. set includes: 2000000000 * 2. (set asArray at: 1) == s}",
+         "(1 true true)"},
+        {"| d s | d := Dictionary new. s := 1000000000 * 4. d at: s put: #big. {d at: 4000000000. d keys}",
+         "(#big (4000000000))"},
+        {"| s b | s := 0. b := [s]. 1 to: 100000 do: [:i | s := s + i]. b value", "5000050000"},
+        {"| b | b := [:k | k * 1000000000]. (b value: 7) + (b value: 8)", "15000000000"},
+        {"big := 1000000000 * 6. big + 1", "6000000001"},
+        {"big", "6000000000"},
+        {"((1000000000 * 4) to: (1000000000 * 4) + 2) asArray", "(4000000000 4000000001 4000000002)"},
+        {"| n | n := 0. (1000000000 * 4) to: (1000000000 * 4) + 2 do: [:i | n := n + i]. n", "12000000003"},
+        {"(1000000000 * 4) printString , '!'", "'4000000000!'"},
+        {"| s | s := 4611686018427387904. s + s",
+         "error 4037: integer overflow: 4611686018427387904 + 4611686018427387904"},
+        {"| s | s := 1000000000 * 4. s foo",
+         "error 4031: message not understood: LargeInteger does not understand #foo"},
+        {"(1000000000 * 4) ifTrue: [1]",
+         "error 4031: message not understood: LargeInteger does not understand #ifTrue:"},
+    });
+}
+
+// Dictionaries and sets past a few entries find keys through an index in memory: the same
+// answers as a search of their entries, whatever changed since it was built.
+TEST(Programs, LargeDictionariesAndSetsAnswerAsASearchWould) {
+    expectAnswers({
+        {"| d | d := Dictionary new. 1 to: 100 do: [:i | d at: i printString put: i]. "
+         "{d size. d at: '57'. d at: 57 ifAbsent: [#none]. d includesKey: '100'. d keys first. d values last}",
+         "(100 57 #none true '1' 100)"},
+        {"| d | d := Dictionary new. 1 to: 50 do: [:i | d at: i put: i]. d at: 7.0 put: #seven. "
+         "{d size. d at: 7. d keys at: 7}",
+         "(50 #seven 7)"},
+        {"| d k | d := Dictionary new. k := String new: 2. 1 to: 40 do: [:i | d at: i put: i]. d at: k put: #mine. "
+         "d at: 5. k at: 1 put: $o. k at: 2 put: $k. {d at: 'ok' ifAbsent: [#lost]. d at: '  ' ifAbsent: [#gone]}",
+         "(#mine #gone)"},
+        {"| d | d := Dictionary new. 1 to: 30 do: [:i | d at: i put: i * i]. d removeKey: 3. d at: 31 put: 0. "
+         "{d size. d at: 30. d at: 31. d includesKey: 3. d keys first. d keys last}",
+         "(30 900 0 false 1 31)"},
+        {"| d | d := Dictionary new. 1 to: 30 do: [:i | d at: i put: i]. d at: 10 put: 0. "
+         "{d at: 10. d keys indexOf: 10. d size}",
+         "(0 10 30)"},
+        {"| s | s := Set new. 1 to: 100 do: [:i | s add: i \\\\ 40]. {s size. s includes: 39. s includes: 40. s "
+         "includes: 5.0}",
+         "(40 true false true)"},
+        {"| s | s := Set new. 1 to: 30 do: [:i | s add: i]. s remove: 10. s add: 10. {s size. s asArray last}",
+         "(30 10)"},
+        {"{1. 1.0. 'a'. #a. 2. 1} asSet asArray", "(1 'a' 2)"},
+        {"| a | a := (1 to: 1000) collect: [:i | i \\\\ 10]. a asSet size", "10"},
+    });
+}
+
 TEST(Programs, ReturnAnswersFromTheMethodThatMadeTheBlock) {
     expectAnswers({
         {"^3. 4", "3"},

@@ -225,6 +225,10 @@ TEST(Programs, LargeIntegersAreExactWhereverTheyGo) {
         {"| s a | s := 0. a := Array new: 2. 1 to: 100000 do: [:i | s := s + i]. a at: 1 put: s. "
          "a at: 2 put: s - 5000000000. {a at: 1. a at: 2. (a at: 1) printString}",
          "(5000050000 50000 '5000050000')"},
+        // What the execution stored, read after it ended: by the client, and by the next one.
+        {"| s | s := 1000000000 * 4. kept := Array new: 2. kept at: 1 put: s. kept at: 2 put: s + 1. kept",
+         "(4000000000 4000000001)"},
+        {"{kept at: 1. (kept at: 2) - (kept at: 1). (kept at: 1) class}", "(4000000000 1 LargeInteger)"},
         {"| s o | o := OrderedCollection new. s := 1000000000. 1 to: 3 do: [:i | s := s + s. o add: s]. o",
          "an OrderedCollection(2000000000 4000000000 8000000000)"},
         {"| s | s := 1000000000 * 4. {s. s + 1. s - 8000000000. s * -2}",
@@ -286,6 +290,34 @@ TEST(Programs, LargeDictionariesAndSetsAnswerAsASearchWould) {
         {"{1. 1.0. 'a'. #a. 2. 1} asSet asArray", "(1 'a' 2)"},
         {"| a | a := (1 to: 1000) collect: [:i | i \\\\ 10]. a asSet size", "10"},
     });
+}
+
+// Filling a dictionary and a set and finding each key again costs about as much per key at
+// 40,000 keys as at 10,000: a search of the entries would cost four times as much per key
+// (sixteen times in all). Bounded by what the smaller size took in the same run.
+TEST(Programs, FindingAKeyCostsNoMoreInALargerDictionaryOrSet) {
+    const jint session = startSession({.preloadSize = 64});
+    auto fastest = [&](long long n) {
+        const std::string count = std::to_string(n);
+        const std::string program =
+            "| d s | d := Dictionary new. s := Set new. 1 to: " + count +
+            " do: [:i | d at: i printString put: i. s add: i * 7]. "
+            "{(1 to: " +
+            count + ") inject: 0 into: [:sum :i | sum + (d at: i printString)]. (1 to: " + count +
+            ") inject: 0 into: [:sum :i | (s includes: i * 7) ifTrue: [sum + 1] ifFalse: [sum]]}";
+        const std::string answer = "(" + std::to_string(n * (n + 1) / 2) + " " + count + ")";
+        auto best = std::chrono::nanoseconds::max();
+        for (int round = 0; round < 3; ++round) {
+            const auto before = std::chrono::steady_clock::now();
+            EXPECT_EQ(answerOf(session, program), answer);
+            best = std::min(
+                best, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before));
+        }
+        return best;
+    };
+    const auto small = fastest(10000);
+    const auto large = fastest(40000);
+    EXPECT_LT(large, 10 * small) << "10,000 keys: " << small.count() << " ns; 40,000 keys: " << large.count() << " ns";
 }
 
 TEST(Programs, ReturnAnswersFromTheMethodThatMadeTheBlock) {

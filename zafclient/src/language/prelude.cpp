@@ -132,6 +132,12 @@ const Source kPrelude[] = {
     {"Dictionary", "includes: anObject ^self values includes: anObject"},
 };
 
+// What the built-in methods answer for a class before any method of the language's own of its
+// superclasses: a set finds an element by its index, not by enumerating its elements.
+const Source kBuiltInFirst[] = {
+    {"Set", "includes:"},
+};
+
 OopType classByName(const char* name) {
     return classNamed(name);
 }
@@ -151,6 +157,7 @@ const Methods& methods() {
             if (!compileMethod(source.text, unit.get(), &selector, &error, classByName)) continue;
             all[{classNamed(source.cls), selector}] = {unit, selectorArity(selector)};
         }
+        for (const Source& builtIn : kBuiltInFirst) all[{classNamed(builtIn.cls), builtIn.text}] = {};
         return all;
     }();
     return compiled;
@@ -162,7 +169,7 @@ const Method* preludeMethod(OopType cls, const std::string& selector) {
     const Methods& all = methods();
     for (int depth = 0; depth < 64 && isHeapRef(cls); ++depth) {
         auto found = all.find({cls, selector});
-        if (found != all.end()) return &found->second;
+        if (found != all.end()) return found->second.unit ? &found->second : nullptr;
         const Object* object = lookup(cls);
         if (!object || object->cls != kClassClass) return nullptr;
         cls = object->named[kClassSlotSuperclass - 1];

@@ -254,6 +254,11 @@ TEST(Programs, LargeIntegersAreExactWhereverTheyGo) {
         {"((1000000000 * 4) to: (1000000000 * 4) + 2) asArray", "(4000000000 4000000001 4000000002)"},
         {"| n | n := 0. (1000000000 * 4) to: (1000000000 * 4) + 2 do: [:i | n := n + i]. n", "12000000003"},
         {"(1000000000 * 4) printString , '!'", "'4000000000!'"},
+        // Sent what the language's own methods answer, with blocks that are no literals.
+        {"| n b | n := 0. b := [:i | n := n + i]. (1000000000 * 4) to: (1000000000 * 4) + 1 do: b. n", "8000000001"},
+        {"| b | b := [:x | x + 1]. (1000000000 * 4) ifNotNil: b", "4000000001"},
+        {"[:a :b | a + b] valueWithArguments: 1000000000 * 4",
+         "error 4021: argument of the wrong kind: #valueWithArguments: expects an Array, not LargeInteger"},
         {"| s | s := 4611686018427387904. s + s",
          "error 4037: integer overflow: 4611686018427387904 + 4611686018427387904"},
         {"| s | s := 1000000000 * 4. s foo",

@@ -289,7 +289,7 @@ struct Interpreter {
 
     // valueWithArguments: the array's elements take its place as the arguments.
     bool callBlockWithArguments(OopType block) {
-        const OopType array = st().back();
+        const OopType array = boxed(st().back());
         const Object* elements = lookup(array);
         if (!elements || elements->cls != kArrayClass) {
             st().resize(st().size() - 2);
@@ -383,19 +383,21 @@ struct Interpreter {
                 blockCode(exec, receiver))
                 return in.special == Special::Value ? callBlock(receiver, in.count) : callBlockWithArguments(receiver);
         }
-        const OopType cls = classOf(receiver);
+        // A wide integer is the LargeInteger it stands for, as it leaves the stack.
+        const OopType target = boxed(receiver);
+        const OopType cls = classOf(target);
         if (in.cachedClass != cls) {
             in.cachedMethod = preludeMethod(cls, in.text);
             in.cachedClass = cls;
         }
         if (const Method* method = in.cachedMethod)
-            return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
+            return pushFrame(method->unit.get(), method->unit->scopes[0], target, kNil, 0);
         // The stack stays as it was until the send is done: one that waits for the file's lock
         // (a StoreWait) is sent again as it was.
         args.assign(st().begin() + static_cast<std::ptrdiff_t>(receiverAt) + 1, st().end());
         for (OopType& arg : args) arg = boxed(arg);
         OopType answer = kNil;
-        const bool sent = sendMessage(boxed(receiver), in.text, args, &answer, failure);
+        const bool sent = sendMessage(target, in.text, args, &answer, failure);
         st().resize(receiverAt);
         if (!sent) return false;
         st().push_back(answer);

@@ -381,6 +381,12 @@ TEST(Programs, AFailureInsideABlockIsResumedWhereItStopped) {
     ran = run(session, "{4. 0. 3} do: [:x | (10 / x) > 4 ifTrue: [^x]]. #none");
     ASSERT_EQ(ran.error.number, 4032) << ran.shown;
     EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0), store::intOop(0));
+    // A large integer the stopped process held, computed and never stored, is still its value.
+    ran = run(session, "| s | s := 1000000000 * 4. 1 to: 3000 do: [:i | s := s + 1]. s + (10 / 0)");
+    ASSERT_EQ(ran.error.number, 4032) << ran.shown;
+    EXPECT_EQ(shown(session, "3 + 4"), "7");
+    EXPECT_EQ(store::printed(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0)),
+              "4000003005");
 }
 
 // The processor time this thread has used: what a call did, however long a loaded machine

@@ -228,3 +228,18 @@ TEST(ClassPrograms, APrintOnOfTheClassIsWhatPrintStringAndPrintAnswer) {
         });
     expectAnswers(programs);
 }
+
+// An instance variable assigned a sum past the immediate integers inside a method keeps the
+// LargeInteger, read back by the next execution and by the client.
+TEST(ClassPrograms, AnInstanceVariableKeepsALargeSumMadeInsideAMethod) {
+    expectAnswers({
+        {"Object subclass: #Counter instVarNames: #(total)", "Counter"},
+        {"Counter compile: 'addUpTo: n total := 0. 1 to: n do: [:i | total := total + (i * 1000)]'",
+         "#addUpTo:"},
+        {"Counter compile: 'total ^total'", "#total"},
+        {"c := Counter new. c addUpTo: 100000. c total", "5000050000000"},
+        {"c total - 5000050000000", "0"},
+        {"c total class", "LargeInteger"},
+        {"(Set new add: c total; add: 5000050000000; yourself) size", "1"},
+    });
+}

@@ -234,8 +234,7 @@ TEST(ClassPrograms, APrintOnOfTheClassIsWhatPrintStringAndPrintAnswer) {
 TEST(ClassPrograms, AnInstanceVariableKeepsALargeSumMadeInsideAMethod) {
     expectAnswers({
         {"Object subclass: #Counter instVarNames: #(total)", "Counter"},
-        {"Counter compile: 'addUpTo: n total := 0. 1 to: n do: [:i | total := total + (i * 1000)]'",
-         "#addUpTo:"},
+        {"Counter compile: 'addUpTo: n total := 0. 1 to: n do: [:i | total := total + (i * 1000)]'", "#addUpTo:"},
         {"Counter compile: 'total ^total'", "#total"},
         {"c := Counter new. c addUpTo: 100000. c total", "5000050000000"},
         {"c total - 5000050000000", "0"},

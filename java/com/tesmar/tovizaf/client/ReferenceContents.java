@@ -110,9 +110,18 @@ final class ReferenceContents {
         return chunk;
     }
 
-    /** Up to count references from start; fewer when the object ends first (its size is asked first). */
+    /**
+     * Up to count references from start; fewer when the object ends first. A count that one
+     * call reads from an object of references is asked for at once (a call that comes back
+     * short shows the end); a larger one asks the object's size first, so that a large count
+     * makes no large list.
+     */
     List<Value> elements(SessionOperations holder, ObjectRef target, long start, int count, boolean named) {
         Transfers.checkRange(start, count);
+        if (target.format() == ObjectFormat.POINTERS && count <= transfers.referencesPerCall()
+                && start <= Integer.MAX_VALUE) {
+            return readElements(holder, reports.report(target), start, count, named);
+        }
         List<Long> temporaries = new ArrayList<>();
         try {
             ToviZafReport report = answers.current(target, temporaries);

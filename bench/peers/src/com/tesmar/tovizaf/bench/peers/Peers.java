@@ -72,7 +72,7 @@ public final class Peers {
         return List.of(
                 new Row("file: new records, one commit of " + records, "µs/record", "file", "insert", records, 0, 1e3 * records),
                 new Row("file: the same, a call per record", "µs/record", "file", "insert-each", records, 0, 1e3 * records),
-                new Row("file: batch " + batches + " of " + records + " / the first", "cost ratio", "file", "growth", batches,
+                new Row("file: " + batches + " batches of " + records + ", last / early", "cost ratio", "file", "growth", batches,
                         records, 1e6),
                 new Row("file: one change committed", "ms/commit", "file", "commit", commits, 0, 1e6 * commits),
                 new Row("file: random reads of " + large + " records", "µs/read", "file", "read", large, reads, 1e3 * reads),
@@ -80,7 +80,7 @@ public final class Peers {
                         1e3 * 2 * increments),
                 new Row("memory: new records, one commit of " + records, "µs/record", "memory", "insert", records, 0, 1e3 * records),
                 new Row("memory: the same, a call per record", "µs/record", "memory", "insert-each", records, 0, 1e3 * records),
-                new Row("memory: batch " + batches + " of " + records + " / the first", "cost ratio", "memory", "growth",
+                new Row("memory: " + batches + " batches of " + records + ", last / early", "cost ratio", "memory", "growth",
                         batches, records, 1e6),
                 new Row("memory: one change committed", "µs/commit", "memory", "commit", commits, 0, 1e3 * commits),
                 new Row("memory: random reads of " + inMemory + " records", "µs/read", "memory", "read", inMemory, reads,

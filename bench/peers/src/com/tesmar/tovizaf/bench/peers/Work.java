@@ -16,17 +16,18 @@ interface Work extends AutoCloseable {
 
     /**
      * Makes {@code batches} batches of {@code count} new records, each committed, in one session;
-     * answers the per-record cost of the last batches against the first, times a million.
+     * answers the per-record cost of the last batches against early ones, times a million.
      */
     long growth(int batches, int count);
 
     /**
-     * The median time of the last three batches against that of the second to fourth (the first
-     * warms the JVM up), times a million.
+     * The median time of the last three batches against that of three early ones, a tenth of
+     * the way in (the first ones warm the JVM up), times a million.
      */
     static long growthOf(long[] took) {
         int n = took.length;
-        long first = median(took[Math.min(1, n - 1)], took[Math.min(2, n - 1)], took[Math.min(3, n - 1)]);
+        int early = Math.min(Math.max(1, n / 10), n - 1);
+        long first = median(took[early], took[Math.min(early + 1, n - 1)], took[Math.min(early + 2, n - 1)]);
         long last = median(took[Math.max(0, n - 3)], took[Math.max(0, n - 2)], took[n - 1]);
         return Math.round(1e6 * last / first);
     }

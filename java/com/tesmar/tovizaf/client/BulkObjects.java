@@ -16,8 +16,6 @@ import java.util.Objects;
  * held, but for {@link #layout}, which reads only the caller's lists.
  */
 final class BulkObjects {
-    // The cut when every new array has the same size k: n of them.
-    static final String CUT_EVENLY = "(1 to: n) collect: [:i | flat copyFrom: i - 1 * k + 1 to: i * k]";
     // The cut by the sizes of an array of them.
     static final String CUT_BY_SIZES =
             "| at | at := 0. sizes collect: [:size | at := at + size. flat copyFrom: at - size + 1 to: at]";
@@ -37,7 +35,14 @@ final class BulkObjects {
     }
 
     /** The caller's arrays taken at once: their values in one batch, and their sizes. */
-    record Layout(ReportMaker.Batch values, int[] sizes, boolean even) {
+    static final class Layout {
+        final ReportMaker.Batch values;
+        final int[] sizes;
+
+        Layout(ReportMaker.Batch values, int[] sizes) {
+            this.values = values;
+            this.sizes = sizes;
+        }
     }
 
     /**
@@ -49,7 +54,6 @@ final class BulkObjects {
         Object[] arrays = contents.toArray();
         int[] sizes = new int[arrays.length];
         List<Value> flat = new ArrayList<>();
-        boolean even = true;
         for (int i = 0; i < arrays.length; ++i) {
             if (arrays[i] == null) throw new NullPointerException("contents[" + i + "]");
             Object[] values = ((List<?>) arrays[i]).toArray();
@@ -58,30 +62,25 @@ final class BulkObjects {
                 flat.add((Value) values[j]);
             }
             sizes[i] = values.length;
-            even &= sizes[i] == sizes[0];
         }
-        return new Layout(reports.batch(flat, "contents"), sizes, even);
+        return new Layout(reports.batch(flat, "contents"), sizes);
     }
 
     /** New arrays of the layout's contents, in an array held for holder. */
     ObjectRef newArrays(SessionOperations holder, Wait wait, Layout layout) {
         List<Long> temporaries = new ArrayList<>();
         try {
-            ToviZafReport[] values = reports.reports(layout.values(), temporaries, wait);
+            ToviZafReport[] values = reports.reports(layout.values, temporaries, wait);
             ToviZafReport flat = newArray(values.length, temporaries, wait);
-            transfers.writeReferences(flat, 1, values, values.length, false, layout.values().pins());
-            int count = layout.sizes().length;
-            ToviZafReport cut;
-            if (layout.even()) {
-                int size = count == 0 ? 0 : layout.sizes()[0];
-                cut = executeBound(wait, CUT_EVENLY, "flat", flat, "n", integer(count), "k", integer(size));
-            } else {
-                ToviZafReport sizes = newArray(count, temporaries, wait);
-                ToviZafReport[] sizeReports = new ToviZafReport[count];
-                for (int i = 0; i < count; ++i) sizeReports[i] = integer(layout.sizes()[i]);
-                transfers.writeReferences(sizes, 1, sizeReports, count, false, false);
-                cut = executeBound(wait, CUT_BY_SIZES, "flat", flat, "sizes", sizes);
-            }
+            transfers.writeReferences(flat, 1, values, values.length, false, layout.values.pins());
+            int count = layout.sizes.length;
+            ToviZafReport sizes = newArray(count, temporaries, wait);
+            ToviZafReport[] sizeReports = new ToviZafReport[count];
+            for (int i = 0; i < count; ++i) sizeReports[i] = integer(layout.sizes[i]);
+            transfers.writeReferences(sizes, 1, sizeReports, count, false, false);
+            ToviZafReport[] args = {name("flat"), flat, name("sizes"), sizes};
+            ToviZafReport cut = executions.startAndAwait(wait,
+                    executions.send(ValueCodec.toReport(Value.of(CUT_BY_SIZES)), BoundNames.selector(2), args));
             return (ObjectRef) answers.decode(cut, holder, Decoding.OBJECTS);
         } finally {
             reports.releaseTemporaries(temporaries);
@@ -100,14 +99,7 @@ final class BulkObjects {
         return ValueCodec.toReport(Value.of(value));
     }
 
-    // The source executed with names bound to values: pairs of a name and its report.
-    private ToviZafReport executeBound(Wait wait, String source, Object... pairs) {
-        ToviZafReport[] args = new ToviZafReport[pairs.length];
-        for (int i = 0; i < pairs.length; i += 2) {
-            args[i] = ValueCodec.toReport(Value.of((String) pairs[i]));
-            args[i + 1] = (ToviZafReport) pairs[i + 1];
-        }
-        ToviZafReport text = ValueCodec.toReport(Value.of(source));
-        return executions.startAndAwait(wait, executions.send(text, BoundNames.selector(pairs.length / 2), args));
+    private static ToviZafReport name(String name) {
+        return ValueCodec.toReport(Value.of(name));
     }
 }

@@ -36,6 +36,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/Backoff.java
         java/com/tesmar/tovizaf/client/BooleanValue.java
         java/com/tesmar/tovizaf/client/BoundNames.java
+        java/com/tesmar/tovizaf/client/BulkObjects.java
         java/com/tesmar/tovizaf/client/ByteContents.java
         java/com/tesmar/tovizaf/client/BytesValue.java
         java/com/tesmar/tovizaf/client/Calls.java

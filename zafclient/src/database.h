@@ -35,6 +35,7 @@ struct Session {
     std::set<OopType> exported;                  // the export set: kept for the client
     std::vector<OopType> changed;                // changed objects, in the order they first changed
     std::set<OopType> changedSet;                // the same, for the once-only test
+    size_t staleChanges = 0;                     // entries of `changed` gone since: not in changedSet
     std::set<OopType> roots;                     // objects the session's own state holds (variables, processes)
     ExecutionState execution;                    // the language's state, which ends with the session
     bool waitsAtPolls = false;                   // an execution runs: a held file lock is waited for at its polls
@@ -129,6 +130,13 @@ bool inheritsFrom(OopType cls, OopType ancestor);  // cls is ancestor or one of 
 // Records a changed object in the current session's dirty list (once), when tracking is on.
 void recordChange(OopType oop);
 void recordChangeIn(Session& session, OopType oop);
+// Forgets the recorded changes of objects that are gone, at a cost in proportion to them, not to
+// the changes recorded: their entries in `changed` are left stale, skipped when taken, and swept
+// out once they are the larger part.
+void forgetChangesOf(Session& session, const std::vector<OopType>& gone);
+// The live entries of `changed`, oldest first, at most room of them into oops (when not null);
+// answers how many there are in all.
+int32_t liveChanges(const Session& session, OopType* oops, int32_t room);
 
 // A server name that is the path of a database file (it holds a slash; on Windows a backslash
 // too); any other name is the database in this process's memory.

@@ -258,11 +258,32 @@ Outcome intervalMethod(const Message& m) {
     return Outcome::NotMine;
 }
 
+// copyFrom:to:, first and last of a collection whose elements are its indexed part, read in
+// place: copying them all first would make a loop of slices cost the whole collection each time.
+// The slice is taken before anything is made, which may move the object.
+Outcome readInPlace(const Message& m, const std::vector<OopType>& all) {
+    if (m.is("first") || m.is("last")) {
+        if (all.empty()) return emptyFailure(m);
+        return m.answer(m.is("first") ? all.front() : all.back());
+    }
+    size_t from, to;
+    Outcome outcome;
+    if (!rangeArguments(m, all.size(), &from, &to, &outcome)) return outcome;
+    std::vector<OopType> slice(all.begin() + static_cast<std::ptrdiff_t>(from),
+                               all.begin() + static_cast<std::ptrdiff_t>(to));
+    return converted(m, speciesOf(m.receiver), slice);
+}
+
 Outcome sequenceMethod(const Message& m) {
     if (Outcome o = classSide(m); o != Outcome::NotMine) return o;
     const bool known = m.is("asArray") || m.is("asOrderedCollection") || m.is("asSet") || m.is("reverse") ||
                        m.is("reversed") || m.is("copyFrom:to:") || m.is("species") || m.is("first") || m.is("last");
     if (!known) return Outcome::NotMine;
+    if (m.is("copyFrom:to:") || m.is("first") || m.is("last")) {
+        const Object* object = lookup(m.receiver);
+        if (object && (object->cls == kArrayClass || object->cls == orderedClass() || object->cls == setClass()))
+            return readInPlace(m, object->oops);
+    }
     std::vector<OopType> elements;
     if (!elementsOf(m.receiver, &elements)) return Outcome::NotMine;
     if (m.is("species")) return m.answer(speciesOf(m.receiver));

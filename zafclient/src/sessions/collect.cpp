@@ -62,17 +62,16 @@ void markRoots(Session& session, Marker& marker) {
 }
 
 // Drops the session's own objects that nothing it holds reaches; a gone object has no changes
-// left to report.
+// left to report. The cost is in proportion to the session's own objects and what went, never
+// to the changes it recorded since the client last took them.
 void sweep(Session& session, uint32_t collection) {
-    std::unordered_set<OopType> gone;
+    std::vector<OopType> gone;
     std::erase_if(session.own, [&](const auto& entry) {
         if (entry.second.collectionMark == collection) return false;
-        gone.insert(heapRef(entry.first));
+        gone.push_back(heapRef(entry.first));
         return true;
     });
-    if (gone.empty()) return;
-    std::erase_if(session.changed, [&](OopType oop) { return gone.count(oop) != 0; });
-    std::erase_if(session.changedSet, [&](OopType oop) { return gone.count(oop) != 0; });
+    if (!gone.empty()) forgetChangesOf(session, gone);
 }
 
 void collect() {

@@ -98,7 +98,7 @@ ZAFRTL_API int32_t zafStandInExported(OopType* oops, int32_t room) {
 
 ZAFRTL_API int32_t zafStandInChanged(OopType* oops, int32_t room) {
     const Session* session = currentSession();
-    return session ? handOut(session->changed, oops, room) : 0;
+    return session ? liveChanges(*session, oops, room) : 0;
 }
 
 ZAFRTL_API int32_t zafStandInChangedOnce(OopType* oops, int32_t room) {

@@ -12,7 +12,7 @@ import java.util.concurrent.Executor;
  * a value becomes a report {@link ReportMaker}, where an answer becomes a value
  * {@link Answers}, where an execution is asked for {@link Requests} and polled
  * {@link Executions}, where contents are read and written {@link ByteContents} and
- * {@link ReferenceContents}, where a transfer is cut {@link Transfers} and where a hold is
+ * {@link ReferenceContents}, where many arrays are made at once {@link BulkObjects}, where a transfer is cut {@link Transfers} and where a hold is
  * given back {@link Holds}.
  *
  * <p>The parts run with the turn held ({@link #exclusive}), which guards their fields.
@@ -29,6 +29,7 @@ final class Engine {
     private final Requests requests;
     private final ByteContents bytes;
     private final ReferenceContents references;
+    private final BulkObjects bulk;
     private final Executor asyncCalls;
     private final Duration defaultTimeout;  // null: none
     private volatile boolean closed;
@@ -48,6 +49,8 @@ final class Engine {
         this.requests = new Requests(session, executions, reports, answers);
         this.bytes = new ByteContents(reports, answers, transfers);
         this.references = new ReferenceContents(reports, answers, holds, transfers);
+        this.bulk = new BulkObjects(executions, reports, transfers, answers,
+                specialOops.get(com.tesmar.tovizaf.ToviZafCodes.SPECIAL_ARRAY_CLASS));
         this.asyncCalls = new SerialExecutor(pollers);
         this.defaultTimeout = settings.timeout();
     }
@@ -74,6 +77,10 @@ final class Engine {
 
     ReferenceContents references() {
         return references;
+    }
+
+    BulkObjects bulk() {
+        return bulk;
     }
 
     /** The wait of a blocking call that gives no timeout of its own: the settings' default. */

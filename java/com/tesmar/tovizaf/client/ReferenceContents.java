@@ -27,14 +27,101 @@ final class ReferenceContents {
         this.transfers = transfers;
     }
 
-    /** Every reference the object holds now. */
+    /**
+     * Every reference the object holds now. An object of references is read at once, without
+     * asking its size first: the size it had when handed out sizes the first call, which asks
+     * for one more, and the reading goes on while a call comes back full.
+     */
     List<Value> elements(SessionOperations holder, ObjectRef target, boolean named) {
-        return elements(holder, target, 1, Integer.MAX_VALUE, named);
+        if (target.format() != ObjectFormat.POINTERS) return elements(holder, target, 1, Integer.MAX_VALUE, named);
+        List<Long> unheld = new ArrayList<>();
+        try {
+            return readAll(holder, reports.report(target), sizeHint(target, named), named, unheld);
+        } finally {
+            transfers.release(unheld);
+        }
     }
 
-    /** Up to count references from start; fewer when the object ends first (its size is asked first). */
+    /**
+     * The indexed references of each object, as {@link #elements(SessionOperations, ObjectRef,
+     * boolean)} reads one; what the library kept only for the reading is given up in one call
+     * at the end.
+     */
+    List<List<Value>> elementsOfEach(SessionOperations holder, List<ObjectRef> targets) {
+        List<List<Value>> all = new ArrayList<>(targets.size());
+        List<Long> unheld = new ArrayList<>();
+        List<Long> temporaries = new ArrayList<>();
+        try {
+            for (ObjectRef target : targets) {
+                ToviZafReport report = reports.report(target);
+                if (target.format() == ObjectFormat.POINTERS) {
+                    all.add(readAll(holder, report, sizeHint(target, false), false, unheld));
+                } else {
+                    ToviZafReport current = answers.current(target, temporaries);
+                    all.add(readElements(holder, current, 1, existing(current, 1, Integer.MAX_VALUE, false), false));
+                }
+            }
+        } catch (RuntimeException e) {
+            for (List<Value> read : all) {
+                transfers.release(holds.giveUp(holder.handedOut(), Unreached.take(read, holder.handedOut())));
+            }
+            throw e;
+        } finally {
+            transfers.release(unheld);
+            reports.releaseTemporaries(temporaries);
+        }
+        return all;
+    }
+
+    // The first call's count: the size the object had when handed out, and one more, so that
+    // a call that comes back short shows the end.
+    private int sizeHint(ObjectRef target, boolean named) {
+        long size = named ? target.namedSize() : target.indexedSize();
+        return (int) Math.max(1, Math.min(transfers.referencesPerCall(), size + 1));
+    }
+
+    // Every reference from index 1, in calls of first and then of bufSize / 4, until one comes
+    // back short. What the library kept only for the reading is added to unheld; on a failure,
+    // what this read handed out is given up.
+    private List<Value> readAll(SessionOperations holder, ToviZafReport target, int first, boolean named,
+            List<Long> unheld) {
+        List<Value> values = new ArrayList<>(first);
+        List<ObjectRef> handedOut = new ArrayList<>();
+        Seen seen = new Seen();
+        try {
+            ToviZafReport[] chunk = reportsFor(first);
+            for (long done = 0;;) {
+                int got = transfers.readReferences(target, 1 + done, chunk, chunk.length, named);
+                decodeElements(holder, chunk, got, values, handedOut, seen, unheld);
+                if (got < chunk.length) return values;
+                done += got;
+                if (chunk.length < transfers.referencesPerCall()) chunk = reportsFor(transfers.referencesPerCall());
+                else for (ToviZafReport report : chunk) ValueCodec.clear(report);
+            }
+        } catch (RuntimeException e) {
+            transfers.release(holds.giveUp(holder.handedOut(), Unreached.take(handedOut, holder.handedOut())));
+            throw e;
+        }
+    }
+
+    private static ToviZafReport[] reportsFor(int count) {
+        ToviZafReport[] chunk = new ToviZafReport[count];
+        for (int i = 0; i < count; ++i) chunk[i] = ValueCodec.empty();
+        return chunk;
+    }
+
+    /**
+     * Up to count references from start; fewer when the object ends first. A count that one
+     * call reads from an object of references is asked for at once (a call that comes back
+     * short shows the end); a larger one asks the object's size first, so that a large count
+     * makes no large list.
+     */
     List<Value> elements(SessionOperations holder, ObjectRef target, long start, int count, boolean named) {
         Transfers.checkRange(start, count);
+        if (target.format() == ObjectFormat.POINTERS && count <= transfers.referencesPerCall()
+                && start <= Integer.MAX_VALUE) {
+            return readElements(holder, reports.report(target), start, count, named);
+        }
         List<Long> temporaries = new ArrayList<>();
         try {
             ToviZafReport report = answers.current(target, temporaries);
@@ -67,7 +154,12 @@ final class ReferenceContents {
                 // needs, and a heap object is described into a report of its own.
                 for (int i = 0; i < want; ++i) ValueCodec.clear(chunk[i]);
                 int got = transfers.readReferences(target, start + done, chunk, want, named);
-                decodeElements(holder, chunk, got, values, handedOut, seen);
+                List<Long> unheld = new ArrayList<>();
+                try {
+                    decodeElements(holder, chunk, got, values, handedOut, seen, unheld);
+                } finally {
+                    transfers.release(unheld);
+                }
                 if (got < want) break;
                 done += got;
             }
@@ -83,8 +175,7 @@ final class ReferenceContents {
     // keeps every heap reference it read: those whose values were read, and on a failure those
     // not decoded yet, are given up together at the end.
     private void decodeElements(SessionOperations holder, ToviZafReport[] chunk, int got, List<Value> values,
-            List<ObjectRef> handedOut, Seen seen) {
-        List<Long> unheld = new ArrayList<>();
+            List<ObjectRef> handedOut, Seen seen, List<Long> unheld) {
         ToviZafException exc = new ToviZafException();
         int i = 0;
         try {
@@ -110,8 +201,6 @@ final class ReferenceContents {
         } catch (RuntimeException e) {
             for (int k = i; k < got; ++k) answers.addIfUnheld(chunk[k], unheld);
             throw e;
-        } finally {
-            transfers.release(unheld);
         }
     }
 

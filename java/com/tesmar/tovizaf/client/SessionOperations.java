@@ -709,6 +709,58 @@ public abstract sealed class SessionOperations permits Session, Scope {
     }
 
     /**
+     * Makes many new arrays, each filled with its values, in a few calls whatever their
+     * number: the way to make many records at once. The values of them all travel together in
+     * writes of as many values as a call takes, and one execution of the database makes the
+     * arrays from them; making each array by an execution and filling it by a write would cost
+     * two calls per array. Values are sent as {@link #putElements} sends them: a string becomes
+     * a new string, a reference stays itself.
+     *
+     * <pre>{@code
+     * ObjectRef records = session.newArrays(List.of(
+     *         List.of(Value.of(1), Value.of("one"), parent),
+     *         List.of(Value.of(2), Value.of("two"), parent)));
+     * session.execute("Globals at: #records put: records", Map.of("records", records));
+     * }</pre>
+     *
+     * @param contents the new arrays' values, each list one array's, in order; taken at once
+     * @return an array of the new arrays, in the order of contents, held for this
+     * @throws NullPointerException when a list or a value is null, naming where it is
+     * @throws IllegalArgumentException when a value is another session's reference
+     * @throws DatabaseException when the database refuses
+     * @throws SessionClosedException when this is closed
+     */
+    public ObjectRef newArrays(List<? extends List<? extends Value>> contents) {
+        BulkObjects.Layout layout = BulkObjects.layout(engine().reports(), contents);
+        Wait wait = waiting();
+        return engine().exclusive(this, wait, () -> engine().bulk().newArrays(this, wait, layout));
+    }
+
+    /**
+     * The indexed references of many objects, each object's as {@link #elements(ObjectRef)}
+     * reads them, with what the database kept for the reading given back in one call at the
+     * end: the way to read many records at once.
+     *
+     * @param objects the objects of references
+     * @return each object's elements, in the order of objects; the objects among them are held
+     *     for this
+     * @throws NullPointerException when an object is null
+     * @throws IllegalArgumentException when an object is another session's reference
+     * @throws DatabaseException when the database refuses
+     * @throws SessionClosedException when this is closed
+     */
+    public List<List<Value>> elementsOfEach(List<ObjectRef> objects) {
+        Objects.requireNonNull(objects, "objects");
+        List<ObjectRef> taken = List.copyOf(objects);
+        return engine().exclusive(this, waiting(), () -> {
+            List<List<Value>> read = engine().references().elementsOfEach(this, taken);
+            List<List<Value>> fixed = new ArrayList<>(read.size());
+            for (List<Value> values : read) fixed.add(Collections.unmodifiableList(values));
+            return Collections.unmodifiableList(fixed);
+        });
+    }
+
+    /**
      * The objects that writes and executions of this session changed since it last asked,
      * the oldest first, each once; the database forgets those it handed out.
      *

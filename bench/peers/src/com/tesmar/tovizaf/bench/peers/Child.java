@@ -25,6 +25,8 @@ public final class Child {
         try (Work work = open(side, file, dir, row)) {
             long ns = switch (row) {
                 case "insert" -> work.insert(n);
+                case "insert-each" -> work.insertEach(n);
+                case "growth" -> work.growth(n, m);
                 case "commit" -> work.commitOne(n);
                 case "read" -> {
                     work.makeReadFile(n);

@@ -13,12 +13,14 @@ import com.tesmar.tovizaf.client.StringValue;
 import com.tesmar.tovizaf.client.Value;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.SplittableRandom;
 
 /**
- * The client API as an application writes it: a record is an {@code Array new: 3} filled by
- * one write; the records of a batch are held by an array kept as a global, so that the commit
- * publishes them.
+ * The client API as an application writes it: the records of a batch (each an array of three)
+ * made and filled at once by {@code newArrays}, held by an array kept as a global, so that the
+ * commit publishes them; or, for the row that shows the cost of a call per record, each record
+ * made by an execution and filled by a write.
  */
 final class ClientWork implements Work {
     private static final int BUSY = 4063;
@@ -33,6 +35,18 @@ final class ClientWork implements Work {
         long start = System.nanoTime();
         try (Scope scope = session.openScope()) {
             ObjectRef parent = scope.executeForObject("Globals at: #parent put: (Array new: 1)");
+            ObjectRef records = scope.newArrays(records(0, count, parent));
+            scope.execute("Globals at: #batch put: records", Map.of("records", records));
+            session.commit();
+        }
+        return System.nanoTime() - start;
+    }
+
+    @Override
+    public long insertEach(int count) {
+        long start = System.nanoTime();
+        try (Scope scope = session.openScope()) {
+            ObjectRef parent = scope.executeForObject("Globals at: #parent put: (Array new: 1)");
             ObjectRef batch = scope.executeForObject("Globals at: #batch put: (Array new: " + count + ")");
             List<Value> records = new ArrayList<>(count);
             for (int i = 0; i < count; ++i) {
@@ -44,6 +58,33 @@ final class ClientWork implements Work {
             session.commit();
         }
         return System.nanoTime() - start;
+    }
+
+    @Override
+    public long growth(int batches, int count) {
+        long[] took = new long[batches];
+        try (Scope scope = session.openScope()) {
+            ObjectRef parent = scope.executeForObject("Globals at: #parent put: (Array new: 1)");
+            scope.execute("Globals at: #batches put: OrderedCollection new");
+            session.commit();
+            for (int b = 0; b < batches; ++b) {
+                long start = System.nanoTime();
+                try (Scope batch = session.openScope()) {
+                    ObjectRef records = batch.newArrays(records(b * count, count, parent));
+                    batch.execute("batches add: records", Map.of("records", records));
+                    session.commit();
+                }
+                took[b] = System.nanoTime() - start;
+            }
+        }
+        return Work.growthOf(took);
+    }
+
+    // The records from..from + count - 1 as a new array's values each: an integer, a name, the parent.
+    private static List<List<Value>> records(int from, int count, ObjectRef parent) {
+        List<List<Value>> records = new ArrayList<>(count);
+        for (int i = from; i < from + count; ++i) records.add(List.of(Value.of(i), Value.of("name " + i), parent));
+        return records;
     }
 
     @Override
@@ -75,13 +116,8 @@ final class ClientWork implements Work {
             int chunk = 10_000;
             for (int from = 0; from < count; from += chunk) {
                 try (Scope batch = session.openScope()) {
-                    List<Value> records = new ArrayList<>(chunk);
-                    for (int i = from; i < Math.min(count, from + chunk); ++i) {
-                        ObjectRef record = batch.executeForObject("Array new: 3");
-                        batch.putElements(record, 1, List.of(Value.of(i), Value.of("name " + i), parent));
-                        records.add(record);
-                    }
-                    batch.putElements(all, from + 1, records);
+                    ObjectRef records = batch.newArrays(records(from, Math.min(count, from + chunk) - from, parent));
+                    batch.copyElements(records, 1, chunk, all, from + 1);
                     session.commit();
                 }
             }

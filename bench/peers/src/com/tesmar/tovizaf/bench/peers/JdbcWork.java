@@ -62,6 +62,13 @@ final class JdbcWork implements Work {
     }
 
     @Override
+    public long growth(int batches, int count) {
+        long[] took = new long[batches];
+        for (int b = 0; b < batches; ++b) took[b] = insert(count);
+        return Work.growthOf(took);
+    }
+
+    @Override
     public long commitOne(int count) {
         try {
             try (Statement s = connection.createStatement()) {

@@ -68,13 +68,20 @@ public final class Peers {
         int reads = quick ? 100 : 1_000;
         int increments = quick ? 50 : 1_000;
         int inMemory = quick ? 2_000 : 100_000;
+        int batches = quick ? 6 : 100;
         return List.of(
                 new Row("file: new records, one commit of " + records, "µs/record", "file", "insert", records, 0, 1e3 * records),
+                new Row("file: the same, a call per record", "µs/record", "file", "insert-each", records, 0, 1e3 * records),
+                new Row("file: " + batches + " batches of " + records + ", last / early", "cost ratio", "file", "growth", batches,
+                        records, 1e6),
                 new Row("file: one change committed", "ms/commit", "file", "commit", commits, 0, 1e6 * commits),
                 new Row("file: random reads of " + large + " records", "µs/read", "file", "read", large, reads, 1e3 * reads),
                 new Row("file: two JVMs, one counter to " + 2 * increments, "µs/increment", "file", "counter", increments, 0,
                         1e3 * 2 * increments),
                 new Row("memory: new records, one commit of " + records, "µs/record", "memory", "insert", records, 0, 1e3 * records),
+                new Row("memory: the same, a call per record", "µs/record", "memory", "insert-each", records, 0, 1e3 * records),
+                new Row("memory: " + batches + " batches of " + records + ", last / early", "cost ratio", "memory", "growth",
+                        batches, records, 1e6),
                 new Row("memory: one change committed", "µs/commit", "memory", "commit", commits, 0, 1e3 * commits),
                 new Row("memory: random reads of " + inMemory + " records", "µs/read", "memory", "read", inMemory, reads,
                         1e3 * reads));

@@ -44,15 +44,22 @@ public final class ShellOutcomesTest {
                     line(evaluator, outBytes, errBytes, ":changed"));
 
             // A conflict: both change the same committed array, the other session commits first.
+            // An earlier error's process is no way on after it: the attempt ended.
             other.execute("Globals at: #shared put: (Array new: 1). System commit");
             line(evaluator, outBytes, errBytes, "System abort");
             line(evaluator, outBytes, errBytes, "shared at: 1 put: 'mine'");
+            failures += expect("an error with a process", new Printed("", "error 4032: division by zero: 1 / 0\n"),
+                    line(evaluator, outBytes, errBytes, "(1/0) + 1"));
             other.execute("shared at: 1 put: 'theirs'. System commit");
             long oop = ((ObjectRef) other.execute("shared")).oop();
             failures += expect("a conflict", new Printed("", "error 4040: commit conflict: another session committed a change to " + oop
                     + "; abort to go on\n  " + oop + ": an Array of 1: 'mine'\n"),
                     line(evaluator, outBytes, errBytes, "System commit"));
+            failures += expect(":continue after the conflict", new Printed("", "no suspended process to continue\n"),
+                    line(evaluator, outBytes, errBytes, ":continue 42"));
             line(evaluator, outBytes, errBytes, "System abort");
+            failures += expect("the process of an error after it", new Printed("43\n", ""),
+                    continued(evaluator, outBytes, errBytes));
 
             // A commit whose wait is given up at once: its outcome comes all the same.
             Statements statements = new Statements(shell, new Awaiting(err, ""), err);
@@ -80,6 +87,13 @@ public final class ShellOutcomesTest {
         err.reset();
         evaluator.handle(text);
         return new Printed(out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
+    }
+
+    // After it a new error's process is continued, a command's refusal between them notwithstanding.
+    private static Printed continued(Evaluator evaluator, ByteArrayOutputStream out, ByteArrayOutputStream err) {
+        line(evaluator, out, err, "(1/0) + 1");
+        line(evaluator, out, err, ":at nil");
+        return line(evaluator, out, err, ":continue 42");
     }
 
     // What err holds once it holds expected, or at the deadline.

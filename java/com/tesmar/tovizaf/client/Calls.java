@@ -89,8 +89,8 @@ final class Calls {
         });
     }
 
-    // An executor that refuses (one shut down) leaves the future to the common pool.
-    private static void handOver(Executor completion, Runnable completing) {
+    /** Completes on completion; an executor that refuses (one shut down) leaves it to the common pool. */
+    static void handOver(Executor completion, Runnable completing) {
         try {
             completion.execute(completing);
         } catch (RejectedExecutionException e) {

@@ -158,8 +158,14 @@ final class Engine {
      * keeps its outcome for {@link #awaitOutcome}.
      */
     void commitOrAbort(SessionOperations holder, Wait wait, String source, String operation) {
-        exclusive(holder, turn.ticket(), wait, true, () -> {
-            executions.commitOrAbort(wait, source, operation);
+        commitOrAbort(holder, turn.ticket(), wait, source, operation, Executions.Asking.BLOCKING);
+    }
+
+    /** The same for a call that took its place when it was made, whose caller may give up at any time. */
+    void commitOrAbort(SessionOperations holder, long ticket, Wait wait, String source, String operation,
+            Executions.Asking asking) {
+        exclusive(holder, ticket, wait, true, () -> {
+            executions.commitOrAbort(wait, source, operation, asking);
             return null;
         });
     }

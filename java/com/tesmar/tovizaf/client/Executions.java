@@ -193,14 +193,15 @@ final class Executions {
         ToviZafReport result = ValueCodec.empty();
         Backoff backoff = null;  // most results are ready at the first poll
         for (;;) {
-            long polled = System.nanoTime();
+            // Only a poll after a pause is timed: before the first, there is no pause to cut.
+            long polled = backoff == null ? 0 : System.nanoTime();
             int code = ToviZafInterface._nbEnd(session, result, exc);
             if (code != RC_NOT_READY) {
                 NativeCalls.check("_nbEnd", code, exc, session);
                 return result;
             }
             // A poll that took a while ran a slice of the execution: the next comes at once.
-            if (System.nanoTime() - polled >= WORKING_POLL_NANOS) backoff = null;
+            if (backoff != null && System.nanoTime() - polled >= WORKING_POLL_NANOS) backoff = null;
             try {
                 turn.giveUpIfAsked(wait, "waiting for a result");
             } catch (RuntimeException e) {

@@ -57,7 +57,7 @@ final class ReferenceContents {
             boolean named) {
         List<Value> values = new ArrayList<>(count);
         List<ObjectRef> handedOut = new ArrayList<>();
-        Seen seen = new Seen();
+        Seen seen = new Seen(count);
         try {
             ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), count)];
             for (int i = 0; i < chunk.length; ++i) chunk[i] = ValueCodec.empty();
@@ -84,34 +84,37 @@ final class ReferenceContents {
     // not decoded yet, are given up together at the end.
     private void decodeElements(SessionOperations holder, ToviZafReport[] chunk, int got, List<Value> values,
             List<ObjectRef> handedOut, Seen seen) {
-        List<Long> unheld = new ArrayList<>();
+        // What this call of the natives kept and nothing holds: at most one per element read.
+        long[] unheld = new long[got];
+        int unheldCount = 0;
         ToviZafException exc = new ToviZafException();
         int i = 0;
         try {
             for (; i < got; ++i) {
                 ToviZafReport element = chunk[i];
-                boolean heap = ValueCodec.isHeapObject(element);
-                if (heap) {
-                    Value known = seen.get(element.oop);
-                    if (known != null) {
-                        // A plain value holds nothing: what this call of the natives kept goes.
-                        if (!(known instanceof ObjectRef)) answers.addIfUnheld(element, unheld);
-                        values.add(known);
-                        continue;
-                    }
+                if (!ValueCodec.isHeapObject(element)) {
+                    values.add(answers.decode(element, holder, Decoding.VALUES, List.of()));
+                    continue;
+                }
+                Value value = seen.get(element.oop);
+                if (value == null) {
                     element = ValueCodec.reference(element.oop, OBJ_POINTERS);
                     answers.describe(element, exc);
+                    value = answers.decode(element, holder, Decoding.VALUES, null);
+                    seen.put(element.oop, value);
+                    if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref);
                 }
-                Value value = answers.decode(element, holder, Decoding.VALUES, unheld);
-                if (heap) seen.put(element.oop, value);
-                if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref);
+                // A plain value holds nothing: what this call of the natives kept goes.
+                if (!(value instanceof ObjectRef) && !holds.isHeld(element.oop)) unheld[unheldCount++] = element.oop;
                 values.add(value);
             }
         } catch (RuntimeException e) {
-            for (int k = i; k < got; ++k) answers.addIfUnheld(chunk[k], unheld);
+            for (int k = i; k < got; ++k) {
+                if (ValueCodec.isHeapObject(chunk[k]) && !holds.isHeld(chunk[k].oop)) unheld[unheldCount++] = chunk[k].oop;
+            }
             throw e;
         } finally {
-            transfers.release(unheld);
+            transfers.release(unheld, unheldCount);
         }
     }
 
@@ -170,10 +173,21 @@ final class ReferenceContents {
      * primitive keys, as a read looks one up for every element.
      */
     private static final class Seen {
-        private static final int FIRST_CAPACITY = 64;
-        private long[] keys = new long[FIRST_CAPACITY];  // 0: free (no heap object is 0)
-        private Value[] values = new Value[FIRST_CAPACITY];
+        private static final int LEAST_CAPACITY = 64;
+        // A read of many elements starts with room for this many objects: most reads name
+        // fewer, and those that name more grow it a few times.
+        private static final int MOST_FIRST_OBJECTS = 1024;
+        private long[] keys;  // 0: free (no heap object is 0)
+        private Value[] values;
         private int size;
+
+        // Room for as many objects as a read of count elements is likely to name, without a grow.
+        Seen(int count) {
+            int capacity = LEAST_CAPACITY;
+            while (capacity < 2 * Math.min(count + 1, MOST_FIRST_OBJECTS + 1)) capacity *= 2;
+            keys = new long[capacity];
+            values = new Value[capacity];
+        }
 
         Value get(long oop) {
             int mask = keys.length - 1;

@@ -76,9 +76,55 @@ public final class ShellOutcomesTest {
             other.execute("System abort");
             failures += expect("the late commit took effect", Value.of(7).toString(),
                     other.execute("Globals at: #late").toString());
+
+            // A commit sent to System by another name: its outcome comes too.
+            line(evaluator, outBytes, errBytes, "s := System");
+            errBytes.reset();
+            failures += expect("another name's wait given up", "true",
+                    Boolean.toString(givenUp(statements, "Globals at: #later put: 8. s commit")));
+            failures += expect("another name's late outcome", Statements.LATE_OUTCOME + "committed\n",
+                    awaitText(errBytes, Statements.LATE_OUTCOME + "committed\n"));
+            other.execute("System abort");
+            failures += expect("another name's commit took effect", Value.of(8).toString(),
+                    other.execute("Globals at: #later").toString());
+
+            // A conflict met by a text that names no commit (a block's): shown all the same.
+            line(evaluator, outBytes, errBytes, "b := [System commit]. shared at: 1 put: 'again'");
+            other.execute("shared at: 1 put: 'theirs again'. System commit");
+            errBytes.reset();
+            failures += expect("the block's wait given up", "true", Boolean.toString(givenUp(statements, "b value")));
+            String conflict = Statements.LATE_OUTCOME + "error 4040: commit conflict: another session committed a"
+                    + " change to " + oop + "; abort to go on\n";
+            failures += expect("the block's late conflict", conflict, awaitText(errBytes, conflict));
+            line(evaluator, outBytes, errBytes, "System abort");
+
+            for (String[] c : SENDS_COMMIT) {
+                failures += expect("sends commit: " + c[0], c[1], Boolean.toString(Statements.commits(c[0])));
+            }
         }
         if (failures > 0) System.exit(1);
         System.out.println("shell outcomes test passed");
+    }
+
+    /** Texts, and whether they send commit. */
+    private static final String[][] SENDS_COMMIT = {
+        {"System commit", "true"}, {"s := System. s commit", "true"}, {"(System) commit", "true"},
+        {"System abort; commit", "true"}, {"[System commit] value", "true"}, {"System perform: #commit", "true"},
+        {"x := System.\nx   commit", "true"}, {"'System commit' size", "false"}, {"\"System commit\" 3", "false"},
+        {"'it''s System commit' size", "false"}, {"commit := 3", "false"}, {"x foo: commit", "false"},
+        {"#commit: size", "false"}, {"System commitAll", "false"}, {"System commit: 3", "false"},
+        {"System abort", "false"}, {"recommit", "false"},
+    };
+
+    // Evaluates text with the wait given up at once (an interrupt, as Ctrl-C sends).
+    private static boolean givenUp(Statements statements, String text) {
+        Thread.currentThread().interrupt();
+        try {
+            statements.evaluate(text);
+            return false;
+        } catch (InterruptedException e) {
+            return true;
+        }
     }
 
     private static Printed line(Evaluator evaluator, ByteArrayOutputStream out, ByteArrayOutputStream err,

@@ -63,14 +63,8 @@ public final class ShellOutcomesTest {
 
             // A commit whose wait is given up at once: its outcome comes all the same.
             Statements statements = new Statements(shell, new Awaiting(err, ""), err);
-            Thread.currentThread().interrupt();
-            boolean givenUp = false;
-            try {
-                statements.evaluate("Globals at: #late put: 7. System commit");
-            } catch (InterruptedException e) {
-                givenUp = true;
-            }
-            failures += expect("the wait given up", "true", Boolean.toString(givenUp));
+            failures += expect("the wait given up", "true",
+                    Boolean.toString(givenUp(shell, statements, "Globals at: #late put: 7. System commit")));
             String told = awaitText(errBytes, Statements.LATE_OUTCOME + "committed\n");
             failures += expect("the late outcome", Statements.LATE_OUTCOME + "committed\n", told);
             other.execute("System abort");
@@ -81,7 +75,7 @@ public final class ShellOutcomesTest {
             line(evaluator, outBytes, errBytes, "s := System");
             errBytes.reset();
             failures += expect("another name's wait given up", "true",
-                    Boolean.toString(givenUp(statements, "Globals at: #later put: 8. s commit")));
+                    Boolean.toString(givenUp(shell, statements, "Globals at: #later put: 8. s commit")));
             failures += expect("another name's late outcome", Statements.LATE_OUTCOME + "committed\n",
                     awaitText(errBytes, Statements.LATE_OUTCOME + "committed\n"));
             other.execute("System abort");
@@ -92,7 +86,7 @@ public final class ShellOutcomesTest {
             line(evaluator, outBytes, errBytes, "b := [System commit]. shared at: 1 put: 'again'");
             other.execute("shared at: 1 put: 'theirs again'. System commit");
             errBytes.reset();
-            failures += expect("the block's wait given up", "true", Boolean.toString(givenUp(statements, "b value")));
+            failures += expect("the block's wait given up", "true", Boolean.toString(givenUp(shell, statements, "b value")));
             String conflict = Statements.LATE_OUTCOME + "error 4040: commit conflict: another session committed a"
                     + " change to " + oop + "; abort to go on\n";
             failures += expect("the block's late conflict", conflict, awaitText(errBytes, conflict));
@@ -116,8 +110,13 @@ public final class ShellOutcomesTest {
         {"System abort", "false"}, {"recommit", "false"},
     };
 
-    // Evaluates text with the wait given up at once (an interrupt, as Ctrl-C sends).
-    private static boolean givenUp(Statements statements, String text) {
+    // An execution that holds its session for a while (tens of milliseconds or more).
+    private static final String LONG_LOOP = "1 to: 300000 do: [:i | i + 1]. nil";
+
+    // Evaluates text with the wait given up at once (an interrupt, as Ctrl-C sends), while an
+    // execution before it holds the session: its result cannot be there before the wait.
+    private static boolean givenUp(Session shell, Statements statements, String text) {
+        shell.executeAsync(LONG_LOOP);
         Thread.currentThread().interrupt();
         try {
             statements.evaluate(text);

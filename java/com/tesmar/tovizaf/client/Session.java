@@ -26,9 +26,10 @@ import java.util.function.Function;
  * and commits it, retrying it on a conflict or a busy file.
  *
  * <p>A commit's or an abort's outcome is never dropped: when its wait is given up after the
- * database was asked (a timeout, an interrupt), it throws
- * {@link CommitOutcomeUnknownException}, and {@link #awaitOutcome()} tells the outcome later;
- * the session refuses other work until it is asked for.
+ * database was asked (a timeout, an interrupt, a cancel of {@link #commitAsync()}'s future), it
+ * throws (or the future completes with) {@link CommitOutcomeUnknownException}, and
+ * {@link #awaitOutcome()} tells the outcome later; the session refuses other work until it is
+ * asked for.
  */
 public final class Session extends SessionOperations implements AutoCloseable {
     /** The language's commit and abort of the session's transaction. */

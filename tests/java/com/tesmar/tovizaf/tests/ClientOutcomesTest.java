@@ -31,6 +31,7 @@ import java.util.concurrent.TimeoutException;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.LockSupport;
+import java.util.function.Function;
 import java.util.logging.Level;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -48,6 +49,10 @@ import org.junit.jupiter.api.Timeout;
 class ClientOutcomesTest {
     // An execution that holds its session for a while (tens of milliseconds or more).
     private static final String LONG_LOOP = "1 to: 300000 do: [:i | i + 1]. nil";
+
+    // What countInTwoSessions counts as done: the increment took effect.
+    private static final String TOOK_EFFECT = "committed";
+    private static final String UNKNOWN_THEN_COMMITTED = "unknown, then committed";
 
     private static ClientLogRecords log;
     private static List<String> natives;  // what start-up logged
@@ -188,42 +193,58 @@ class ClientOutcomesTest {
      */
     @Test
     void aCounterWhoseCommitsAreGivenUpAtRandomReachesTheExactTotal() throws Exception {
+        ScheduledExecutorService interrupter = Executors.newSingleThreadScheduledExecutor();
+        try {
+            Map<String, AtomicInteger> seen = countInTwoSessions("counter", s -> switch (commitGivenUpAtRandom(s, interrupter)) {
+                case COMMITTED -> TOOK_EFFECT;
+                case UNKNOWN -> {
+                    try {
+                        s.awaitOutcome();
+                        yield UNKNOWN_THEN_COMMITTED;
+                    } catch (CommitConflictException e) {
+                        yield "unknown, then a conflict";
+                    }
+                }
+                case NOT_COMMITTED -> "not committed";
+            });
+            assertTrue(seen.containsKey(UNKNOWN_THEN_COMMITTED), "no given-up commit took effect: " + seen);
+        } finally {
+            interrupter.shutdownNow();
+        }
+    }
+
+    /**
+     * Two sessions add 1 to one counter 60 times each, commitOnce committing each increment and
+     * naming its outcome: one that did not take effect is aborted and done again. The total must
+     * be exact; answers how often each outcome came.
+     */
+    private Map<String, AtomicInteger> countInTwoSessions(String name, Function<Session, String> commitOnce)
+            throws Exception {
         final int each = 60;
-        String counter = "counter" + session.number();
+        String counter = name + session.number();
         session.execute("Globals at: #" + counter + " put: {0}");
         session.commit();
-        ScheduledExecutorService interrupter = Executors.newSingleThreadScheduledExecutor();
-        AtomicInteger unknownThenCommitted = new AtomicInteger();
-        AtomicInteger unknown = new AtomicInteger();
+        Map<String, AtomicInteger> seen = new ConcurrentHashMap<>();
         List<CompletableFuture<Void>> work = new ArrayList<>();
         for (Session s : List.of(session, other)) {
             work.add(CompletableFuture.runAsync(() -> {
                 s.abort();
                 for (int done = 0; done < each;) {
                     s.execute("c := Globals at: #" + counter + ". c at: 1 put: (c at: 1) + 1");
-                    switch (commitGivenUpAtRandom(s, interrupter)) {
-                        case COMMITTED -> ++done;
-                        case UNKNOWN -> {
-                            unknown.incrementAndGet();
-                            try {
-                                s.awaitOutcome();
-                                unknownThenCommitted.incrementAndGet();
-                                ++done;
-                            } catch (CommitConflictException e) {
-                                s.abort();
-                            }
-                        }
-                        case NOT_COMMITTED -> s.abort();
+                    String outcome = commitOnce.apply(s);
+                    seen.computeIfAbsent(outcome, k -> new AtomicInteger()).incrementAndGet();
+                    if (outcome.equals(TOOK_EFFECT) || outcome.equals(UNKNOWN_THEN_COMMITTED)) {
+                        ++done;
+                    } else {
+                        s.abort();
                     }
                 }
             }, Executors.newSingleThreadExecutor()));
         }
         for (CompletableFuture<Void> done : work) done.get(4, TimeUnit.MINUTES);
-        interrupter.shutdownNow();
         session.abort();
-        assertEquals(Value.of(2L * each), session.execute(counter + " at: 1"),
-                unknown + " outcomes not known at first, " + unknownThenCommitted + " of them committed");
-        assertTrue(unknownThenCommitted.get() > 0, "no given-up commit took effect: the case was not tried");
+        assertEquals(Value.of(2L * each), session.execute(counter + " at: 1"), "outcomes: " + seen);
+        return seen;
     }
 
     @Test
@@ -267,30 +288,8 @@ class ClientOutcomesTest {
      */
     @Test
     void aCounterWhoseAsynchronousCommitsAreGivenUpAtRandomReachesTheExactTotal() throws Exception {
-        final int each = 60;
-        String counter = "asyncCounter" + session.number();
-        session.execute("Globals at: #" + counter + " put: {0}");
-        session.commit();
-        Map<String, AtomicInteger> seen = new ConcurrentHashMap<>();
-        List<CompletableFuture<Void>> work = new ArrayList<>();
-        for (Session s : List.of(session, other)) {
-            work.add(CompletableFuture.runAsync(() -> {
-                s.abort();
-                for (int done = 0; done < each;) {
-                    s.execute("c := Globals at: #" + counter + ". c at: 1 put: (c at: 1) + 1");
-                    String outcome = commitAsyncGivenUpAtRandom(s);
-                    seen.computeIfAbsent(outcome, k -> new AtomicInteger()).incrementAndGet();
-                    switch (outcome) {
-                        case "committed", "unknown, then committed" -> ++done;
-                        default -> s.abort();
-                    }
-                }
-            }, Executors.newSingleThreadExecutor()));
-        }
-        for (CompletableFuture<Void> done : work) done.get(4, TimeUnit.MINUTES);
-        session.abort();
-        assertEquals(Value.of(2L * each), session.execute(counter + " at: 1"), "outcomes: " + seen);
-        assertTrue(seen.containsKey("unknown, then committed"), "no future was given up once asked: " + seen);
+        Map<String, AtomicInteger> seen = countInTwoSessions("asyncCounter", ClientOutcomesTest::commitAsyncGivenUpAtRandom);
+        assertTrue(seen.containsKey(UNKNOWN_THEN_COMMITTED), "no future was given up once asked: " + seen);
     }
 
     // A commitAsync whose future is cancelled after 0 to 2 ms, or given an orTimeout as long;
@@ -309,7 +308,7 @@ class ClientOutcomesTest {
         }
         try {
             commit.join();
-            return "committed";
+            return TOOK_EFFECT;
         } catch (CancellationException e) {
             assertTrue(cancel && commit.isCancelled());
             s.awaitOutcome();  // nothing owed: returns at once, and the session takes calls
@@ -329,7 +328,7 @@ class ClientOutcomesTest {
             assertThrows(CommitOutcomeUnknownException.class, () -> s.execute("1"), "owed until asked for");
             try {
                 s.awaitOutcome();
-                return "unknown, then committed";
+                return UNKNOWN_THEN_COMMITTED;
             } catch (CommitConflictException conflict) {
                 return "unknown, then a conflict";
             }

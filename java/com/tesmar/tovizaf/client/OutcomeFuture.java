@@ -4,7 +4,6 @@ import java.util.Objects;
 import java.util.concurrent.CancellationException;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
-import java.util.concurrent.RejectedExecutionException;
 
 /**
  * The future of an asynchronous commit or abort ({@link Session#commitAsync()}), whose outcome
@@ -44,25 +43,17 @@ final class OutcomeFuture extends CompletableFuture<Void> implements Executions.
         OutcomeFuture future = new OutcomeFuture(engine.session(), operation);
         Wait wait = Wait.untilGivenUp(future::isDone);
         long ticket = engine.ticket();
-        try {
-            engine.asyncCalls().execute(() -> {
-                Throwable outcome = null;
-                try {
-                    engine.commitOrAbort(holder, ticket, wait, source, operation, future);
-                } catch (Throwable t) {
-                    outcome = t;
-                }
-                Throwable settled = outcome;
-                Calls.handOver(completion, () -> future.settle(settled));
-            });
-        } catch (RejectedExecutionException e) {
-            engine.skip(ticket);
-            future.settle(new DatabaseClosedException("session " + engine.session()
-                    + " is closed: its database was closed"));
-        } catch (RuntimeException | Error e) {
-            engine.skip(ticket);
-            throw e;
-        }
+        DatabaseClosedException refused = Calls.enqueue(engine, ticket, () -> {
+            Throwable outcome = null;
+            try {
+                engine.commitOrAbort(holder, ticket, wait, source, operation, future);
+            } catch (Throwable t) {
+                outcome = t;
+            }
+            Throwable settled = outcome;
+            Calls.handOver(completion, () -> future.settle(settled));
+        });
+        if (refused != null) future.settle(refused);
         return future;
     }
 

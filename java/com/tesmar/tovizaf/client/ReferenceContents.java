@@ -15,6 +15,8 @@ import java.util.List;
  * session's turn held; {@link Transfers} cuts each transfer.
  */
 final class ReferenceContents {
+    private static final long[] NO_OOPS = {};
+
     private final ReportMaker reports;
     private final Answers answers;
     private final Holds holds;
@@ -64,7 +66,7 @@ final class ReferenceContents {
             for (int done = 0; done < count; ) {
                 int want = Math.min(chunk.length, count - done);
                 // The reports are read again and again: _getObjs writes only what a reference
-                // needs, and a heap object is described into a report of its own.
+                // needs, and _setup what a description needs; clear() resets what either may leave.
                 for (int i = 0; i < want; ++i) ValueCodec.clear(chunk[i]);
                 int got = transfers.readReferences(target, start + done, chunk, want, named);
                 decodeElements(holder, chunk, got, values, handedOut, seen);
@@ -84,8 +86,9 @@ final class ReferenceContents {
     // not decoded yet, are given up together at the end.
     private void decodeElements(SessionOperations holder, ToviZafReport[] chunk, int got, List<Value> values,
             List<ObjectRef> handedOut, Seen seen) {
-        // What this call of the natives kept and nothing holds: at most one per element read.
-        long[] unheld = new long[got];
+        // What this call of the natives kept and nothing holds: at most one per element read,
+        // none when every object read is a reference (then nothing is made for it).
+        long[] unheld = NO_OOPS;
         int unheldCount = 0;
         ToviZafException exc = new ToviZafException();
         int i = 0;
@@ -98,17 +101,22 @@ final class ReferenceContents {
                 }
                 Value value = seen.get(element.oop);
                 if (value == null) {
-                    element = ValueCodec.reference(element.oop, OBJ_POINTERS);
+                    // Described into the report _getObjs filled: _setup writes every field that
+                    // decoding reads of a heap object, and clear() readies the report for the next read.
                     answers.describe(element, exc);
                     value = answers.decode(element, holder, Decoding.VALUES, null);
                     seen.put(element.oop, value);
                     if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref);
                 }
                 // A plain value holds nothing: what this call of the natives kept goes.
-                if (!(value instanceof ObjectRef) && !holds.isHeld(element.oop)) unheld[unheldCount++] = element.oop;
+                if (!(value instanceof ObjectRef) && !holds.isHeld(element.oop)) {
+                    if (unheld == NO_OOPS) unheld = new long[got];
+                    unheld[unheldCount++] = element.oop;
+                }
                 values.add(value);
             }
         } catch (RuntimeException e) {
+            if (unheld == NO_OOPS) unheld = new long[got];
             for (int k = i; k < got; ++k) {
                 if (ValueCodec.isHeapObject(chunk[k]) && !holds.isHeld(chunk[k].oop)) unheld[unheldCount++] = chunk[k].oop;
             }

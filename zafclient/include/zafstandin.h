@@ -34,6 +34,11 @@ typedef struct ZafStandInSettings {
     // What ZafIsKindOf answers for true (0: 1), as a library whose true is another nonzero
     // value would. The environment variable ZAF_STANDIN_KIND_OF_TRUE sets it at start-up.
     int kindOfTrue;
+    // How many objects a session of a database file keeps of those it read and did not change
+    // (0: 100,000); past it, at the end of a call, it lets the least recently read go, to read
+    // them again from the file when asked. The environment variable ZAF_STANDIN_FILE_CACHE_OBJECTS
+    // sets it at start-up.
+    long long fileCacheObjects;
 } ZafStandInSettings;
 
 // Kinds of exception for throwInside; any other value of throwKind is thrown as an int.

@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "language/state.h"
 #include "objects/references.h"
+#include "objects/slot_set.h"
 #include "zafrtl.h"
 #include "zafstandin.h"
 
@@ -42,7 +43,7 @@ struct Session {
     std::unique_ptr<CommittedStore> fileStore;  // the view of a database file, the session's own
     std::unordered_map<uint32_t, Object> own;
     std::unordered_set<uint32_t> copies;
-    std::unordered_set<uint32_t> seen;  // committed objects it read: others' changes to them are reported
+    SlotSet seen;  // committed objects it read: others' changes to them are reported
 };
 
 struct Database {
@@ -148,6 +149,10 @@ SessionCommit commitSession(Session& session);
 std::optional<StoreFailure> abortSession(Session& session);
 // Lets the committed store forget what no session's view reads any more.
 void retireUnread();
+// Keeps the objects a session numbered `session` holds of those it read from a database file
+// within the setting fileCacheObjects; called as each call of the table ends, where no pointer
+// to what a read answered is held. Never throws.
+void limitReadObjects(int session) noexcept;
 void bootstrapStore(Database& d);  // the fixed classes and objects
 
 // Class slots (1-based, as ZafReadSlot addresses them).

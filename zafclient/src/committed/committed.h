@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "errors.h"
@@ -110,6 +111,14 @@ public:
     virtual void retireBefore(uint64_t oldestBase) = 0;
 
     virtual size_t objectCount() const = 0;
+
+    // Lets go of committed objects read, past `limit` of them, the least recently read first,
+    // all but those in `keep` (the changed ones, whose versions a commit checks); what went is
+    // read again when asked. Only between calls: it ends what the pointers of read answered.
+    virtual void trim(const std::unordered_set<uint32_t>& keep, size_t limit) {
+        (void)keep;
+        (void)limit;
+    }
 };
 
 // The committed store kept in this process's memory.

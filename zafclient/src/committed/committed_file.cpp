@@ -1,15 +1,20 @@
 // The committed store kept in a database file (storage/), one per session: its view is a
 // snapshot of the file, read lazily object by object; its commits are the file's commits, with
 // the version each changed object was read at as the conflict check. Two connections: the
-// reader has the view (a row of the file's registry of views, which holds no SQLite transaction
-// between calls) and commits, moving the view to its commit, or leaving it as it was when it is
-// refused; the writer (opened at the first write) hands out references. Two sessions of one
-// process thus share a file exactly as two processes do.
+// reader, the session's own, has the view (a row of the file's registry of views, which holds no
+// SQLite transaction between calls) and commits, moving the view to its commit, or leaving it as
+// it was when it is refused; the writer (opened at the first write, one for every session of the
+// process on the file) hands out references and symbols. Two sessions of one process thus share
+// a file as two processes do, but for the writer.
 #include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "committed/committed.h"
 #include "storage/storage.h"
@@ -30,6 +35,54 @@ constexpr uint32_t kSlotLimit = uint32_t{1} << 30;
 
 StoreFailure failureOf(const storage::Status& status) {
     return {*status.code, status.detail};
+}
+
+// The writer of a file is one connection for every session of the process on it: it only hands
+// out references and symbols, each in a transaction that ends within its call, and holds no view,
+// so sessions can take turns on it (the calls of the process run one at a time). A session then
+// adds only its reader's connection to what the process has open. Keyed by the path as the
+// sessions name it; a writer whose file moved is not given out again, nor one a child of fork()
+// finds its parent's (a connection is never used across fork()).
+using SharedFile = std::shared_ptr<storage::FileState>;
+
+struct PooledWriter {
+    std::weak_ptr<storage::FileState> writer;
+    long process = 0;
+};
+
+long thisProcess() {
+#ifdef _WIN32
+    return 0;
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+std::map<std::string, PooledWriter>& writers() {
+    static auto* all = new std::map<std::string, PooledWriter>;
+    return *all;
+}
+
+storage::Status sharedWriter(const std::string& path, const storage::OpenOptions& options, SharedFile& out) {
+    auto& all = writers();
+    std::erase_if(all, [](const auto& entry) { return entry.second.writer.expired(); });
+    if (auto found = all.find(path); found != all.end()) {
+        SharedFile writer = found->second.writer.lock();
+        if (found->second.process == thisProcess() && !storage::moved(*writer)) {
+            out = std::move(writer);
+            return storage::Status::success();
+        }
+        all.erase(found);
+    }
+    storage::FileHandle opened;
+    storage::Status status = storage::openFile(path, options, opened);
+    if (!status.ok()) return status;
+    // Nothing waits inside a call: an execution that finds the lock held tries again at its
+    // next poll.
+    storage::tryLocksOnce(*opened);
+    out = SharedFile(opened.release(), storage::FileStateCloser{});
+    all[path] = PooledWriter{out, thisProcess()};
+    return status;
 }
 
 // An image for the file, its parts moved out of the object; restore moves them back.
@@ -62,6 +115,7 @@ Object objectOf(storage::ObjectImage&& image) {
 struct Cached {
     Object object;
     uint64_t version = storage::kNeverCommitted;
+    uint64_t used = 0;  // when it was last read, by the view's own count of reads
 };
 
 class FileStore final : public CommittedStore {
@@ -98,7 +152,10 @@ public:
     const Object* read(uint32_t slot, uint64_t) const override {
         if (slot < globalsSlot_) return fixed_.read(slot, fixed_.latest());
         if (auto shared = published_.find(slot); shared != published_.end()) return &shared->second;
-        if (auto cached = cache_.find(slot); cached != cache_.end()) return &cached->second.object;
+        if (auto cached = cache_.find(slot); cached != cache_.end()) {
+            cached->second.used = ++reads_;
+            return &cached->second.object;
+        }
         std::optional<storage::StoredObject> stored;
         const storage::Status status = storage::readObject(*reader_, heapRef(slot), stored);
         if (!status.ok()) {
@@ -108,6 +165,7 @@ public:
         // The named roots read as empty until a commit writes them.
         if (!stored && slot != globalsSlot_) return nullptr;
         Cached entry;
+        entry.used = ++reads_;
         if (stored) {
             entry.object = objectOf(std::move(stored->image));
             entry.version = stored->version;
@@ -254,6 +312,22 @@ public:
 
     void retireBefore(uint64_t) override {}
 
+    // Down to three quarters of the limit at once, so that a view reading on past it sorts its
+    // cache once per quarter of the limit rather than at every call. The view's snapshot keeps
+    // every image it reads in the file: what goes is read again as it was.
+    void trim(const std::unordered_set<uint32_t>& keep, size_t limit) override {
+        // The changed objects stay, however many they are, and count for nothing.
+        if (cache_.size() <= limit + keep.size()) return;
+        std::vector<std::pair<uint64_t, uint32_t>> byUse;
+        byUse.reserve(cache_.size());
+        for (const auto& [slot, cached] : cache_)
+            if (!keep.count(slot)) byUse.emplace_back(cached.used, slot);
+        if (byUse.size() <= limit) return;
+        const size_t dropped = byUse.size() - (limit - limit / 4);
+        std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(dropped), byUse.end());
+        for (size_t i = 0; i < dropped; ++i) cache_.erase(byUse[i].second);
+    }
+
     // What this view holds in memory: the objects it read and the symbols it knows.
     size_t objectCount() const override { return cache_.size() + published_.size(); }
 
@@ -322,11 +396,8 @@ private:
     // reader's file moved, checked again after the open for one moved meanwhile.
     std::optional<StoreFailure> openWriter() {
         if (!storage::moved(*reader_) && !writer_) {
-            storage::Status status = storage::openFile(path_, options_, writer_);
+            storage::Status status = sharedWriter(path_, options_, writer_);
             if (!status.ok()) return failureOf(status);
-            // Nothing waits inside a call: an execution that finds the lock held tries again at
-            // its next poll.
-            storage::tryLocksOnce(*writer_);
             // The reader commits: it too tries the lock once (its view moving meanwhile is held
             // by a read transaction instead).
             storage::tryLocksOnce(*reader_);
@@ -352,7 +423,7 @@ private:
     void keepWritten(storage::CommitRequest& writes, uint64_t version) {
         for (storage::ObjectWrite& write : writes.objects) {
             const uint32_t slot = slotOf(write.image.oop);
-            cache_[slot] = Cached{objectOf(std::move(write.image)), version};
+            cache_[slot] = Cached{objectOf(std::move(write.image)), version, ++reads_};
         }
     }
 
@@ -364,7 +435,8 @@ private:
     const uint32_t globalsSlot_;
     const Object emptyGlobals_;
     storage::OpenOptions options_;
-    storage::FileHandle reader_, writer_;
+    storage::FileHandle reader_;
+    SharedFile writer_;
     uint64_t snapshot_ = 0;
     mutable std::unordered_map<uint32_t, Cached> cache_;
     mutable std::optional<StoreFailure> failure_;
@@ -372,6 +444,7 @@ private:
     std::map<std::string, OopType> symbols_;
     std::set<std::string> unknown_;  // names this snapshot holds no symbol of
     uint32_t next_ = 0, end_ = 0;    // the block of references being handed out
+    mutable uint64_t reads_ = 0;     // the view's reads, which date the cache's entries
 };
 
 }  // namespace

@@ -38,6 +38,8 @@ Database& db() {
             d->settings.fileBusyTimeoutMs = std::atoi(busy);
         if (const char* steps = std::getenv("ZAF_STANDIN_STEP_LIMIT"))
             d->settings.executionStepLimit = std::atoll(steps);
+        if (const char* cache = std::getenv("ZAF_STANDIN_FILE_CACHE_OBJECTS"))
+            d->settings.fileCacheObjects = std::atoll(cache);
         if (const char* kindOfTrue = std::getenv("ZAF_STANDIN_KIND_OF_TRUE"))
             d->settings.kindOfTrue = std::atoi(kindOfTrue);
         bootstrapStore(*d);

@@ -134,6 +134,10 @@ std::string conflictText(const FileState& file, const CommitResult& result) {
 }
 
 Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out) {
+    // Every commit is synced before it answers: a connection whose sync could not be set back
+    // after an unsynced transaction writes nothing.
+    if (file.unsynced) file.unsynced = runOnce(file, file.syncFull, "PRAGMA synchronous = FULL") != SQLITE_DONE;
+    if (file.unsynced) return failed(file, SQLITE_NOMEM, ErrorCode::kFileCannotWrite);
     WriteTransaction transaction(file);
     int rc = transaction.begin();
     int64_t sequence = 0, nextSlot = 0;
@@ -177,6 +181,7 @@ Status writeAll(FileState& file, const CommitRequest& request, CommitResult& out
 }
 
 Status reserveHere(FileState& file, uint32_t count, uint32_t& first) {
+    WithoutOwnSync unsynced(file);
     WriteTransaction transaction(file);
     int rc = transaction.begin();
     int64_t next = 0;
@@ -214,6 +219,7 @@ int insertSymbol(FileState& file, const std::string& name, OopType oop) {
 }
 
 Status internHere(FileState& file, const std::string& name, const ObjectImage& image, OopType& out) {
+    WithoutOwnSync unsynced(file);
     WriteTransaction transaction(file);
     int rc = transaction.begin();
     int64_t nextSlot = 0;

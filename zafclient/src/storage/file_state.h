@@ -85,6 +85,8 @@ struct FileState {
     FileIdentity log, index;  // the -wal and the -shm
     std::vector<uint8_t> namedScratch, indexedScratch;
     Statement begin, beginImmediate, commit, rollback;
+    Statement syncNone, syncFull;  // the transactions that need no sync of their own (unsynced.cpp)
+    bool unsynced = false;         // commits would not be synced: none is written
 
     sqlite3* db() const { return connection.db; }
 };
@@ -177,6 +179,24 @@ public:
 private:
     FileState& file_;
     bool open_ = false;
+};
+
+// The log's size, in pages, past which a commit copies it into the file.
+constexpr int kCheckpointPages = 256;
+
+// While it lives, the connection's transactions are not synced to the disk when they commit, nor
+// copy the log into the file: what they write becomes durable with the next synced commit of any
+// connection (unsynced.cpp says why that is enough). Made before the transaction it covers.
+class WithoutOwnSync {
+public:
+    explicit WithoutOwnSync(FileState& file);
+    WithoutOwnSync(const WithoutOwnSync&) = delete;
+    WithoutOwnSync& operator=(const WithoutOwnSync&) = delete;
+    ~WithoutOwnSync();
+
+private:
+    FileState& file_;
+    bool active_ = false;
 };
 
 // The registry of views and the images kept for them (views.cpp), made with the schema.

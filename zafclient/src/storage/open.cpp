@@ -158,8 +158,8 @@ Status configure(FileState& file) {
     sqlite3_db_config(file.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     int persist = 1;
     sqlite3_file_control(file.db(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    int rc =
-        exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA wal_autocheckpoint = 256");
+    int rc = exec(file, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA wal_autocheckpoint = " +
+                            std::to_string(kCheckpointPages));
     if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotOpen);
     return keepWal(file);
 }

@@ -192,6 +192,20 @@ Status holdReadTransaction(FileState& file, uint64_t& sequence) {
     return Status::success();
 }
 
+// Places the handle's view at the latest commit, in a transaction of its own that ends before
+// any read transaction is held instead; last answers the commit, id the view's row.
+int registerView(FileState& file, int64_t& last, int64_t& id) {
+    WithoutOwnSync unsynced(file);
+    WriteTransaction transaction(file);
+    int rc = transaction.begin();
+    if (rc == SQLITE_OK) rc = readMeta(file, "sequence", last);
+    // A new view looks for those of processes that died: none pins images for ever.
+    if (rc == SQLITE_OK && file.view == 0) rc = dropDeadViews(file);
+    if (rc == SQLITE_OK) rc = placeView(file, last, id);
+    if (rc == SQLITE_OK) rc = transaction.commit();
+    return rc;
+}
+
 }  // namespace
 
 const char* const kViewsSchema = R"sql(
@@ -242,14 +256,8 @@ Status beginSnapshot(FileState& file, uint64_t& sequence) {
             runOnce(file, file.commit, "COMMIT");
         }
         if (readOnly(file)) return holdReadTransaction(file, sequence);
-        WriteTransaction transaction(file);
-        int rc = transaction.begin();
         int64_t last = 0, id = 0;
-        if (rc == SQLITE_OK) rc = readMeta(file, "sequence", last);
-        // A new view looks for those of processes that died: none pins images for ever.
-        if (rc == SQLITE_OK && file.view == 0) rc = dropDeadViews(file);
-        if (rc == SQLITE_OK) rc = placeView(file, last, id);
-        if (rc == SQLITE_OK) rc = transaction.commit();
+        const int rc = registerView(file, last, id);
         // While another process holds the lock, SQLite's read transaction holds the view until
         // its next move (the log with it): a login or an abort goes on.
         if ((rc & 0xFF) == SQLITE_BUSY) return holdReadTransaction(file, sequence);
@@ -274,6 +282,7 @@ Status endSnapshot(FileState& file) {
         const int64_t id = file.view;
         // Should the row stay (the file busy, gone), it goes with this process.
         file.view = 0;
+        WithoutOwnSync unsynced(file);
         WriteTransaction transaction(file);
         int rc = transaction.begin();
         if (rc == SQLITE_OK) rc = deleteView(file, id, static_cast<int64_t>(file.viewSequence));

@@ -50,6 +50,22 @@ void throwIfAsked(const char* operation) {
     }
 }
 
+// As a call ends, the sessions it ran in keep what they read of a database file within the
+// limit: no pointer to a read object outlives the call.
+class ReadObjectsLimit {
+public:
+    ReadObjectsLimit() : session_(db().currentSession) {}
+    ReadObjectsLimit(const ReadObjectsLimit&) = delete;
+    ReadObjectsLimit& operator=(const ReadObjectsLimit&) = delete;
+    ~ReadObjectsLimit() {
+        limitReadObjects(session_);
+        if (db().currentSession != session_) limitReadObjects(db().currentSession);
+    }
+
+private:
+    int session_;
+};
+
 // The library runs inside the caller's process: a C++ exception that left an operation would
 // end it. Every entry of the table is wrapped once here; whatever an operation throws becomes
 // a pending error, and the operation answers its neutral value.
@@ -60,6 +76,7 @@ template <OperationName name, typename R, typename... A, R (*operation)(A...)>
 struct Guarded<name, operation> {
     static R call(A... args) noexcept {
         try {
+            ReadObjectsLimit limit;
             throwIfAsked(name.text);
             return operation(args...);
         } catch (const std::bad_alloc&) {

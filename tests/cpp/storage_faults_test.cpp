@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedFile{"OtherFixedObjects",
                                 [](const std::string& path) { makeOurs(path, kFirstSlot + 8, ""); },
                                 "4061 not a database file of this library: PATH: its fixed objects end at slot 4104, "
-                                "this library's at 4096"},
+                                "this library's at 4096: made by a later release"},
                     RefusedFile{"AFolder", [](const std::string& path) { std::filesystem::create_directory(path); },
                                 "4060 database file cannot be opened: PATH: unable to open database file"}),
     [](const testing::TestParamInfo<RefusedFile>& each) { return std::string(each.param.name); });

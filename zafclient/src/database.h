@@ -21,8 +21,11 @@
 
 namespace zafdb {
 
-// New objects are numbered from this slot on, clear of every fixed reference.
+// The fixed objects made at start are numbered from this slot on, clear of every fixed reference.
 constexpr uint32_t kFirstFreeSlot = 2048;
+// Clients' objects are numbered from this slot on, in memory and in every database file: well
+// past the fixed objects' end, so that fixed objects added later leave files as they are.
+constexpr uint32_t kFirstClientSlot = 4096;
 
 struct Session {
     std::string user;
@@ -61,6 +64,7 @@ struct Database {
     // stays an error.
     std::unique_ptr<CommittedStore> committed = makeMemoryStore(kFirstFreeSlot);
     uint32_t firstClientSlot = 0;  // slots below it hold what bootstrapStore made
+    uint32_t fixedEnd = 0;         // the slot after the last fixed object
     uint32_t localSlots = 0;       // objects of database files' views that never reach a file
     OopType globals = 0;           // the named roots, made by bootstrapStore
     std::map<std::string, OopType> classesByName;
@@ -154,6 +158,9 @@ void retireUnread();
 // to what a read answered is held. Never throws.
 void limitReadObjects(int session) noexcept;
 void bootstrapStore(Database& d);  // the fixed classes and objects
+// How the fixed objects of the release whose fixed objects ended at fixedEnd lie in this
+// library; empty for a release it does not know.
+storage::FixedMap earlierFixedObjects(uint32_t fixedEnd);
 
 // Class slots (1-based, as ZafReadSlot addresses them).
 constexpr int kClassSlotName = 1;

@@ -14,6 +14,10 @@
 #include "errors.h"
 #include "objects/object.h"
 
+namespace zafdb::storage {
+struct FixedMap;
+}
+
 namespace zafdb {
 
 // Why the committed side could not do what was asked (a file that cannot be read or written):
@@ -124,6 +128,14 @@ public:
 // The committed store kept in this process's memory.
 std::unique_ptr<CommittedStore> makeMemoryStore(uint32_t firstSlot);
 
+// Where the fixed objects lie: below `end`; clients' objects from firstClientSlot on. A file made
+// by a release with other fixed objects is renumbered by what earlier (earlier_fixed.cpp) says
+// of them.
+struct FixedObjects {
+    uint32_t firstClientSlot = 0, end = 0;
+    storage::FixedMap (*earlier)(uint32_t fixedEnd) = nullptr;
+};
+
 // A view of the database kept in the file at path, for one session: its own connections and
 // snapshot, as another process would have. Slots below firstClientSlot are the fixed objects,
 // read from `fixed`; the slot firstClientSlot holds the named roots, emptyGlobals until a commit
@@ -131,8 +143,8 @@ std::unique_ptr<CommittedStore> makeMemoryStore(uint32_t firstSlot);
 // every view of the process (0 before the first). Null with the failure when the file cannot be
 // opened.
 std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
-                                              uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
-                                              uint32_t& localSlots, StoreFailure& failure);
+                                              const FixedObjects& fixedObjects, const Object& emptyGlobals,
+                                              int busyTimeoutMs, uint32_t& localSlots, StoreFailure& failure);
 
 }  // namespace zafdb
 

@@ -120,13 +120,21 @@ struct Cached {
 
 class FileStore final : public CommittedStore {
 public:
-    FileStore(const CommittedStore& fixed, uint32_t firstClientSlot, const Object& emptyGlobals, uint32_t& localSlots)
-        : fixed_(fixed), localSlots_(localSlots), globalsSlot_(firstClientSlot), emptyGlobals_(emptyGlobals) {}
+    FileStore(const CommittedStore& fixed, const FixedObjects& fixedObjects, const Object& emptyGlobals,
+              uint32_t& localSlots)
+        : fixed_(fixed),
+          fixedObjects_(fixedObjects),
+          localSlots_(localSlots),
+          globalsSlot_(fixedObjects.firstClientSlot),
+          emptyGlobals_(emptyGlobals) {}
 
-    // Opens the reader and begins the snapshot; nothing is written, and no object read.
+    // Opens the reader and begins the snapshot; nothing is written, and no object read. A file
+    // of an earlier release is renumbered first: its named roots are then at the first slot.
     std::optional<StoreFailure> open(const std::string& path, int busyTimeoutMs) {
         path_ = path;
         options_ = storage::OpenOptions{globalsSlot_, busyTimeoutMs};
+        options_.fixedEnd = fixedObjects_.end;
+        options_.fixedMapOf = fixedObjects_.earlier;
         storage::Status status = storage::openFile(path, options_, reader_);
         if (status.ok()) status = storage::beginSnapshot(*reader_, snapshot_);
         if (!status.ok()) return failureOf(status);
@@ -428,6 +436,7 @@ private:
     }
 
     const CommittedStore& fixed_;
+    const FixedObjects fixedObjects_;
     uint32_t& localSlots_;
     std::string path_;
     bool readOnly_ = false;
@@ -450,10 +459,10 @@ private:
 }  // namespace
 
 std::unique_ptr<CommittedStore> openFileStore(const std::string& path, const CommittedStore& fixed,
-                                              uint32_t firstClientSlot, const Object& emptyGlobals, int busyTimeoutMs,
-                                              uint32_t& localSlots, StoreFailure& failure) {
+                                              const FixedObjects& fixedObjects, const Object& emptyGlobals,
+                                              int busyTimeoutMs, uint32_t& localSlots, StoreFailure& failure) {
     if (localSlots == 0) localSlots = kLocalSlots;
-    auto store = std::make_unique<FileStore>(fixed, firstClientSlot, emptyGlobals, localSlots);
+    auto store = std::make_unique<FileStore>(fixed, fixedObjects, emptyGlobals, localSlots);
     if (std::optional<StoreFailure> refused = store->open(path, busyTimeoutMs)) {
         failure = std::move(*refused);
         return nullptr;

@@ -177,7 +177,8 @@ std::unique_ptr<CommittedStore> openDatabaseFile(const std::string& path, StoreF
     Database& d = db();
     Object emptyGlobals;
     emptyGlobals.cls = d.committed->read(slotOf(d.globals), d.committed->latest())->cls;
-    return openFileStore(path, *d.committed, d.firstClientSlot, emptyGlobals, busyTimeoutMs(d), d.localSlots, failure);
+    const FixedObjects fixed{d.firstClientSlot, d.fixedEnd, earlierFixedObjects};
+    return openFileStore(path, *d.committed, fixed, emptyGlobals, busyTimeoutMs(d), d.localSlots, failure);
 }
 
 void bootstrapStore(Database& d) {
@@ -213,7 +214,11 @@ void bootstrapStore(Database& d) {
     Object category;
     category.cls = kObjectClass;
     putAt(d, kErrorCategory, std::move(category));
-    d.firstClientSlot = d.committed->nextSlot();
+    // The fixed objects are only ever added after these: a database file names them by their
+    // slots (those of earlier releases are described in earlier_fixed.cpp).
+    d.fixedEnd = d.committed->nextSlot();
+    while (d.committed->nextSlot() < kFirstClientSlot) d.committed->reserveSlot(false);
+    d.firstClientSlot = kFirstClientSlot;
     // The named roots change with every commit that puts a global, so they are no fixed object;
     // empty until then.
     Object globals;

@@ -65,7 +65,8 @@ struct FileState {
     Connection connection;
     std::string path;
     int busyTimeoutMs = 0;
-    uint32_t firstSlot = 0;
+    OpenOptions options;
+    uint32_t firstSlot = 0;  // the file's own, once open
     // The handle's view: its row in the registry of views and the commit it reads (0: none);
     // or, for a handle that cannot write the registry, a SQLite read transaction held.
     int64_t view = 0;
@@ -148,6 +149,11 @@ RowImage storedRow(sqlite3_stmt* statement, int first, int64_t ref);
 // Brings a file of this library's older format (PRAGMA user_version) to the current one; one
 // that may only be read is read as it is.
 Status bringToCurrentFormat(FileState& file, int64_t format);
+
+// Renumbers, when this handle may write it, a file whose references begin below this library's
+// first slot or that was made with other fixed objects; refuses one that cannot be read without
+// and may not be written. Notes the file's first slot.
+Status fitFixedObjects(FileState& file);
 
 // The log of commits, by which changesSince finds what changed without a scan: a commit's
 // objects, one row per commit. Every kLogPruneEvery commits, rows more than kLogKept commits old

@@ -68,10 +68,11 @@ Status makeWhenEmpty(FileState& file) {
     if (rc == SQLITE_OK) rc = readPragma(file, "PRAGMA application_id", application);
     const bool making = rc == SQLITE_OK && tables == 0 && application == 0;
     if (making) {
-        const std::string first = std::to_string(file.firstSlot);
+        const std::string first = std::to_string(file.options.firstSlot);
+        const uint32_t fixedEnd = file.options.fixedEnd ? file.options.fixedEnd : file.options.firstSlot;
         rc = exec(file, std::string(kSchema) + kViewsSchema +
                             "INSERT INTO meta VALUES ('sequence', 0), ('log_from', 1), ('next_slot', " + first +
-                            "), ('first_slot', " + first + ");" +
+                            "), ('first_slot', " + first + "), ('fixed_end', " + std::to_string(fixedEnd) + ");" +
                             "PRAGMA application_id = " + std::to_string(kApplicationId) +
                             "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";");
     }
@@ -134,18 +135,6 @@ Status upgrade(FileState& file, const Header& header) {
     return Status::success();
 }
 
-// The fixed objects end where this library's do: the references of one file mean one object.
-Status checkFirstSlot(FileState& file) {
-    int64_t first = 0;
-    int rc = readMeta(file, "first_slot", first);
-    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
-    if (first != file.firstSlot)
-        return Status::failure(ErrorCode::kFileNotADatabase, file.path + ": its fixed objects end at slot " +
-                                                                 std::to_string(first) + ", this library's at " +
-                                                                 std::to_string(file.firstSlot));
-    return Status::success();
-}
-
 // The file is in WAL from its making, and set to it again when found in another mode. Every
 // commit is synced before it answers. The log and its index
 // stay beside the file after the last close, so that a file that can no longer be written (a
@@ -192,7 +181,7 @@ Status openFile(const std::string& name, const OpenOptions& options, FileHandle&
         out.reset();
         FileHandle file(new FileState);
         file->busyTimeoutMs = options.busyTimeoutMs;
-        file->firstSlot = options.firstSlot;
+        file->options = options;
         Status status = pathOfName(name, file->path);
         if (status.ok() && !options.openHere) status = refuseForeign(file->path, file->path);
         if (!status.ok()) return status;
@@ -210,8 +199,8 @@ Status openFile(const std::string& name, const OpenOptions& options, FileHandle&
         Header header;
         status = checkKind(*file, header);
         if (status.ok()) status = upgrade(*file, header);
-        if (status.ok()) status = checkFirstSlot(*file);
         if (status.ok()) status = configure(*file);
+        if (status.ok()) status = fitFixedObjects(*file);
         if (!status.ok()) return status;
         noteIdentities(*file);
         out = std::move(file);

@@ -89,15 +89,30 @@ struct CommitResult {
     std::vector<std::string> rootConflicts;
 };
 
+// How the fixed objects of the release that made a file lie in this library: for each slot of
+// the file's from `base` on, this library's slot of the same object. Empty when this library
+// does not know that release's.
+struct FixedMap {
+    uint32_t base = 0;
+    std::vector<uint32_t> slots;
+};
+
 struct OpenOptions {
-    // The first slot of clients' objects. The fixed objects (nil, true, false, the classes ...)
-    // lie below it, are made alike by every process and are never in the file; a file made with
-    // another first slot is refused.
+    // The first slot of clients' objects in a new file. The fixed objects (nil, true, false, the
+    // classes ...) lie below it, are made alike by every process and are never in the file; it
+    // lies well past their end, so that fixed objects can be added without moving a file's.
     uint32_t firstSlot = 0;
     int busyTimeoutMs = 5000;  // how long a call waits for another process's lock
     // Another handle of this process has the file open and found it this library's: its bytes
     // are not read again before SQLite opens it.
     bool openHere = false;
+    // Where this library's fixed objects end (0: at firstSlot). A file whose own references
+    // begin below firstSlot, or made by a library with other fixed objects, is renumbered at
+    // its first open that may write it (renumber.cpp).
+    uint32_t fixedEnd = 0;
+    // The fixed objects of a release whose fixed objects ended at the given slot; null: only a
+    // file made with this library's fixed objects opens.
+    FixedMap (*fixedMapOf)(uint32_t fixedEnd) = nullptr;
 };
 
 // The state of one open file; defined by the implementation.
@@ -115,6 +130,9 @@ Status openFile(const std::string& path, const OpenOptions& options, FileHandle&
 // Every later call on this handle tries another process's lock once, whatever the busy
 // timeout: kFileBusy at once while it is held, for the caller to try again later.
 void tryLocksOnce(FileState& file);
+
+// The first slot of the file's own references: its named roots' object is there.
+uint32_t firstSlot(const FileState& file);
 
 // True when this handle can only read the file (its permissions, a read-only mount).
 bool readOnly(const FileState& file);

@@ -24,6 +24,10 @@ Status openFile(const std::string& path, const OpenOptions&, FileHandle& out) {
 
 void tryLocksOnce(FileState&) {}
 
+uint32_t firstSlot(const FileState&) {
+    return 0;
+}
+
 bool readOnly(const FileState&) {
     return true;
 }

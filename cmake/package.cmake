@@ -21,25 +21,86 @@ set(tovizaf_jar_depends zafrtw67 tovizaf313)
 
 option(TOVIZAF_JAR_OTHER_PLATFORMS "Build the Linux x86 and Windows x86 natives into tovizaf.jar too" ON)
 
+# A tree of this project configured for another platform may build that platform's pair instead
+# of a nested tree (scripts/test.sh passes the linux-32 and windows legs' trees, which build the
+# same two libraries with the same flags: each is compiled once in a run of the legs). It must
+# have been configured for that platform and this build type, without the sanitizers.
+set(TOVIZAF_LINUX_X86_TREE "" CACHE PATH "A configured linux-32 tree of this project that builds the jar's linux-x86 pair (empty: a nested tree)")
+set(TOVIZAF_WINDOWS_X86_TREE "" CACHE PATH "A configured windows tree of this project that builds the jar's windows-x86 pair (empty: a nested tree)")
+
+# Whether the tree at dir can build platform's pair for this build; why not in reason_var.
+function(tovizaf_platform_tree_fits platform dir reason_var)
+    set(reason "")
+    if(NOT EXISTS "${dir}/CMakeCache.txt")
+        set(reason "it is not configured")
+    else()
+        load_cache("${dir}" READ_WITH_PREFIX other_ TOVIZAF_M32 TOVIZAF_SANITIZE CMAKE_TOOLCHAIN_FILE CMAKE_BUILD_TYPE)
+        if(platform STREQUAL "linux-x86")
+            set(wanted_m32 ON)
+            set(wanted_type "${CMAKE_BUILD_TYPE}")
+            set(wanted_toolchain "")
+        else()
+            set(wanted_m32 OFF)
+            set(wanted_type Release)
+            set(wanted_toolchain "${CMAKE_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake")
+        endif()
+        if(NOT "${other_TOVIZAF_M32}" STREQUAL wanted_m32 OR other_TOVIZAF_SANITIZE
+           OR NOT "${other_CMAKE_BUILD_TYPE}" STREQUAL wanted_type
+           OR NOT "${other_CMAKE_TOOLCHAIN_FILE}" STREQUAL wanted_toolchain)
+            set(reason "it is configured otherwise (TOVIZAF_M32 ${other_TOVIZAF_M32}, TOVIZAF_SANITIZE "
+                       "${other_TOVIZAF_SANITIZE}, CMAKE_BUILD_TYPE ${other_CMAKE_BUILD_TYPE}, toolchain "
+                       "${other_CMAKE_TOOLCHAIN_FILE})")
+        endif()
+    endif()
+    set(${reason_var} "${reason}" PARENT_SCOPE)
+endfunction()
+
 # One more platform's pair, from a tree at binary_dir configured with the arguments after the
-# file names; a file name is relative to that tree.
+# file names (or from the tree TOVIZAF_<PLATFORM>_TREE names); a file name is relative to that
+# tree.
 function(tovizaf_add_platform platform binary_dir client bridge)
     string(MAKE_C_IDENTIFIER "tovizaf_natives_${platform}" target)
-    tovizaf_nested_build_command(build_libraries zafrtw67 tovizaf313)
+    string(MAKE_C_IDENTIFIER "TOVIZAF_${platform}_TREE" tree_variable)
+    string(TOUPPER "${tree_variable}" tree_variable)
+    set(tree "${${tree_variable}}")
+    if(tree)
+        tovizaf_platform_tree_fits(${platform} "${tree}" reason)
+        if(reason)
+            message(WARNING "${tree_variable} ${tree} is not used: ${reason}; a nested tree builds the ${platform} pair")
+            set(tree "")
+        endif()
+    endif()
+    if(tree)
+        set(binary_dir "${tree}")
+    endif()
     set(files "${binary_dir}/${client}" "${binary_dir}/${bridge}")
-    ExternalProject_Add(${target}
-        SOURCE_DIR "${CMAKE_SOURCE_DIR}"
-        BINARY_DIR "${binary_dir}"
-        PREFIX "${binary_dir}/external"
-        CMAKE_ARGS -DTOVIZAF_LIBRARIES_ONLY=ON "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}"
-                   "-DTOVIZAF_WERROR=${TOVIZAF_WERROR}" ${ARGN}
-        BUILD_COMMAND ${build_libraries}
-        # The tree's sources are this one's: its own build tells whether anything changed.
-        BUILD_ALWAYS ON
-        # One nested tree at a time under Ninja: each runs its own jobs (Ninja shares no slots).
-        USES_TERMINAL_BUILD ON
-        INSTALL_COMMAND ""
-        BUILD_BYPRODUCTS ${files})
+    if(tree)
+        set(jobs "")
+        if(TOVIZAF_JOBS_LIMIT)
+            set(jobs -j ${TOVIZAF_JOBS_LIMIT})
+        endif()
+        # Built there on every build of this one, so that the pair is never older than the sources.
+        add_custom_target(${target}
+            COMMAND ${CMAKE_COMMAND} --build "${tree}" --target zafrtw67 tovizaf313 ${jobs}
+            BYPRODUCTS ${files}
+            USES_TERMINAL)
+        message(STATUS "tovizaf.jar: the ${platform} pair is built in ${tree}")
+    else()
+        tovizaf_nested_build_command(build_libraries zafrtw67 tovizaf313)
+        ExternalProject_Add(${target}
+            SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+            BINARY_DIR "${binary_dir}"
+            PREFIX "${binary_dir}/external"
+            CMAKE_ARGS -DTOVIZAF_LIBRARIES_ONLY=ON "-DTOVIZAF_JAVA_HOME=${TOVIZAF_JAVA_HOME}"
+                       "-DTOVIZAF_WERROR=${TOVIZAF_WERROR}" ${ARGN}
+            BUILD_COMMAND ${build_libraries}
+            # The tree's sources are this one's: its own build tells whether anything changed.
+            BUILD_ALWAYS ON
+            # One nested tree at a time under Ninja: each runs its own jobs (Ninja shares no slots).
+            USES_TERMINAL_BUILD ON
+            INSTALL_COMMAND ""
+            BUILD_BYPRODUCTS ${files})
+    endif()
     get_filename_component(dir "${binary_dir}/${bridge}" DIRECTORY)
     set(TOVIZAF_JAR_NATIVES_${platform} ${files} PARENT_SCOPE)
     set(TOVIZAF_JAR_NATIVES_DIR_${platform} "${dir}" PARENT_SCOPE)

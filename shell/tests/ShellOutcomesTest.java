@@ -95,6 +95,8 @@ public final class ShellOutcomesTest {
             for (String[] c : SENDS_COMMIT) {
                 failures += expect("sends commit: " + c[0], c[1], Boolean.toString(Statements.commits(c[0])));
             }
+
+            failures += methods(shell, outBytes, errBytes, out, err);
         }
         if (failures > 0) System.exit(1);
         System.out.println("shell outcomes test passed");
@@ -124,6 +126,54 @@ public final class ShellOutcomesTest {
         } catch (InterruptedException e) {
             return true;
         }
+    }
+
+    // :method: the lines after it up to "!" from the input, or an argument's lines after its
+    // first; and an object printed by its class's printOn:, or by its class when that fails.
+    private static int methods(Session shell, ByteArrayOutputStream outBytes, ByteArrayOutputStream errBytes,
+            PrintStream out, PrintStream err) throws Exception {
+        byte[] typed = "x\n    ^x\n!\n".getBytes(StandardCharsets.UTF_8);
+        Evaluator evaluator = new Evaluator(shell, LineInput.plain(new ByteArrayInputStream(typed), out, false),
+                new Awaiting(err, ""), out, err);
+        int failures = expect("a class", new Printed("Point\n", ""),
+                line(evaluator, outBytes, errBytes, "Object subclass: #Point instVarNames: #(x)"));
+        failures += expect(":method from the input", new Printed("#x\n", ""),
+                inputLine(evaluator, outBytes, errBytes, ":method Point"));
+        failures += expect(":method as an argument", new Printed("#setX:\n", ""),
+                line(evaluator, outBytes, errBytes, ":method Point\nsetX: ax\n  x := ax"));
+        failures += expect("an instance", new Printed("a Point\n", ""),
+                line(evaluator, outBytes, errBytes, "p := Point new setX: 'it''s'"));
+        failures += expect("a printOn:", new Printed("#printOn:\n", ""),
+                line(evaluator, outBytes, errBytes,
+                        ":method Point\nprintOn: aStream\n  aStream nextPutAll: 'Point of '.\n  aStream print: x"));
+        failures += expect("printed by printOn:", new Printed("Point of 'it''s'\n", ""),
+                line(evaluator, outBytes, errBytes, "p"));
+        failures += expect("a class side", new Printed("#make\n", ""),
+                line(evaluator, outBytes, errBytes, ":method Point class\nmake ^self new setX: 1"));
+        failures += expect("its method", new Printed("Point of 1\n", ""),
+                line(evaluator, outBytes, errBytes, "Point make"));
+        failures += expect("a method that does not compile",
+                new Printed("", "error 4030: parse error: position 6: expected an expression\n"),
+                line(evaluator, outBytes, errBytes, ":method Point\nbad ^"));
+        failures += expect("no method", new Printed("", ":method Point: no method after it\n"),
+                line(evaluator, outBytes, errBytes, ":method Point"));
+        failures += expect("a printOn: that fails", new Printed("a Point (its printString failed: error 4032: "
+                + "division by zero: 1 / 0)\n", ""), line(evaluator, outBytes, errBytes,
+                        "Point compile: 'printOn: aStream 1 / 0'. Point new"));
+        Evaluator unended = new Evaluator(shell, LineInput.plain(new ByteArrayInputStream("y ^1\n".getBytes(
+                StandardCharsets.UTF_8)), out, false), new Awaiting(err, ""), out, err);
+        failures += expect("the input's end before the method's",
+                new Printed("", ":method Point: the input ended before a line of only !\n"),
+                inputLine(unended, outBytes, errBytes, ":method Point"));
+        return failures;
+    }
+
+    private static Printed inputLine(Evaluator evaluator, ByteArrayOutputStream out, ByteArrayOutputStream err,
+            String text) throws Exception {
+        out.reset();
+        err.reset();
+        evaluator.handleInput(text);
+        return new Printed(out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
     }
 
     private static Printed line(Evaluator evaluator, ByteArrayOutputStream out, ByteArrayOutputStream err,

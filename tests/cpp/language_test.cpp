@@ -356,3 +356,258 @@ TEST(Programs, WhatALongExecutionHoldsSurvivesTheCollectionsBetweenItsSlices) {
     zafStandInSettings()->collectEagerly = 0;
     EXPECT_EQ(ran.shown, "('kept!' (150000))");
 }
+
+// A handler for each error of the language: the class the error is an instance of, its number
+// and its text, each as the error would stop the execution with.
+TEST(Handlers, EachErrorOfTheLanguageIsAnInstanceOfItsClass) {
+    expectAnswers({
+        {"[nil foo] on: MessageNotUnderstood do: [:e | {e class. e errorNumber. e messageText}]",
+         "(MessageNotUnderstood 4031 'message not understood: UndefinedObject does not understand #foo')"},
+        {"[1 / 0] on: ZeroDivide do: [:e | {e class. e errorNumber. e messageText}]",
+         "(ZeroDivide 4032 'division by zero: 1 / 0')"},
+        {"[self error: 'mine'] on: Error do: [:e | {e class. e errorNumber. e messageText}]", "(Error 4033 'mine')"},
+        {"[[:x | x] value] on: WrongArgumentCount do: [:e | {e class. e errorNumber}]", "(WrongArgumentCount 4034)"},
+        {"[noSuchName] on: UndefinedVariable do: [:e | {e class. e errorNumber. e messageText}]",
+         "(UndefinedVariable 4035 'undefined variable: noSuchName')"},
+        {"[3 + 'a'] on: WrongClass do: [:e | {e class. e errorNumber}]", "(WrongClass 4021)"},
+        {"[#(1 2) at: 3] on: IndexOutOfRange do: [:e | {e class. e errorNumber}]", "(IndexOutOfRange 4023)"},
+        {"[9223372036854775807 + 1] on: IntegerOverflow do: [:e | {e class. e errorNumber}]", "(IntegerOverflow 4037)"},
+        {"[SmallInteger new] on: BadArgument do: [:e | {e class. e errorNumber}]", "(BadArgument 4025)"},
+        {"kept := [:x | ^x]. 1", "1"},
+        {"[kept value: 2] on: BlockCannotReturn do: [:e | {e class. e errorNumber}]", "(BlockCannotReturn 4039)"},
+        {"[Dictionary new at: #k] on: KeyNotFound do: [:e | {e class. e errorNumber}]", "(KeyNotFound 4042)"},
+        // The arguments the error carries (for a message not understood: the receiver and the selector).
+        {"[3 foo: 4] on: MessageNotUnderstood do: [:e | e arguments]", "(3 #foo:)"},
+        // Each class is one of Error's, and Error one of Exception's: either takes every one.
+        {"[1 / 0] on: Error do: [:e | e class]", "ZeroDivide"},
+        {"[nil foo] on: Exception do: [:e | e class]", "MessageNotUnderstood"},
+        {"{ZeroDivide superclass. Error superclass. Exception superclass. ZeroDivide errorNumber. Error errorNumber}",
+         "(Error Exception Object 4032 4033)"},
+        // A handler for another class lets the error by; a set of classes takes any of its own.
+        {"[1 / 0] on: KeyNotFound do: [:e | 0]", "error 4032: division by zero: 1 / 0"},
+        {"[1 / 0] on: KeyNotFound , ZeroDivide do: [:e | e class]", "ZeroDivide"},
+        {"[nil foo] on: KeyNotFound , ZeroDivide , MessageNotUnderstood do: [:e | 7]", "7"},
+        {"[nil foo] on: KeyNotFound , ZeroDivide do: [:e | 7]",
+         "error 4031: message not understood: UndefinedObject does not understand #foo"},
+        {"[1 / 0] on: 3 do: [:e | 0]", "error 4032: division by zero: 1 / 0"},
+        {"(ZeroDivide , KeyNotFound) class", "ExceptionSet"},
+        {"[1 / 0] on: ZeroDivide , 3 do: [:e | e class]", "ZeroDivide"},
+        {"[nil foo] on: ZeroDivide , 3 do: [:e | 0]",
+         "error 4031: message not understood: UndefinedObject does not understand #foo"},
+    });
+}
+
+// The language never reaches the store's fixed objects, so a text bound to one (a class's name)
+// makes the error: a write into it.
+TEST(Handlers, AWriteIntoAFixedObjectIsAReadOnlyObject) {
+    const jint session = startSession({.preloadSize = 64});
+    ASSERT_EQ(shown(session, "3"), "3");  // the session current for the calls of the table below
+    const OopType fixed = store::named(store::classNamed("Array"))[0];
+    const OopType args[] = {store::newString("fixed"), fixed};
+    table().ZafStartPerform(
+        store::newString("[fixed at: 1 put: $x] on: ReadOnlyObject do: [:e | {e class. e errorNumber}]"),
+        "executeNamed:value:", args, 2);
+    OopType* holder = nullptr;
+    int answer;
+    while ((answer = table().ZafPollResult(&holder)) == 1) {
+    }
+    ASSERT_EQ(answer, ZAF_RESULT_READY) << store::takeClientError().second;
+    EXPECT_EQ(store::printed(*holder), "(ReadOnlyObject 4026)");
+}
+
+TEST(Handlers, AHandlerReturnsRetriesResumesOrPasses) {
+    expectAnswers({
+        {"[1 / 0] on: ZeroDivide do: [:e | e return: 7]", "7"},
+        {"[1 / 0. 5] on: ZeroDivide do: [:e | 8]", "8"},
+        {"[1 / 0] on: ZeroDivide do: [9]", "9"},
+        {"[1 / 0] on: ZeroDivide do: [:e | e return]", "nil"},
+        {"[1 / 0] on: ZeroDivide do: [:a :b | 0]",
+         "error 4034: wrong number of arguments: [:a :b | 0] takes 2, given 1"},
+        {"[(1 / 0) + 1] on: ZeroDivide do: [:e | e resume: 5]", "6"},
+        {"[(1 / 0) + 1] on: ZeroDivide do: [:e | e resume]",
+         "error 4031: message not understood: UndefinedObject does not understand #+"},
+        {"[(1 / 0) + 1] on: ZeroDivide do: [:e | e isResumable]", "true"},
+        {"| n | n := 0. [n := n + 1. n < 4 ifTrue: [1 / 0]. n] on: ZeroDivide do: [:e | e retry]", "4"},
+        {"| n | n := 0. [n := n + 1. n < 3 ifTrue: [nil foo]. n * 10] on: MessageNotUnderstood do: [:e | e retry]",
+         "30"},
+        // pass and signal go to the handlers outside; resumed there, pass answers at the failure,
+        // outer where it was sent.
+        {"[[1 / 0] on: ZeroDivide do: [:e | e pass]] on: Error do: [:e | e return: 99]", "99"},
+        {"[[(1 / 0) + 100] on: ZeroDivide do: [:e | e pass]] on: ZeroDivide do: [:e | e resume: 10]", "110"},
+        {"[[(1 / 0) + 100] on: ZeroDivide do: [:e | e outer + 1]] on: ZeroDivide do: [:e | e resume: 10]", "11"},
+        {"[[1 / 0] on: ZeroDivide do: [:e | e signal]] on: ZeroDivide do: [:e | 'outer']", "'outer'"},
+        {"[[1 / 0] on: KeyNotFound do: [:e | 0]] on: ZeroDivide do: [:e | 42]", "42"},
+        {"[[1 / 0] on: ZeroDivide do: [:e | 1]] on: ZeroDivide do: [:e | 2]", "1"},
+        // An error inside a handler goes to the handlers outside its on:do:, never to itself.
+        {"[[1 / 0] on: ZeroDivide do: [:e | 1 / 0]] on: ZeroDivide do: [:e | 'second']", "'second'"},
+        {"[[1 / 0] on: ZeroDivide do: [:e | nil foo]] on: MessageNotUnderstood do: [:e | 'inner']", "'inner'"},
+        {"[1 / 0] on: ZeroDivide do: [:e | nil foo]",
+         "error 4031: message not understood: UndefinedObject does not understand #foo"},
+        {"[1 / 0] on: ZeroDivide do: [:e | [nil foo] on: MessageNotUnderstood do: [:f | e return: 7]. 8]", "7"},
+        {"[1 / 0] on: ZeroDivide do: [:e | e foo]",
+         "error 4031: message not understood: ZeroDivide does not understand #foo"},
+        // ^ in a handler returns from the method that made it, and once that has ended cannot.
+        {"#(1 0 2) do: [:x | [10 / x] on: ZeroDivide do: [:e | ^'zero']]. 'none'", "'zero'"},
+        {"escape := [:v | [1 / 0] on: ZeroDivide do: [:e | ^v]]. 5", "5"},
+        {"escape value: 4",
+         "error 4039: cannot return: the block's method has returned: ^ in a block after its method returned"},
+        // An exception kept past its handler can no longer be answered for.
+        {"| kept | [1 / 0] on: ZeroDivide do: [:e | kept := e]. kept return: 3",
+         "error 4025: bad argument: #return: to an exception that no handler is running for"},
+        {"| kept | [1 / 0] on: ZeroDivide do: [:e | kept := e]. [kept retry] on: BadArgument do: [:e | e messageText]",
+         "'bad argument: #retry to an exception that no handler is running for'"},
+    });
+}
+
+TEST(Handlers, ErrorsAreSignalledByTheirClassesAndInstances) {
+    expectAnswers({
+        {"[Error signal: 'boom'] on: Error do: [:e | e messageText]", "'boom'"},
+        {"[Error new signal: 'boom'] on: Error do: [:e | {e messageText. e errorNumber}]", "('boom' 4033)"},
+        {"[Error signal] on: Error do: [:e | e messageText]", "'error'"},
+        {"[ZeroDivide new signal: 'mine'] on: ZeroDivide do: [:e | {e messageText. e errorNumber}]", "('mine' 4032)"},
+        {"[ZeroDivide signal: 'mine'] on: Error do: [:e | e class]", "ZeroDivide"},
+        {"| e | e := Error new. e messageText: 'set'. [e signal] on: Error do: [:x | x == e]", "true"},
+        {"Error new messageText", "'error'"},
+        {"[(Error signal: 'x') + 1] on: Error do: [:e | e resume: 4]", "5"},
+        // Unhandled, they stop the execution as error: does, with the number of their class.
+        {"Error signal: 'unhandled'", "error 4033: error: unhandled"},
+        {"ZeroDivide signal: 'mine'", "error 4032: division by zero: mine"},
+        {"ZeroDivide new signal", "error 4032: division by zero"},
+        {"Error new signal: 3", "error 4033: error: 3"},
+    });
+}
+
+// ensure: runs its block on every way out of its receiver: its end, a handled error, a ^, a retry;
+// ifCurtailed: only on the ways that cut it short.
+TEST(Handlers, EnsureRunsOnEveryWayOutAndIfCurtailedOnlyOnTheAbnormalOnes) {
+    expectAnswers({
+        {"| log | log := OrderedCollection new. {[log add: 1. 'end'] ensure: [log add: 2]. log}",
+         "('end' an OrderedCollection(1 2))"},
+        {"| log | log := OrderedCollection new. [[1 / 0] ensure: [log add: 2]] on: ZeroDivide do: [:e | log add: 3]. "
+         "log",
+         "an OrderedCollection(3 2)"},
+        {"| log | log := OrderedCollection new. #(1 2 3) do: [:x | [x = 2 ifTrue: [^log]] ensure: [log add: x]]. 0",
+         "an OrderedCollection(1 2)"},
+        {"| log | log := OrderedCollection new. [[^log] ensure: [log add: 1]] ensure: [log add: 2]. 0",
+         "an OrderedCollection(1 2)"},
+        {"| log n | log := OrderedCollection new. n := 0. "
+         "[[n := n + 1. n < 3 ifTrue: [1 / 0]. n] ensure: [log add: n]] on: ZeroDivide do: [:e | e retry]. log",
+         "an OrderedCollection(1 2 3)"},
+        {"| log | log := OrderedCollection new. [[(1 / 0) + 1] ensure: [log add: 1]] on: ZeroDivide do: [:e | e "
+         "resume: 1]. log",
+         "an OrderedCollection(1)"},
+        {"| log | log := OrderedCollection new. [1 / 0] on: ZeroDivide do: [:e | [e return: 5] ensure: [log add: 1]]. "
+         "log",
+         "an OrderedCollection(1)"},
+        {"| log | log := OrderedCollection new. {[log add: 1] ifCurtailed: [log add: 2]. log}",
+         "(1 an OrderedCollection(1))"},
+        {"| log | log := OrderedCollection new. [[1 / 0] ifCurtailed: [log add: 2]] on: ZeroDivide do: [:e | 0]. log",
+         "an OrderedCollection(2)"},
+        {"| log | log := OrderedCollection new. #(1 2) do: [:x | [^log] ifCurtailed: [log add: x]]. 0",
+         "an OrderedCollection(1)"},
+        // The ensure: block's answer is not the answer, and a failing receiver still runs it.
+        {"[3] ensure: [4]", "3"},
+        {"| ran | ran := false. [[:x | x] ensure: [ran := true]] on: WrongArgumentCount do: [:e | 0]. ran", "true"},
+        // The handler runs before the unwind: the ensure: block has yet to run.
+        {"| ran | ran := false. [[:x | x] ensure: [ran := true]] on: WrongArgumentCount do: [:e | ran]", "false"},
+        // An error inside an ensure: block an unwind runs goes to the handlers around it.
+        {"[[1 / 0] ensure: [nil bar]] on: Error do: [:e | e messageText]",
+         "'message not understood: UndefinedObject does not understand #bar'"},
+        {"[[1 / 0] ensure: [nil bar]] on: ZeroDivide do: [:e | 5]",
+         "error 4031: message not understood: UndefinedObject does not understand #bar"},
+        // A ^ in an ifCurtailed: block an unwind runs returns from its method, ending the unwind.
+        {"[[nil foo] ifCurtailed: [^3]] on: Error do: [:e | 4]", "3"},
+    });
+}
+
+// An error that no handler takes stops the execution as any error does: its number, its text, its
+// process, which resumed goes on from the failure; the ensure: blocks run only then.
+TEST(Handlers, AnErrorNoHandlerTakesSuspendsAndResumedGoesOn) {
+    const jint session = startSession({.preloadSize = 64});
+    Outcome ran = run(session,
+                      "log := OrderedCollection new. [[(1 / 0) + 1] ensure: [log add: 2]] on: KeyNotFound do: "
+                      "[:e | 0]");
+    ASSERT_EQ(ran.shown, "error 4032: division by zero: 1 / 0");
+    EXPECT_EQ(answerOf(session, "log"), "an OrderedCollection()");
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(41), 0, 0), store::intOop(42));
+    EXPECT_EQ(answerOf(session, "log"), "an OrderedCollection(2)");
+    // Passed to no one: resumed, pass answers the value and the handler goes on.
+    ran = run(session, "[(1 / 0) + 1] on: ZeroDivide do: [:e | e pass + 100]");
+    ASSERT_EQ(ran.shown, "error 4032: division by zero: 1 / 0");
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(1), 0, 0), store::intOop(101));
+    // Failed inside a handler: resumed, the failed send there answers the value.
+    ran = run(session, "[1 / 0] on: ZeroDivide do: [:e | (nil foo) + 1]");
+    ASSERT_EQ(ran.error.number, 4031) << ran.shown;
+    EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(6), 0, 0), store::intOop(7));
+    // Still handled after the resume: a second failure finds the same handler.
+    ran = run(session, "[(nil foo) + (1 / 0)] on: ZeroDivide do: [:e | 'handled']");
+    ASSERT_EQ(ran.error.number, 4031) << ran.shown;
+    EXPECT_EQ(store::printed(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(6), 0, 0)),
+              "'handled'");
+}
+
+// The guards of an execution and the errors that end a transaction's attempt are no handler's:
+// the step limit, and a commit's conflict, which leaves no process to resume.
+TEST(Handlers, TheStepLimitAndACommitConflictAreNoHandlers) {
+    const jint first = startSession({.preloadSize = 64});
+    zafStandInSettings()->executionStepLimit = 100000;
+    Outcome ran = run(first, "[[true] whileTrue] on: Error do: [:e | e retry]");
+    zafStandInSettings()->executionStepLimit = 0;
+    EXPECT_EQ(ran.shown, "error 4043: execution step limit reached: more than 100000 steps");
+    const jint second = loginTo("local");
+    EXPECT_EQ(shown(first, "Globals at: #shared put: 1. System commit"), "true");
+    EXPECT_EQ(shown(second, "System abort. Globals at: #shared put: 2. System commit"), "true");
+    ran = run(first, "Globals at: #shared put: 3. [System commit] on: Error do: [:e | 'caught']");
+    EXPECT_EQ(ran.error.number, 4040) << ran.shown;
+    EXPECT_EQ(ran.error.context, static_cast<jlong>(store::kNil));
+    EXPECT_EQ(shown(first, "System abort. Globals at: #shared"), "2");
+}
+
+// A handler around a long loop holds across the slices the loop runs in, and so do its resume
+// and its ensure: blocks; the exception it holds survives the collections in between.
+TEST(Handlers, HandlersHoldAcrossTheSlicesOfALongExecution) {
+    const jint session = startSession({.preloadSize = 64});
+    zafStandInSettings()->collectEagerly = 1;
+    jni()->PushLocalFrame(16);
+    jobject exc = newException();
+    jobject result = newReport();
+    ASSERT_EQ(executeStr(session,
+                         jstr("| s log | s := 0. log := OrderedCollection new. "
+                              "[[1 to: 400000 do: [:i | s := s + 1. i \\\\ 100000 = 0 ifTrue: [s := s + (i / 0)]]] "
+                              "ensure: [log add: s]] on: ZeroDivide do: [:e | "
+                              "1 to: 100000 do: [:k | k]. e resume: 1000]. {s. log first}"),
+                         exc),
+              0);
+    int polls = 0;
+    jint code;
+    while ((code = nbEnd(session, result, exc)) == 1) ++polls;
+    ASSERT_EQ(code, 0);
+    zafStandInSettings()->collectEagerly = 0;
+    EXPECT_EQ(store::printed(static_cast<OopType>(longField(result, "oop"))), "(404000 404000)");
+    EXPECT_GT(polls, 10);
+    jni()->PopLocalFrame(nullptr);
+}
+
+TEST(Cascades, EachMessageGoesToTheReceiverOfTheFirstPartsLast) {
+    expectAnswers({
+        {"OrderedCollection new add: 1; add: 2; yourself", "an OrderedCollection(1 2)"},
+        {"(OrderedCollection new add: 1; add: 2; yourself) size", "2"},
+        {"OrderedCollection new add: 1; add: 2", "2"},
+        {"| a | a := Array new: 2. a at: 1 put: 5; at: 2 put: 6. a", "(5 6)"},
+        {"(Array new: 2) at: 1 put: 5; at: 2 put: 6; yourself", "(5 6)"},
+        {"3 + 4; * 10", "30"},
+        {"3 printString size; + 1", "error 4031: message not understood: String does not understand #+"},
+        {"OrderedCollection new add: 3; yourself; size", "1"},
+        {"| w | w := WriteStream on: String new. w nextPutAll: 'a'; print: 2; nextPutAll: 'b'. w contents", "'a2b'"},
+        {"| c | c := OrderedCollection new. c add: 1; add: (OrderedCollection new add: 2; add: 3; yourself). c size",
+         "2"},
+        {"| c | c := OrderedCollection new. #(1 2) do: [:x | c add: x; add: x * 10]. c",
+         "an OrderedCollection(1 10 2 20)"},
+        {"(Error new messageText: 'cascaded'; yourself) messageText", "'cascaded'"},
+        {"x := OrderedCollection new add: 7; yourself. x", "an OrderedCollection(7)"},
+        {"3; foo", "error 4030: parse error: position 2: a cascade needs a message before ';'"},
+        {"3 foo;", "error 4030: parse error: position 7: expected a message after ';'"},
+        {"3 foo; 4", "error 4030: parse error: position 8: expected a message after ';'"},
+        {"#(1 2); size", "error 4030: parse error: position 7: a cascade needs a message before ';'"},
+    });
+}

@@ -136,11 +136,8 @@ TEST(StorageOlderFormat, IsReadAsItIsWhereItMayOnlyBeReadAndGivenChecksumsWhereI
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
     const std::string path = disk.file("older.zafdb");
     FileHandle file;
-    ASSERT_EQ(shown(openAt(path, file)), "ok");
     uint32_t first = 0;
-    ASSERT_EQ(shown(reserveSlots(*file, 1, first)), "ok");
-    CommitResult result;
-    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 7), 0}}, {}}, result)), "ok");
+    ASSERT_NO_FATAL_FAILURE(openWithObject(path, file, 1, counterOfSeven, first));
     file.reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -169,6 +166,77 @@ TEST(StorageOlderFormat, IsReadAsItIsWhereItMayOnlyBeReadAndGivenChecksumsWhereI
                                                               std::to_string(ref(first)) +
                                                               ": its stored image does not match its checksum");
 }
+
+// One column of an object's row changed behind the library's back, as a failing disk or a
+// careless program would, and the reference whose read must then find the damage (the row's
+// own, unless the change moved it).
+struct RowDamage {
+    const char* name;
+    const char* sql;
+    uint32_t readSlotOffset = 0;
+};
+
+void PrintTo(const RowDamage& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class StorageDamagedRow : public testing::TestWithParam<RowDamage> {};
+
+// An object with every part: two named slots, two indexed, and eleven bytes (one word of eight
+// and three more), committed twice so that its version is 2.
+ObjectImage everyPart(uint32_t slot) {
+    ObjectImage image;
+    image.oop = ref(slot);
+    image.cls = 1169;
+    image.format = 1;
+    image.named = {intOop(11), intOop(12)};
+    image.indexed = {intOop(13), intOop(14)};
+    image.bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    return image;
+}
+
+TEST_P(StorageDamagedRow, IsFoundByItsChecksumAndNamed) {
+    TempFolder folder;
+    const std::string path = folder.file("damaged.zafdb");
+    FileHandle file;
+    uint32_t first = 0;
+    ASSERT_NO_FATAL_FAILURE(openWithObject(path, file, 2, everyPart, first));
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{everyPart(first), 1}}, {}}, result)), "ok");
+    std::optional<StoredObject> read;
+    ASSERT_EQ(shown(readObject(*file, ref(first), read)), "ok");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->image, everyPart(first));
+    EXPECT_EQ(read->version, 2u);
+    file.reset();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    const OopType damaged = ref(first + GetParam().readSlotOffset);
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    EXPECT_EQ(shown(readObject(*file, damaged, read)), "4070 database file is damaged: " + path + ": object " +
+                                                           std::to_string(damaged) +
+                                                           ": its stored image does not match its checksum");
+    EXPECT_FALSE(read);
+}
+
+// The named slots are 11 and 12 and the indexed ones 13 and 14, each a little-endian word of 4
+// bytes.
+INSTANTIATE_TEST_SUITE_P(
+    EachColumn, StorageDamagedRow,
+    testing::Values(RowDamage{"its reference", "UPDATE objects SET ref = ref + 4", 1},
+                    RowDamage{"its version", "UPDATE objects SET version = 1"},
+                    RowDamage{"its class", "UPDATE objects SET class = class + 1"},
+                    RowDamage{"its format", "UPDATE objects SET format = 2"},
+                    RowDamage{"a named slot", "UPDATE objects SET named = X'2f00000037000000'"},
+                    RowDamage{"an indexed slot", "UPDATE objects SET indexed = X'370000003f000000'"},
+                    RowDamage{"its first bytes", "UPDATE objects SET bytes = X'0002030405060708090a0b'"},
+                    RowDamage{"its last byte", "UPDATE objects SET bytes = X'0102030405060708090a00'"},
+                    RowDamage{"the named slots moved to the indexed part",
+                              "UPDATE objects SET named = X'', indexed = X'2f00000033000000370000003b000000'"}));
 
 // An object of size bytes, for filling the disk.
 ObjectImage bulky(uint32_t slot, size_t size) {

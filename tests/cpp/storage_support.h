@@ -132,6 +132,21 @@ inline ObjectImage counterImage(OopType oop, int32_t value) {
     return image;
 }
 
+// Opens a new file at path, reserves slots and commits the one object make makes of the first
+// of them (first answers it); the file stays open. Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void openWithObject(const std::string& path, FileHandle& file, uint32_t slots,
+                           const std::function<ObjectImage(uint32_t slot)>& make, uint32_t& first) {
+    ASSERT_EQ(shown(openAt(path, file)), "ok");
+    ASSERT_EQ(shown(reserveSlots(*file, slots, first)), "ok");
+    CommitResult result;
+    ASSERT_EQ(shown(commit(*file, {{{make(first), kNeverCommitted}}, {}}, result)), "ok");
+}
+
+// A counter of 7 in the first slot of a new file.
+inline ObjectImage counterOfSeven(uint32_t slot) {
+    return counterImage(ref(slot), 7);
+}
+
 // Reads the counter and commits it one higher, based on the version read.
 inline Status incrementOnce(FileState& file, OopType counter) {
     std::optional<StoredObject> read;

@@ -307,11 +307,8 @@ TEST(StorageViewsReadOnly, AFileOfTheFormatBeforeViewsThatCanOnlyBeReadIsReadAsI
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
     const std::string path = disk.file("old.zafdb");
     FileHandle file;
-    ASSERT_EQ(shown(openAt(path, file)), "ok");
     uint32_t first = 0;
-    ASSERT_EQ(shown(reserveSlots(*file, 1, first)), "ok");
-    CommitResult result;
-    ASSERT_EQ(shown(commit(*file, {{{counterImage(ref(first), 7), 0}}, {}}, result)), "ok");
+    ASSERT_NO_FATAL_FAILURE(openWithObject(path, file, 1, counterOfSeven, first));
     file.reset();
     makeFirstFormat(path);
     ASSERT_TRUE(disk.makeReadOnly()) << std::strerror(errno);

@@ -151,6 +151,9 @@ struct SessionCommit {
 // of a view that could not move (its copies are dropped all the same).
 SessionCommit commitSession(Session& session);
 std::optional<StoreFailure> abortSession(Session& session);
+// The methods a session finds may have changed (its view moved, a method was compiled): the
+// language's sends look theirs up again (language/user_methods.cpp).
+void methodsChanged();
 // Lets the committed store forget what no session's view reads any more.
 void retireUnread();
 // Keeps the objects a session numbered `session` holds of those it read from a database file

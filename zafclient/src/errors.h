@@ -33,6 +33,7 @@ enum class ErrorCode : int {
     kRecursionTooDeep = 4041,
     kKeyNotFound = 4042,
     kStepLimit = 4043,
+    kHandlerAction = 4097,  // never raised: a send of the handlers' protocol (return:, retry, ...) for the interpreter
     kInternalError = 4098,
     kNotAvailable = 4099,
 
@@ -98,6 +99,27 @@ inline constexpr ErrorEntry kErrorCatalogue[] = {
     {ErrorCode::kFileOutOfReferences, "no references left in the database file"},
     {ErrorCode::kFilesUnavailable, "database files are not available in this build"},
     {ErrorCode::kFileDamaged, "database file is damaged"},  // the object and the cause in the detail
+};
+
+// The language's class for each error a handler may take (Error itself is kSignalled's): all of
+// them subclasses of Error, made at start after the other classes, in this order.
+struct ErrorClass {
+    ErrorCode code;
+    const char* name;
+};
+
+inline constexpr ErrorClass kErrorClasses[] = {
+    {ErrorCode::kNotUnderstood, "MessageNotUnderstood"},
+    {ErrorCode::kDivisionByZero, "ZeroDivide"},
+    {ErrorCode::kWrongArgumentCount, "WrongArgumentCount"},
+    {ErrorCode::kUndefinedVariable, "UndefinedVariable"},
+    {ErrorCode::kWrongClass, "WrongClass"},
+    {ErrorCode::kIndexOutOfRange, "IndexOutOfRange"},
+    {ErrorCode::kIntegerOverflow, "IntegerOverflow"},
+    {ErrorCode::kBadArgument, "BadArgument"},
+    {ErrorCode::kReadOnly, "ReadOnlyObject"},
+    {ErrorCode::kDeadMethodReturn, "BlockCannotReturn"},
+    {ErrorCode::kKeyNotFound, "KeyNotFound"},
 };
 
 // The fixed text of an error code, from the catalogue.

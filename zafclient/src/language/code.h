@@ -45,11 +45,13 @@ enum class Op : uint8_t {
     ToDoTest,      // jumps to target when the counter (var) is past the limit (var2); integer: step
     ToDoStep,      // pops, adds the step (integer) to the counter (var), jumps to target
     CopyVar,       // copies the local var2 into var
+    SuperSend,     // as Send, the method looked up from the superclass of the unit's class
 };
 
 // Where a variable lives: in the frame's own slots, in a context of an enclosing scope (depth
-// contexts up), or among the session's variables by name (index into the unit's names).
-enum class VarKind : uint8_t { Local, Outer, Session };
+// contexts up), among the session's variables by name (index into the unit's names; in a
+// method, a global or a class of that name), or in the receiver's named slot index.
+enum class VarKind : uint8_t { Local, Outer, Session, Instance };
 
 struct VarRef {
     VarKind kind = VarKind::Local;
@@ -98,6 +100,7 @@ struct Instruction {
     // (null: the built-in methods answer): the class's methods never change.
     mutable OopType cachedClass = 0;
     mutable const Method* cachedMethod = nullptr;
+    mutable uint64_t cachedEpoch = 0;  // methodsEpoch() when it was cached
 };
 
 using Code = std::vector<Instruction>;
@@ -119,6 +122,10 @@ struct Unit : std::enable_shared_from_this<Unit> {
     std::vector<Scope> scopes;
     std::vector<std::string> sessionNames;
     std::string source;
+    // The class (or class side) a method of the user's own was compiled for, which super
+    // looks past; 0 for a text and the language's own methods. A method sees no session
+    // variables: its names are globals and classes.
+    OopType methodClass = 0;
     // Where each session variable lives once it exists (a unit runs in the session that
     // compiled it; a map's entries stay where they are).
     mutable std::vector<OopType*> sessionSlots;
@@ -145,6 +152,12 @@ bool compileSource(const std::string& source, Unit* unit, CompileError* error);
 // are the classes of classOf (the language's own methods see no session variables).
 bool compileMethod(const std::string& source, Unit* unit, std::string* selector, CompileError* error,
                    OopType (*classOf)(const char*));
+
+// Compiles a method of the user's own for cls, whose instance variables are instVars (the
+// receiver's named slots, in order); the names no variable declares are globals and classes,
+// looked up as the method runs.
+bool compileUserMethod(const std::string& source, OopType cls, const std::vector<std::string>& instVars, Unit* unit,
+                       std::string* selector, CompileError* error);
 
 // The number of arguments a selector takes: 0 unary, 1 binary, one per colon for keywords.
 int32_t selectorArity(const std::string& selector);

@@ -32,10 +32,15 @@ struct Parser {
     const std::vector<Lexeme>& tokens;
     Build& build;
     CompileError* error;
-    OopType (*classOf)(const char*) = nullptr;  // set for a method of the language's own
+    OopType (*classOf)(const char*) = nullptr;           // set for a method of the language's own
+    const std::vector<std::string>* instVars = nullptr;  // set for a method of the user's own
     size_t at = 0;
     int level = 0;  // expressions entered: one inside k parentheses, braces or assignments finds k
     int scope = 0;  // the scope being read
+    // A cascade (a foo; bar: 1; yourself) keeps the receiver of its first part's last message in
+    // a hidden variable: each message of that part stores its receiver there as it is sent.
+    int cascadeVar = -1;
+    bool cascadeChain = false;  // reading the messages of the first part, not their arguments
 
     const Lexeme& current() const { return tokens[at]; }
     const Lexeme& next() const { return tokens[at + 1 < tokens.size() ? at + 1 : at]; }
@@ -85,11 +90,19 @@ struct Parser {
         emit(std::move(i));
     }
 
+    // Whether the receiver of a send is super alone: the one instruction super pushed (self,
+    // marked).
+    bool superReceiver(size_t receiverAt, const std::vector<size_t>& argsAt) {
+        const size_t receiverEnd = argsAt.empty() ? code().size() : argsAt[0];
+        return receiverEnd == receiverAt + 1 && code()[receiverAt].op == Op::PushSelf && code()[receiverAt].integer;
+    }
+
     [[gnu::noinline]] void emitSend(const std::string& selector, int32_t count, size_t receiverAt,
                                     const std::vector<size_t>& argsAt) {
-        if (inlineControl(build, selector, receiverAt, argsAt)) return;
+        const bool toSuper = instVars && superReceiver(receiverAt, argsAt);
+        if (!toSuper && inlineControl(build, selector, receiverAt, argsAt)) return;
         Instruction i;
-        i.op = Op::Send;
+        i.op = toSuper ? Op::SuperSend : Op::Send;
         i.text = selector;
         i.count = count;
         i.special = specialOf(selector);
@@ -173,21 +186,41 @@ struct Parser {
             *error = {tokens[nameAt].position, "cannot assign to the argument " + name, ErrorCode::kParseError};
             return false;
         }
-        if (var < 0 && classOf) {
+        const int32_t slot = var < 0 ? instVarIndex(name) : -1;
+        if (var < 0 && slot < 0 && (classOf || instVars)) {
             *error = {tokens[nameAt].position, "undeclared variable " + name, ErrorCode::kParseError};
             return false;
         }
         Instruction i;
         i.op = Op::StoreVar;
+        if (slot >= 0) {
+            i.var = {VarKind::Instance, 0, static_cast<uint32_t>(slot)};
+            emit(std::move(i));
+            return true;
+        }
         emit(std::move(i));
         referTo(build, scope, name, var, code().size() - 1);
         return true;
     }
 
     bool keywordExpression() {
+        const int outerVar = cascadeVar;
+        const bool outerChain = cascadeChain;
+        cascadeVar = cascadeAhead() ? declareCascade() : -1;
+        cascadeChain = cascadeVar >= 0;
         const size_t receiverAt = code().size();
-        if (!binaryExpression()) return false;
+        bool parsed = binaryExpression() && keywordMessage(receiverAt);
+        if (parsed && cascadeVar >= 0) parsed = cascadeParts();
+        cascadeVar = outerVar;
+        cascadeChain = outerChain;
+        return parsed;
+    }
+
+    bool keywordMessage(size_t receiverAt) {
         if (!is(Token::Keyword)) return true;
+        rememberReceiver();
+        const bool chain = cascadeChain;
+        cascadeChain = false;
         std::string selector;
         std::vector<size_t> argsAt;
         while (is(Token::Keyword)) {
@@ -196,18 +229,26 @@ struct Parser {
             argsAt.push_back(code().size());
             if (!binaryExpression()) return false;
         }
+        cascadeChain = chain;
         emitSend(selector, static_cast<int32_t>(argsAt.size()), receiverAt, argsAt);
         return true;
     }
 
     bool binaryExpression() {
         const size_t receiverAt = code().size();
-        if (!unaryExpression()) return false;
+        return unaryExpression() && binaryMessages(receiverAt);
+    }
+
+    bool binaryMessages(size_t receiverAt) {
         while (is(Token::Binary)) {
             const size_t selectorAt = at;
             ++at;
+            rememberReceiver();
+            const bool chain = cascadeChain;
+            cascadeChain = false;
             const size_t argAt = code().size();
             if (!unaryExpression()) return false;
+            cascadeChain = chain;
             emitSend(tokens[selectorAt].text, 1, receiverAt, {argAt});
         }
         return true;
@@ -215,10 +256,72 @@ struct Parser {
 
     bool unaryExpression() {
         const size_t receiverAt = code().size();
-        if (!primary()) return false;
+        return primary() && unaryMessages(receiverAt);
+    }
+
+    bool unaryMessages(size_t receiverAt) {
         while (is(Token::Identifier) && next().kind != Token::Assign) {
+            rememberReceiver();
             emitSend(current().text, 0, receiverAt, {});
             ++at;
+        }
+        return true;
+    }
+
+    // Whether a ';' follows in this expression, outside its parentheses, brackets and braces.
+    [[gnu::noinline]] bool cascadeAhead() const {
+        int depth = 0;
+        for (size_t i = at; i < tokens.size(); ++i) {
+            switch (tokens[i].kind) {
+                case Token::LeftParen:
+                case Token::LeftBracket:
+                case Token::LeftBrace:
+                case Token::LiteralArray:
+                    ++depth;
+                    break;
+                case Token::RightParen:
+                case Token::RightBracket:
+                case Token::RightBrace:
+                    if (--depth < 0) return false;
+                    break;
+                case Token::Semicolon:
+                    if (depth == 0) return true;
+                    break;
+                case Token::Period:
+                case Token::End:
+                    if (depth == 0) return false;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+
+    [[gnu::noinline]] int declareCascade() { return declareVariable(build, scope, "", false); }
+
+    // In the first part of a cascade, a message's receiver goes into the hidden variable (and
+    // stays on the stack) before its arguments: the last one stored is the cascade's receiver.
+    [[gnu::noinline]] void rememberReceiver() {
+        if (!cascadeChain) return;
+        emitOp(Op::StoreVar);
+        referTo(build, scope, "", cascadeVar, code().size() - 1);
+    }
+
+    // `; message` after the first part, each sent to the receiver kept: the last one's answer is
+    // the cascade's.
+    [[gnu::noinline]] bool cascadeParts() {
+        if (code().back().op != Op::Send) return fail("a cascade needs a message before ';'");
+        cascadeChain = false;
+        while (is(Token::Semicolon)) {
+            ++at;
+            if (!is(Token::Identifier) && !is(Token::Binary) && !is(Token::Keyword))
+                return expected("a message after ';'");
+            emitOp(Op::Pop);
+            const size_t receiverAt = code().size();
+            emitOp(Op::PushVar);
+            referTo(build, scope, "", cascadeVar, receiverAt);
+            if (!unaryMessages(receiverAt) || !binaryMessages(receiverAt) || !keywordMessage(receiverAt)) return false;
         }
         return true;
     }
@@ -384,8 +487,19 @@ struct Parser {
             emitOp(Op::PushSelf);
             return true;
         }
+        if (token.text == "super" && instVars) {
+            emitInteger(Op::PushSelf, 1);  // marked: a send to it is a SuperSend
+            return true;
+        }
         if (token.text == "super" || token.text == "thisContext") return fail(token.text + " is not supported");
         const int var = findVariable(build, scope, token.text);
+        if (const int32_t slot = var < 0 ? instVarIndex(token.text) : -1; slot >= 0) {
+            Instruction i;
+            i.op = Op::PushVar;
+            i.var = {VarKind::Instance, 0, static_cast<uint32_t>(slot)};
+            emit(std::move(i));
+            return true;
+        }
         if (var < 0 && classOf) {
             const OopType cls = classOf(token.text.c_str());
             if (!cls) return fail("undeclared variable " + token.text);
@@ -397,6 +511,14 @@ struct Parser {
         emit(std::move(i));
         referTo(build, scope, token.text, var, code().size() - 1);
         return true;
+    }
+
+    // The receiver's named slot an instance variable of a user's method is, or -1.
+    int32_t instVarIndex(const std::string& name) const {
+        if (!instVars) return -1;
+        for (size_t i = instVars->size(); i-- > 0;)
+            if ((*instVars)[i] == name) return static_cast<int32_t>(i);
+        return -1;
     }
 
     [[gnu::noinline]] bool literalOrVariable() {
@@ -463,14 +585,14 @@ struct Parser {
 };
 
 bool parse(const std::string& source, Unit* unit, CompileError* error, OopType (*classOf)(const char*),
-           std::string* selector) {
+           std::string* selector, const std::vector<std::string>* instVars = nullptr) {
     std::vector<Lexeme> tokens;
     if (!tokenize(source, &tokens, error)) return false;
     Build build;
     build.unit = unit;
     unit->source = source;
     openTopScope(build, static_cast<int32_t>(source.size()));
-    Parser parser{tokens, build, error, classOf};
+    Parser parser{tokens, build, error, classOf, instVars};
     if (selector && !parser.pattern(selector)) return false;
     if (!parser.temporaries()) return false;
     if (!parser.statements(Token::End)) return false;
@@ -493,6 +615,12 @@ bool compileSource(const std::string& source, Unit* unit, CompileError* error) {
 bool compileMethod(const std::string& source, Unit* unit, std::string* selector, CompileError* error,
                    OopType (*classOf)(const char*)) {
     return parse(source, unit, error, classOf, selector);
+}
+
+bool compileUserMethod(const std::string& source, OopType cls, const std::vector<std::string>& instVars, Unit* unit,
+                       std::string* selector, CompileError* error) {
+    unit->methodClass = cls;
+    return parse(source, unit, error, nullptr, selector, &instVars);
 }
 
 int32_t selectorArity(const std::string& selector) {

@@ -171,7 +171,8 @@ struct Scanner {
             Token kind;
         } kSingles[] = {{'.', Token::Period},       {'(', Token::LeftParen},  {')', Token::RightParen},
                         {'{', Token::LeftBrace},    {'}', Token::RightBrace}, {'[', Token::LeftBracket},
-                        {']', Token::RightBracket}, {':', Token::Colon},      {'^', Token::Caret}};
+                        {']', Token::RightBracket}, {':', Token::Colon},      {'^', Token::Caret},
+                        {';', Token::Semicolon}};
         for (const auto& single : kSingles) {
             if (c == single.c) return ++at, push(single.kind, start), true;
         }

@@ -28,9 +28,10 @@ enum class Token : uint8_t {
     RightBrace,
     LeftBracket,
     RightBracket,
-    Colon,        // before a block's argument: [:x | ...]
-    Caret,        // ^, the return
-    LiteralArray  // #( : the elements up to the matching ) are literals
+    Colon,         // before a block's argument: [:x | ...]
+    Caret,         // ^, the return
+    LiteralArray,  // #( : the elements up to the matching ) are literals
+    Semicolon      // between the messages of a cascade: a foo; bar
 };
 
 struct Lexeme {

@@ -2,6 +2,7 @@
 // methods every object understands. What no one implements is "message not understood".
 #include "methods.h"
 
+#include "classes.h"
 #include "code.h"
 #include "objects/values.h"
 
@@ -13,9 +14,9 @@ constexpr int64_t kMaxNewSize = 1 << 24;
 
 // Classes whose instances the store represents in a fixed way of its own.
 bool makesNoNewInstances(OopType cls) {
-    static const char* const kNames[] = {"SmallInteger", "LargeInteger",     "Float",  "Number",
-                                         "Boolean",      "Character",        "Symbol", "UndefinedObject",
-                                         "Class",        "SymbolDictionary", "System"};
+    static const char* const kNames[] = {
+        "SmallInteger", "LargeInteger",     "Float",  "Number",  "Boolean",  "Character", "Symbol", "UndefinedObject",
+        "Class",        "SymbolDictionary", "System", "Integer", "Metaclass"};
     for (const char* name : kNames) {
         if (cls == classNamed(name)) return true;
     }
@@ -105,9 +106,9 @@ bool sendMessage(OopType receiver, const std::string& selector, const std::vecto
                  SendFailure* failure) {
     Message message{receiver, selector, args, result, failure};
     static Outcome (*const kKinds[])(const Message&) = {
-        systemMethod,   globalsMethod, classMethod,     streamMethod,     numberMethod, intervalMethod,
-        stringMethod,   arrayMethod,   orderedMethod,   dictionaryMethod, setMethod,    blockMethod,
-        sequenceMethod, booleanMethod, characterMethod, objectMethod};
+        systemMethod,  globalsMethod,   userClassMethod, classMethod,      streamMethod, numberMethod, intervalMethod,
+        stringMethod,  arrayMethod,     orderedMethod,   dictionaryMethod, setMethod,    blockMethod,  sequenceMethod,
+        booleanMethod, characterMethod, exceptionMethod, reflectionMethod, objectMethod};
     for (auto kind : kKinds) {
         Outcome outcome = kind(message);
         if (outcome != Outcome::NotMine) return outcome == Outcome::Done;

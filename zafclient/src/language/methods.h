@@ -57,6 +57,8 @@ Outcome sequenceMethod(const Message& message);
 Outcome dictionaryMethod(const Message& message);
 Outcome setMethod(const Message& message);
 Outcome streamMethod(const Message& message);
+// Exceptions, their classes and sets of them (handlers.cpp): messageText, signal:, return: ...
+Outcome exceptionMethod(const Message& message);
 // The elements of a collection, in order (a dictionary's values); false for anything else.
 bool elementsOf(OopType collection, std::vector<OopType>* elements);
 // Equality as = answers it: numbers by value, strings by their bytes, else identity.
@@ -79,6 +81,11 @@ bool keptName(const std::string& name, OopType* value);
 // Printing (print.cpp).
 std::string printString(OopType oop);
 std::string displayString(OopType oop);  // strings and symbols without their quotes
+// The objects within oop's text (oop itself included) for which isPart answers true, as often
+// and in the order the text shows them; and oop's text with those parts' texts given.
+std::vector<OopType> printedParts(OopType oop, bool (*isPart)(OopType));
+std::string printStringWithParts(OopType oop, bool (*isPart)(OopType), const std::vector<OopType>& parts,
+                                 const std::vector<std::string>& texts);
 std::string className(OopType cls);
 std::string formatFloat(double value);
 

@@ -106,6 +106,20 @@ const Source kPrelude[] = {
     {"Dictionary",
      "removeKey: key ifAbsent: aBlock ^(self includesKey: key) ifTrue: [self removeKey: key] ifFalse: [aBlock value]"},
     {"Dictionary", "includes: anObject ^self values includes: anObject"},
+    // What a printOn: of the user's own falls back on with super printOn:.
+    {"Object", "printOn: aStream aStream nextPutAll: self basicPrintString"},
+    // Errors handled (handlers.cpp knows these methods' frames): the block of on:do: runs in its
+    // frame, ensure:'s and ifCurtailed:'s while their first value runs; a handler block runs in
+    // _handle:, an ensure: block that an unwind runs in _unwind.
+    {"Block", "on: anErrorClass do: aHandlerBlock ^self value"},
+    {"Block", "ensure: aBlock | result | result := self value. aBlock value. ^result"},
+    {"Block", "ifCurtailed: aBlock ^self value"},
+    {"Block", "_unwind self value. ^self _unwound"},
+    {"Exception",
+     "_handle: aBlock ^self return: (aBlock numArgs = 0 ifTrue: [aBlock value] ifFalse: [aBlock value: self])"},
+    {"Exception", "signal: aText self messageText: aText. ^self signal"},
+    {"Exception", "return ^self return: nil"},
+    {"Exception", "resume ^self resume: nil"},
 };
 
 OopType classByName(const char* name) {
@@ -133,6 +147,12 @@ const Methods& methods() {
 }
 
 }  // namespace
+
+const Method* preludeMethodAt(OopType cls, const std::string& selector) {
+    const Methods& all = methods();
+    auto found = all.find({cls, selector});
+    return found == all.end() ? nullptr : &found->second;
+}
 
 const Method* preludeMethod(OopType cls, const std::string& selector) {
     const Methods& all = methods();

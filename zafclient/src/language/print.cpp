@@ -1,8 +1,9 @@
 // How values print: the text printString answers, and what a person reads in the shell.
-#include <charconv>
 #include <cmath>
 
+#include "classes.h"
 #include "methods.h"
+#include "objects/float_text.h"
 #include "objects/values.h"
 
 namespace zafdb {
@@ -57,7 +58,22 @@ std::string printOne(OopType oop);
 // long enough. Recursion is bounded by kMaxPrintDepth.
 class Printer {
 public:
+    // Objects a printOn: of the user's own prints, each time the text shows one: collected
+    // (found), or printed as their texts, in the same order.
+    bool (*isPart)(OopType) = nullptr;
+    std::vector<OopType>* found = nullptr;
+    const std::vector<OopType>* parts = nullptr;
+    const std::vector<std::string>* texts = nullptr;
+    size_t next = 0;
+
     void print(OopType oop, int depth) {
+        if (isPart && isHeapRef(oop) && isPart(oop)) {
+            if (found) found->push_back(oop);
+            // What the part's printOn: changed may leave others where the parts were: as usual.
+            if (texts && next < parts->size() && (*parts)[next] == oop && next < texts->size())
+                return append((*texts)[next++]);
+            if (found) return append("?");
+        }
         const Object* object = lookup(oop);
         if (!object) return append(printOne(oop));
         // An array prints as its elements in parentheses; the language's other collections with
@@ -114,6 +130,7 @@ std::string printOne(OopType oop) {
     if (object->cls == classNamed("Symbol") && stringBytes(oop, &bytes)) return "#" + bytes;
     if (object->cls != kDoubleByteStringClass && stringBytes(oop, &bytes)) return quoted(bytes);
     if (object->cls == kClassClass) return className(oop);
+    if (classSideName(oop, &bytes)) return bytes;
     if (blockText(oop, &bytes)) return bytes;
     if (object->cls == classNamed("Interval") && object->named.size() == 3) {
         int64_t by = 1;
@@ -130,9 +147,7 @@ std::string formatFloat(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // The shortest text that reads back as the same double, always with a fraction part.
-    char text[64];
-    auto written = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, written.ptr);
+    std::string out = shortestFloatText(value);
     size_t exponent = out.find('e');
     std::string mantissa = out.substr(0, exponent);
     if (mantissa.find('.') == std::string::npos) mantissa += ".0";
@@ -149,6 +164,25 @@ std::string className(OopType cls) {
     if (!object || object->cls != kClassClass || !stringBytes(object->named[kClassSlotName - 1], &name))
         return "an unnamed class";
     return name;
+}
+
+std::vector<OopType> printedParts(OopType oop, bool (*isPart)(OopType)) {
+    std::vector<OopType> found;
+    Printer printer;
+    printer.isPart = isPart;
+    printer.found = &found;
+    printer.print(oop, 0);
+    return found;
+}
+
+std::string printStringWithParts(OopType oop, bool (*isPart)(OopType), const std::vector<OopType>& parts,
+                                 const std::vector<std::string>& texts) {
+    Printer printer;
+    printer.isPart = isPart;
+    printer.parts = &parts;
+    printer.texts = &texts;
+    printer.print(oop, 0);
+    return printer.take();
 }
 
 std::string printString(OopType oop) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "classes.h"
 #include "committed/committed.h"
 #include "objects/object_args.h"
 #include "objects/values.h"
@@ -62,7 +63,8 @@ struct Interpreter {
             st().push_back(value);
             return true;
         }
-        auto found = variables.find(name);
+        // A method of the user's own sees the globals, not the session's variables.
+        auto found = unit.methodClass ? variables.end() : variables.find(name);
         if (found != variables.end()) {
             slot = &found->second;
             st().push_back(*slot);
@@ -89,7 +91,42 @@ struct Interpreter {
                 return true;
             case VarKind::Session:
                 return pushSessionVariable(*frame().unit, var.index);
+            case VarKind::Instance: {
+                const Object* object = instance(var.index);
+                if (!object) return false;
+                st().push_back(object->named[var.index]);
+                return true;
+            }
         }
+        return true;
+    }
+
+    // The receiver, as it holds the named slot of an instance variable; null, failing, when it
+    // holds none (its class was changed through the natives).
+    const Object* instance(uint32_t index) {
+        const OopType receiver = frame().receiver;
+        const Object* object = lookup(receiver);
+        if (!object || index >= object->named.size() || isFixedObject(receiver)) {
+            fail(ErrorCode::kBadArgument, printString(receiver) + " has no instance variable " +
+                                              std::to_string(index + 1) + " of " +
+                                              className(frame().unit->methodClass));
+            return nullptr;
+        }
+        return object;
+    }
+
+    // An assignment; one to an instance variable may fail (its operand popped).
+    bool storeChecked(const VarRef& var, bool pop) {
+        const OopType value = st().back();
+        if (pop || var.kind == VarKind::Instance) st().pop_back();
+        if (var.kind != VarKind::Instance) {
+            storeVar(var, value);
+            return true;
+        }
+        if (!instance(var.index)) return false;
+        writable(frame().receiver)->named[var.index] = value;
+        recordChange(frame().receiver);
+        if (!pop) st().push_back(value);
         return true;
     }
 
@@ -100,6 +137,8 @@ struct Interpreter {
                 return;
             case VarKind::Outer:
                 writable(contextRef(var.depth))->oops[var.index] = value;
+                return;
+            case VarKind::Instance:  // the interpreter's steps assign these with storeChecked
                 return;
             case VarKind::Session: {
                 const Unit& unit = *frame().unit;
@@ -341,13 +380,34 @@ struct Interpreter {
                 blockCode(exec, receiver))
                 return in.special == Special::Value ? callBlock(receiver, in.count) : callBlockWithArguments(receiver);
         }
-        const OopType cls = classOf(receiver);
-        if (in.cachedClass != cls) {
-            in.cachedMethod = preludeMethod(cls, in.text);
-            in.cachedClass = cls;
+        const OopType behavior = behaviorOf(receiver);
+        if (in.cachedClass != behavior || in.cachedEpoch != gMethodsEpoch) {
+            in.cachedMethod = findMethod(exec, behavior, in.text);
+            in.cachedClass = behavior;
+            in.cachedEpoch = gMethodsEpoch;
         }
         if (const Method* method = in.cachedMethod)
             return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
+        if (const Method* method = printingMethod(exec, receiver, in.text, st()))
+            return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
+        return builtIn(in, receiverAt, receiver);
+    }
+
+    // super: the method from the superclass of the method's class up, else a built-in one.
+    bool superSend(const Instruction& in) {
+        const size_t receiverAt = st().size() - static_cast<size_t>(in.count) - 1;
+        const OopType receiver = st()[receiverAt];
+        const OopType start = superBehavior(frame().unit->methodClass);
+        if (in.cachedEpoch != gMethodsEpoch) {
+            in.cachedMethod = start ? findMethod(exec, start, in.text) : nullptr;
+            in.cachedEpoch = gMethodsEpoch;
+        }
+        if (const Method* method = in.cachedMethod)
+            return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
+        return builtIn(in, receiverAt, receiver);
+    }
+
+    bool builtIn(const Instruction& in, size_t receiverAt, OopType receiver) {
         // The stack stays as it was until the send is done: one that waits for the file's lock
         // (a StoreWait) is sent again as it was.
         args.assign(st().begin() + static_cast<std::ptrdiff_t>(receiverAt) + 1, st().end());
@@ -386,6 +446,10 @@ struct Interpreter {
         const uint64_t home = frame().home;
         for (size_t i = p.frames.size(); i-- > 0;) {
             if (p.frames[i].id != home) continue;
+            if (unwindsThrough(p, i)) {
+                st().pop_back();
+                return fail(ErrorCode::kHandlerAction, "^", {value});
+            }
             *ended = leave(i, value);
             return true;
         }
@@ -510,17 +574,16 @@ struct Interpreter {
             case Op::PushVar:
                 return pushVar(in.var);
             case Op::StoreVar:
-                storeVar(in.var, st().back());
-                return true;
+                return storeChecked(in.var, false);
             case Op::PopIntoVar:
-                storeVar(in.var, st().back());
-                st().pop_back();
-                return true;
+                return storeChecked(in.var, true);
             case Op::Pop:
                 st().pop_back();
                 return true;
             case Op::Send:
                 return send(in);
+            case Op::SuperSend:
+                return superSend(in);
             case Op::MakeArray:
                 makeArray(in.count);
                 return true;
@@ -588,6 +651,7 @@ Process processOf(ExecutionState& exec, std::shared_ptr<const Unit> unit) {
 
 Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, SendFailure* failure) {
     Interpreter run{p, exec, exec.variables, failure, {}};
+    noteRunningSession();
     exec.running = &p;
     const bool limited = db().settings.executionStepLimit > 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kSliceMicroseconds);
@@ -612,6 +676,9 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
         }
         try {
             if (!run.step(&ended)) {
+                const Handled handled = handleFailure(p, exec, failure);
+                ended = handled == Handled::Ended;
+                if (handled != Handled::No) continue;
                 exec.running = nullptr;
                 return Run::Failed;
             }
@@ -628,11 +695,17 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
     return Run::Ended;
 }
 
+bool enterMethod(Process& p, ExecutionState& exec, const Method& method, OopType receiver, SendFailure* failure) {
+    Interpreter run{p, exec, exec.variables, failure, {}};
+    return run.pushFrame(method.unit.get(), method.unit->scopes[0], receiver, kNil, 0);
+}
+
 void stepPastWait(Process& p) {
     Frame& f = p.frames.back();
     const Instruction& instruction = f.unit->code[f.pc++];
     size_t operands = 0;
-    if (instruction.op == Op::Send) operands = static_cast<size_t>(instruction.count) + 1;
+    if (instruction.op == Op::Send || instruction.op == Op::SuperSend)
+        operands = static_cast<size_t>(instruction.count) + 1;
     if (instruction.op == Op::MakeArray) operands = static_cast<size_t>(instruction.count);
     if (instruction.op == Op::ToDoStep) operands = 2;  // the body's value and the loop's answer
     p.stack.resize(p.stack.size() - operands);
@@ -642,6 +715,7 @@ void processReferences(const Process& p, std::vector<OopType>* out) {
     out->push_back(p.oop);
     out->insert(out->end(), p.stack.begin(), p.stack.end());
     out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
+    handlerReferences(p.handlers, out);
     for (const Frame& f : p.frames) {
         out->push_back(f.receiver);
         out->push_back(f.context);

@@ -36,6 +36,10 @@ enum class Run {
 // (Paused). Past the session's steps left (when the step limit is set) it fails with kStepLimit.
 Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, SendFailure* failure);
 
+// Starts a frame of method for receiver, which the stack holds under the method's arguments;
+// false with *failure when the process holds too many frames.
+bool enterMethod(Process& p, ExecutionState& exec, const Method& method, OopType receiver, SendFailure* failure);
+
 // Gives up the instruction p waits at as one that failed: p then stands right after it, its
 // operands taken from the stack.
 void stepPastWait(Process& p);
@@ -55,6 +59,8 @@ OopType newContext(const Scope& scope, OopType outer);
 // The language's own methods (prelude.cpp): the method a class (or a superclass) has for a
 // selector in the language's source, or null.
 const Method* preludeMethod(OopType cls, const std::string& selector);
+// The same at that class alone.
+const Method* preludeMethodAt(OopType cls, const std::string& selector);
 
 // Collects garbage during a long run, the running process among the roots (execution.cpp).
 void collectWhileRunning(const Process& p);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code.h"
+#include "handlers.h"
 #include "objects/references.h"
 
 namespace zafdb {
@@ -43,6 +44,7 @@ struct Process {
     std::vector<OopType> errorArgs;  // the arguments of the error it stopped at
     uint64_t suspendedAt = 0;        // order of suspension, oldest first
     bool resumeWithValue = true;     // false when it stopped between instructions (a step limit)
+    HandlerState handlers;           // the exceptions being handled and the unwinds under way
 };
 
 // What a Block object's code is: its session's own, as its text compiled there.
@@ -50,6 +52,14 @@ struct BlockCode {
     std::shared_ptr<const Unit> unit;
     int32_t scope = 0;
     uint64_t home = 0;  // the id of the frame of the method that made it
+};
+
+// A method of the user's own as the session compiled it: from the source it had then, for the
+// class it was compiled for.
+struct UserMethod {
+    std::string source;
+    OopType cls = 0;
+    Method method;
 };
 
 using Variables = std::map<std::string, OopType>;
@@ -73,6 +83,10 @@ struct ExecutionState {
     const Process* running = nullptr;               // the process running, rooted while it runs
     std::optional<Process> active;                  // the call's process while it has steps to run
     int64_t stepsLeft = 0;                          // before the step limit; counted only with one
+    // Methods of the user's own compiled here, by their source strings; code recompiled from
+    // a changed source keeps the code it replaced, which frames may still run.
+    std::unordered_map<OopType, UserMethod> userMethods;
+    std::vector<std::shared_ptr<const Unit>> replacedCode;
 };
 
 }  // namespace zafdb

@@ -160,6 +160,12 @@ static OopType defineClass(Database& d, OopType oop, const char* name, OopType s
     return oop;
 }
 
+static void setSuperclass(Database& d, OopType cls, OopType superclass) {
+    Object changed = *d.committed->read(slotOf(cls), d.committed->latest());
+    changed.named[kClassSlotSuperclass - 1] = superclass;
+    putAt(d, cls, std::move(changed));
+}
+
 bool namesAFile(const std::string& server) {
 #ifdef _WIN32
     return server.find_first_of("/\\") != std::string::npos;
@@ -189,7 +195,7 @@ void bootstrapStore(Database& d) {
     defineClass(d, kCharacterClass, "Character", kObjectClass, kPointers, 0, false);
     OopType number = defineClass(d, 0, "Number", kObjectClass, kPointers, 0, false);
     defineClass(d, kSmallIntegerClass, "SmallInteger", number, kPointers, 0, false);
-    defineClass(d, 0, "LargeInteger", number, kBytes, 0, false);
+    const OopType largeInteger = defineClass(d, 0, "LargeInteger", number, kBytes, 0, false);
     defineClass(d, kFloatClass, "Float", number, kBytes, 0, false);
     OopType collection = defineClass(d, 0, "Collection", kObjectClass, kPointers, 0, true);
     defineClass(d, kArrayClass, "Array", collection, kPointers, 0, true);
@@ -211,6 +217,19 @@ void bootstrapStore(Database& d) {
     defineClass(d, 0, "Set", collection, kPointers, 0, true);
     defineClass(d, 0, "Interval", collection, kPointers, 3, false);
     defineClass(d, 0, "WriteStream", kObjectClass, kPointers, 2, false);
+    // Made after the others, so that the references above stay where they were: Integer, above
+    // both kinds of integer, so that a method given to it serves them both; and the class side
+    // of a class the language defines (the class, its class methods).
+    const OopType integer = defineClass(d, 0, "Integer", number, kPointers, 0, false);
+    setSuperclass(d, kSmallIntegerClass, integer);
+    setSuperclass(d, largeInteger, integer);
+    defineClass(d, 0, "Metaclass", kObjectClass, kPointers, 2, false);
+    // The language's errors (handlers.cpp): an instance's slots are its text, its number and its
+    // arguments; a set of error classes (ZeroDivide, KeyNotFound) holds them indexed.
+    const OopType exception = defineClass(d, 0, "Exception", kObjectClass, kPointers, 3, false);
+    const OopType error = defineClass(d, 0, "Error", exception, kPointers, 3, false);
+    for (const ErrorClass& each : kErrorClasses) defineClass(d, 0, each.name, error, kPointers, 3, false);
+    defineClass(d, 0, "ExceptionSet", kObjectClass, kPointers, 0, true);
     Object category;
     category.cls = kObjectClass;
     putAt(d, kErrorCategory, std::move(category));

@@ -54,6 +54,7 @@ void recordOthersChanges(Session& session, const std::vector<uint32_t>& slots) {
 }  // namespace
 
 SessionCommit commitSession(Session& session) {
+    methodsChanged();
     CommittedStore& store = *session.store;
     SessionCommit outcome;
     if (session.copies.empty()) {
@@ -100,6 +101,7 @@ SessionCommit commitSession(Session& session) {
 }
 
 std::optional<StoreFailure> abortSession(Session& session) {
+    methodsChanged();
     // What the session changed reads as committed again: the client's copies of it are stale.
     std::vector<uint32_t> reverted(session.copies.begin(), session.copies.end());
     std::sort(reverted.begin(), reverted.end());

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,9 @@ FileIdentity identityOf(const std::string& path);
 // Notes which files the file's log and index are, once the connection has them open.
 void noteIdentities(FileState& file);
 
-// Runs a statement that answers no rows: SQLite's result (SQLITE_DONE on success).
-int runOnce(FileState& file, Statement& statement, const char* sql);
+// Runs a statement's first step, with the integers bound to ?1, ?2, ... in order: SQLite's result
+// (SQLITE_DONE for a statement that answers no rows, SQLITE_ROW where it answers one).
+int runOnce(FileState& file, Statement& statement, const char* sql, std::initializer_list<int64_t> values = {});
 // The one integer a statement (a pragma) answers.
 int readPragma(FileState& file, const char* sql, int64_t& value);
 // Reads one integer from meta (sequence, next_slot, first_slot).
@@ -161,17 +163,27 @@ Status fitFixedObjects(FileState& file);
 constexpr int64_t kLogPruneEvery = 1024;
 constexpr int64_t kLogKept = 4096;
 
-// A write transaction, rolled back unless it commits.
-class WriteTransaction {
+// A transaction for the statements of one call, ended as it goes out of scope unless commit()
+// ended it: a write one (BEGIN IMMEDIATE) rolled back; a read one (BEGIN, or none while the
+// handle's view holds one) committed, as it wrote nothing.
+class Transaction {
 public:
-    explicit WriteTransaction(FileState& file) : file_(file) {}
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-    ~WriteTransaction() {
-        if (open_) runOnce(file_, file_.rollback, "ROLLBACK");
+    enum class Kind { kRead, kWrite };
+    Transaction(FileState& file, Kind kind) : file_(file), kind_(kind) {}
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction() {
+        if (!open_) return;
+        if (kind_ == Kind::kWrite) {
+            runOnce(file_, file_.rollback, "ROLLBACK");
+        } else {
+            runOnce(file_, file_.commit, "COMMIT");
+        }
     }
     int begin() {
-        int rc = runOnce(file_, file_.beginImmediate, "BEGIN IMMEDIATE");
+        if (kind_ == Kind::kRead && file_.heldView) return SQLITE_OK;
+        int rc = kind_ == Kind::kWrite ? runOnce(file_, file_.beginImmediate, "BEGIN IMMEDIATE")
+                                       : runOnce(file_, file_.begin, "BEGIN");
         open_ = rc == SQLITE_DONE;
         return open_ ? SQLITE_OK : rc;
     }
@@ -184,7 +196,14 @@ public:
 
 private:
     FileState& file_;
+    Kind kind_;
     bool open_ = false;
+};
+
+// The write transaction of a commit or of a view's move.
+class WriteTransaction : public Transaction {
+public:
+    explicit WriteTransaction(FileState& file) : Transaction(file, Kind::kWrite) {}
 };
 
 // The log's size, in pages, past which a commit copies it into the file.

@@ -10,27 +10,6 @@ namespace zafdb::storage {
 
 namespace {
 
-// A read transaction for the statements of one call, unless the handle's view holds one.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(FileState& file) : file_(file) {}
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-    ~ReadTransaction() {
-        if (open_) runOnce(file_, file_.commit, "COMMIT");
-    }
-    int begin() {
-        if (file_.heldView) return SQLITE_OK;
-        int rc = runOnce(file_, file_.begin, "BEGIN");
-        open_ = rc == SQLITE_DONE;
-        return open_ ? SQLITE_OK : rc;
-    }
-
-private:
-    FileState& file_;
-    bool open_ = false;
-};
-
 bool checksumHolds(sqlite3_stmt* statement, const RowImage& row) {
     return sqlite3_column_type(statement, 6) == SQLITE_INTEGER &&
            sqlite3_column_int64(statement, 6) == rowChecksum(row);
@@ -165,7 +144,7 @@ Status changesSince(FileState& file, uint64_t sequence, Changes& out) {
         out = Changes{};
         Status there = checkStillThere(file);
         if (!there.ok()) return there;
-        ReadTransaction transaction(file);
+        Transaction transaction(file, Transaction::Kind::kRead);
         int rc = transaction.begin();
         int64_t last = 0, logFrom = 0;
         if (rc == SQLITE_OK) rc = readMeta(file, "sequence", last);

@@ -122,10 +122,12 @@ Status stillThere(FileState& file) {
     return guarded("stillThere", [&]() { return checkStillThere(file); });
 }
 
-int runOnce(FileState& file, Statement& statement, const char* sql) {
+int runOnce(FileState& file, Statement& statement, const char* sql, std::initializer_list<int64_t> values) {
     int rc = statement.prepare(file.db(), sql);
     if (rc != SQLITE_OK) return rc;
     StatementUse use(statement);
+    int index = 1;
+    for (int64_t value : values) sqlite3_bind_int64(use.get(), index++, value);
     return sqlite3_step(use.get());
 }
 

@@ -92,14 +92,11 @@ bool alive(const ProcessId& id) {
 
 // Images no view reads any more among those a view that read `former` may have held.
 int freeVersions(FileState& file, int64_t former) {
-    int rc = file.freeVersions.prepare(file.db(),
-                                       "DELETE FROM old_objects WHERE until > ?1 AND version <= ?1 AND NOT EXISTS "
-                                       "(SELECT 1 FROM views v WHERE v.sequence >= old_objects.version AND "
-                                       "v.sequence < old_objects.until)");
-    if (rc != SQLITE_OK) return rc;
-    StatementUse use(file.freeVersions);
-    sqlite3_bind_int64(use.get(), 1, former);
-    rc = sqlite3_step(use.get());
+    int rc = runOnce(file, file.freeVersions,
+                     "DELETE FROM old_objects WHERE until > ?1 AND version <= ?1 AND NOT EXISTS "
+                     "(SELECT 1 FROM views v WHERE v.sequence >= old_objects.version AND "
+                     "v.sequence < old_objects.until)",
+                     {former});
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -120,41 +117,25 @@ int readViews(FileState& file, std::vector<ViewRow>& out) {
 }
 
 int deleteView(FileState& file, int64_t id, int64_t sequence) {
-    int rc = file.deleteView.prepare(file.db(), "DELETE FROM views WHERE id = ?1");
-    if (rc != SQLITE_OK) return rc;
-    {
-        StatementUse use(file.deleteView);
-        sqlite3_bind_int64(use.get(), 1, id);
-        rc = sqlite3_step(use.get());
-        if (rc != SQLITE_DONE) return rc;
-    }
+    int rc = runOnce(file, file.deleteView, "DELETE FROM views WHERE id = ?1", {id});
+    if (rc != SQLITE_DONE) return rc;
     return freeVersions(file, sequence);
 }
 
 // Moves the handle's row to sequence; moved answers false when there is none any more.
 int moveRow(FileState& file, int64_t sequence, bool& moved) {
-    int rc = file.moveView.prepare(file.db(), "UPDATE views SET sequence = ?1 WHERE id = ?2");
-    if (rc != SQLITE_OK) return rc;
-    StatementUse use(file.moveView);
-    sqlite3_bind_int64(use.get(), 1, sequence);
-    sqlite3_bind_int64(use.get(), 2, file.view);
-    rc = sqlite3_step(use.get());
+    int rc = runOnce(file, file.moveView, "UPDATE views SET sequence = ?1 WHERE id = ?2", {sequence, file.view});
     moved = rc == SQLITE_DONE && sqlite3_changes(file.db()) > 0;
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int insertRow(FileState& file, int64_t sequence, int64_t& id) {
-    int rc = file.insertView.prepare(file.db(),
-                                     "INSERT INTO views (id, pid, started, sequence) "
-                                     "VALUES ((random() & 9223372036854775807) | 1, ?1, ?2, ?3)");
-    if (rc != SQLITE_OK) return rc;
-    StatementUse use(file.insertView);
     const ProcessId self = thisProcess();
-    sqlite3_bind_int64(use.get(), 1, self.pid);
-    sqlite3_bind_int64(use.get(), 2, self.started);
-    sqlite3_bind_int64(use.get(), 3, sequence);
-    rc = sqlite3_step(use.get());
-    id = sqlite3_last_insert_rowid(file.db());
+    int rc = runOnce(file, file.insertView,
+                     "INSERT INTO views (id, pid, started, sequence) "
+                     "VALUES ((random() & 9223372036854775807) | 1, ?1, ?2, ?3)",
+                     {self.pid, self.started, sequence});
+    if (rc == SQLITE_DONE) id = sqlite3_last_insert_rowid(file.db());
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -220,18 +201,12 @@ CREATE INDEX IF NOT EXISTS old_objects_by_until ON old_objects(until);
 )sql";
 
 int keepReplaced(FileState& file, OopType oop, int64_t basedOn, int64_t until) {
-    int rc = file.keepReplaced.prepare(
-        file.db(),
+    int rc = runOnce(
+        file, file.keepReplaced,
         "INSERT INTO old_objects (ref, version, until, class, format, named, indexed, bytes, checksum) "
         "SELECT ref, version, ?3, class, format, named, indexed, bytes, checksum FROM objects o WHERE ref = ?1 AND "
-        "version = ?2 AND EXISTS (SELECT 1 FROM views WHERE sequence >= o.version AND id <> ?4)");
-    if (rc != SQLITE_OK) return rc;
-    StatementUse use(file.keepReplaced);
-    sqlite3_bind_int64(use.get(), 1, oop);
-    sqlite3_bind_int64(use.get(), 2, basedOn);
-    sqlite3_bind_int64(use.get(), 3, until);
-    sqlite3_bind_int64(use.get(), 4, file.view);
-    rc = sqlite3_step(use.get());
+        "version = ?2 AND EXISTS (SELECT 1 FROM views WHERE sequence >= o.version AND id <> ?4)",
+        {oop, basedOn, until, file.view});
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -300,12 +275,8 @@ Status viewStillKept(FileState& file) {
     if (file.view == 0 || file.heldView) return Status::success();
     // Ids are drawn at random, never one of a row dropped before: found now, the row was there
     // all along.
-    int rc = file.findView.prepare(file.db(), "SELECT 1 FROM views WHERE id = ?1 AND sequence = ?2");
-    if (rc != SQLITE_OK) return failed(file, rc, ErrorCode::kFileCannotRead);
-    StatementUse use(file.findView);
-    sqlite3_bind_int64(use.get(), 1, file.view);
-    sqlite3_bind_int64(use.get(), 2, static_cast<int64_t>(file.viewSequence));
-    rc = sqlite3_step(use.get());
+    int rc = runOnce(file, file.findView, "SELECT 1 FROM views WHERE id = ?1 AND sequence = ?2",
+                     {file.view, static_cast<int64_t>(file.viewSequence)});
     if (rc == SQLITE_ROW) return Status::success();
     if (rc != SQLITE_DONE) return failed(file, rc, ErrorCode::kFileCannotRead);
     return Status::failure(ErrorCode::kFileCannotRead,

@@ -2,10 +2,10 @@
 #include "table/call_log.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <type_traits>
 
+#include "objects/float_text.h"
 #include "zafstandin.h"
 
 namespace zafdb {
@@ -76,9 +76,7 @@ std::string num(T value) {
 }
 
 std::string real(double value) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
+    return shortestFloatText(value);
 }
 
 std::string quoted(const char* bytes, size_t count) {

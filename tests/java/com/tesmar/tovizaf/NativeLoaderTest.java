@@ -21,6 +21,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.time.Instant;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -30,6 +31,7 @@ import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
+import java.util.zip.CRC32;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipInputStream;
 import java.util.zip.ZipOutputStream;
@@ -213,6 +215,14 @@ class NativeLoaderTest {
         assertEquals(List.of(), entries(tmp));
     }
 
+    /** tovizaf.jar's entries, read once: the sanitizers' instrumented libraries take seconds to inflate. */
+    private static Map<String, byte[]> original;
+
+    private static synchronized Map<String, byte[]> originalEntries() throws IOException {
+        if (original == null) original = Collections.unmodifiableMap(entriesOf(JAR));
+        return original;
+    }
+
     /** The jar's entries, in order. */
     private static Map<String, byte[]> entriesOf(Path jar) throws IOException {
         Map<String, byte[]> entries = new LinkedHashMap<>();
@@ -227,7 +237,7 @@ class NativeLoaderTest {
      * checksums are among them, they are made anew for what the copy holds, as the build would.
      */
     private Path jarWith(Map<String, byte[]> replaced) throws IOException {
-        Map<String, byte[]> entries = entriesOf(JAR);
+        Map<String, byte[]> entries = new LinkedHashMap<>(originalEntries());
         entries.putAll(replaced);
         String sums = PLATFORM.checksums();
         if (!replaced.containsKey(sums)) {
@@ -242,12 +252,28 @@ class NativeLoaderTest {
         try (ZipOutputStream out = new ZipOutputStream(Files.newOutputStream(jar))) {
             for (Map.Entry<String, byte[]> entry : entries.entrySet()) {
                 if (entry.getValue() == null) continue;
-                out.putNextEntry(new ZipEntry(entry.getKey()));
+                out.putNextEntry(stored(entry.getKey(), entry.getValue()));
                 out.write(entry.getValue());
                 out.closeEntry();
             }
         }
         return jar;
+    }
+
+    /**
+     * An entry kept as it is, not deflated: the deflater takes a whole library through JNI once
+     * per step of 512 bytes, which -Xcheck:jni copies each time (minutes for the sanitizers'
+     * libraries). The loader reads either alike.
+     */
+    private static ZipEntry stored(String name, byte[] bytes) {
+        ZipEntry entry = new ZipEntry(name);
+        entry.setMethod(ZipEntry.STORED);
+        entry.setSize(bytes.length);
+        entry.setCompressedSize(bytes.length);
+        CRC32 crc = new CRC32();
+        crc.update(bytes);
+        entry.setCrc(crc.getValue());
+        return entry;
     }
 
     /** The bytes with one text replaced by another of its length, which must be there. */
@@ -257,7 +283,7 @@ class NativeLoaderTest {
         assertEquals(old.length, replacement.length);
         byte[] result = bytes.clone();
         for (int at = 0; at + old.length <= result.length; at++) {
-            if (Arrays.equals(Arrays.copyOfRange(result, at, at + old.length), old)) {
+            if (Arrays.equals(result, at, at + old.length, old, 0, old.length)) {
                 System.arraycopy(replacement, 0, result, at, replacement.length);
                 return result;
             }
@@ -265,8 +291,8 @@ class NativeLoaderTest {
         throw new AssertionError("no " + from);
     }
 
-    private static byte[] bridgeOf(Path jar) throws IOException {
-        return entriesOf(jar).get(PLATFORM.resource(NativeLoader.BRIDGE));
+    private static byte[] bridge() throws IOException {
+        return originalEntries().get(PLATFORM.resource(NativeLoader.BRIDGE));
     }
 
     @Test
@@ -315,7 +341,7 @@ class NativeLoaderTest {
     @ValueSource(strings = {"a wrong checksum", "no checksums", "the bridge not listed"})
     void extractedFilesAreCheckedAgainstTheBuildsChecksums(String kind) throws Exception {
         String sums = PLATFORM.checksums();
-        Map<String, byte[]> original = entriesOf(JAR);
+        Map<String, byte[]> original = originalEntries();
         String client = PLATFORM.fileName(NativeLoader.CLIENT);
         String bridge = PLATFORM.fileName(NativeLoader.BRIDGE);
         String clientLine = NativesCheck.sha256(original.get(PLATFORM.resource(NativeLoader.CLIENT))) + "  " + client
@@ -348,8 +374,8 @@ class NativeLoaderTest {
     @ValueSource(strings = {"embedded", "system"})
     void bridgeOfAnotherVersionIsRefusedNamingBoth(String setting) throws Exception {
         String mark = NativesCheck.VERSION_MARK + "3.1.3";
-        byte[] other = patched(bridgeOf(JAR), mark, NativesCheck.VERSION_MARK + "9.8.7");
-        byte[] none = patched(bridgeOf(JAR), mark, "x".repeat(mark.length()));
+        byte[] other = patched(bridge(), mark, NativesCheck.VERSION_MARK + "9.8.7");
+        byte[] none = patched(bridge(), mark, "x".repeat(mark.length()));
         Path libraryDir = Path.of(System.getProperty("tovizaf.test.libraryDir"));
         for (byte[] bridge : List.of(other, none)) {
             List<String> options = new ArrayList<>();

@@ -8,6 +8,7 @@ import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.SessionInterruptedException;
 import com.tesmar.tovizaf.client.SuspendedProcess;
 import com.tesmar.tovizaf.client.Value;
+import java.io.IOException;
 import java.io.PrintStream;
 import java.util.ArrayList;
 import java.util.List;
@@ -41,6 +42,11 @@ final class Evaluator {
 
     boolean lastFailed() {
         return lastFailed;
+    }
+
+    /** Handles a line of the input: one that starts a method takes the method's lines too. */
+    boolean handleInput(String line) throws IOException {
+        return handle(MethodDefinition.starts(line) ? MethodDefinition.withBody(line, input) : line);
     }
 
     /**
@@ -90,6 +96,7 @@ final class Evaluator {
             case ":continue" -> continueSuspended(rest);
             case ":fail" -> failSuspended(rest.strip());
             case ":at", ":named", ":atput", ":namedput", ":changed" -> contents.run(command, rest, text);
+            case ":method" -> show(statements.evaluate(MethodDefinition.compiling(rest)));
             default -> throw new ShellError("unknown command " + command + " (:help lists them)");
         }
     }

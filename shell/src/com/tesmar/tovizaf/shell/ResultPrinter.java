@@ -3,6 +3,7 @@ package com.tesmar.tovizaf.shell;
 import com.tesmar.tovizaf.client.BooleanValue;
 import com.tesmar.tovizaf.client.BytesValue;
 import com.tesmar.tovizaf.client.CharacterValue;
+import com.tesmar.tovizaf.client.DatabaseException;
 import com.tesmar.tovizaf.client.DoubleValue;
 import com.tesmar.tovizaf.client.IntegerValue;
 import com.tesmar.tovizaf.client.NilValue;
@@ -85,7 +86,10 @@ final class ResultPrinter {
     private String object(ObjectRef r, boolean withElements) {
         String name = className(r.classOop());
         if (name.equals(CLASS_CLASS)) return className(r.oop());
-        if (withElements && PRINTED_BY_THE_LANGUAGE.contains(name)) return languagePrintString(r);
+        // An object that is no collection prints as the language prints it: by a printOn: of
+        // its class's own, else by its class.
+        if (withElements && (PRINTED_BY_THE_LANGUAGE.contains(name)
+                || !r.collection() && r.format() != ObjectFormat.BYTES)) return languagePrintString(r, name);
         if (!r.collection()) return Texts.withArticle(name);
         if (r.indexedSize() == 0) return "an empty " + name;
         if (name.equals(DICTIONARY_CLASS) || name.equals(ANY_DICTIONARY_CLASS)) return dictionary(r, name, withElements);
@@ -105,9 +109,18 @@ final class ResultPrinter {
         }
     }
 
-    private String languagePrintString(ObjectRef r) {
-        Value text = session.perform(r, "printString");
-        return text instanceof StringValue s ? Texts.escaped(s.text()) : print(text);
+    private String languagePrintString(ObjectRef r, String name) {
+        Value text;
+        try {
+            text = session.perform(r, "printString");
+        } catch (DatabaseException e) {
+            return Texts.withArticle(name) + " (its printString failed: " + e.getMessage() + ")";
+        }
+        try {
+            return text instanceof StringValue s ? Texts.escaped(s.text()) : print(text);
+        } finally {
+            session.release(text);
+        }
     }
 
     // A dictionary by its names: "a SymbolDictionary of 2: #x -> 3, #y -> 'a'".
@@ -129,11 +142,13 @@ final class ResultPrinter {
         }
     }
 
-    // An element: a collection inside a collection in parentheses, without its own elements.
+    // An element: a collection inside a collection in parentheses, without its own elements;
+    // any other object as it prints alone.
     private String element(Value v) {
         if (!(v instanceof ObjectRef r)) return print(v);
+        if (!r.collection()) return object(r, true);
         String kind = kind(r);
-        return r.collection() && !className(r.classOop()).equals(CLASS_CLASS) ? "(" + kind + ")" : kind;
+        return !className(r.classOop()).equals(CLASS_CLASS) ? "(" + kind + ")" : kind;
     }
 
     private static StringBuilder more(StringBuilder text, long more) {

@@ -106,7 +106,7 @@ public final class Shell {
             }
         } else {
             for (String line; (line = input.readLine()) != null; ) {
-                if (!evaluator.handle(line)) break;
+                if (!evaluator.handleInput(line)) break;
             }
         }
         return evaluator.lastFailed() ? EXIT_FAILED : EXIT_OK;

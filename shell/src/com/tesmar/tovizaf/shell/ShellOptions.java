@@ -34,6 +34,8 @@ final class ShellOptions {
                 "resume the last suspended process; the failed send answers VALUE (nil without one)"});
         commands.add(new String[] {":fail TEXT", "end the last suspended process with an error of that text"});
         commands.addAll(ContentsCommands.USAGE);
+        commands.add(new String[] {":method CLASS", "compile the method written on the lines that follow, up to a line of"
+                + " only " + MethodDefinition.END + ", into CLASS (Point, Point class)"});
         commands.add(new String[] {":help", "this text"});
         commands.add(new String[] {":quit, quit, exit", "stop (also \\q, or Ctrl-D on an empty line)"});
         return commands;

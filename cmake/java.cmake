@@ -28,9 +28,7 @@ add_jar(tovizaf_natives_classes
     OUTPUT_NAME tovizaf-natives-classes
     GENERATE_NATIVE_HEADERS tovizaf_jni DESTINATION "${CMAKE_BINARY_DIR}/jni")
 
-# The client API's classes keep their source file's name but no line numbers (a frame reads
-# Session.commit(Session.java)): about 8 KB less in a jar that must stay below 1.5 MB.
-set(CMAKE_JAVA_COMPILE_FLAGS --release ${TOVIZAF_CLIENT_JAVA_RELEASE} -g:source)
+set(CMAKE_JAVA_COMPILE_FLAGS --release ${TOVIZAF_CLIENT_JAVA_RELEASE})
 add_jar(tovizaf_client_classes
     SOURCES
         java/com/tesmar/tovizaf/client/AllocationFailedException.java

@@ -2,11 +2,13 @@
 // process: this program runs itself once per program (--one N), timing from its start to the
 // result through the client library's table, polls included; Lua's whole process is timed.
 // Prints one table with a verdict per program (within kBound x Lua). Options: --quick (small
-// counts: a smoke run), --no-verdict. Without lua5.4 on the path its column says so.
+// counts: a smoke run), --no-verdict, --runs N (each side's best of N fresh processes, 3 unless
+// told: a shared machine's noise only ever adds). Without lua5.4 on the path its column says so.
 // Exits 1 when a program misses its bound, 2 when the benchmark itself fails.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +33,11 @@ struct Program {
 std::vector<Program> programs(bool quick) {
     const std::string n = quick ? "100000" : "10000000";
     const std::string m = quick ? "10000" : "1000000";
+    const std::string f = quick ? "15" : "27";
     const long long count = std::atoll(n.c_str()), size = std::atoll(m.c_str());
     const long long evens = size / 2;
+    long long fib[2] = {0, 1};
+    for (int i = 1; i < std::atoi(f.c_str()); ++i) fib[(i + 1) % 2] = fib[0] + fib[1];
     return {
         {"loop summing 1 to " + n, "| s | s := 0. 1 to: " + n + " do: [:i | s := s + i]. s",
          "local s = 0 for i = 1, " + n + " do s = s + i end print(s)", std::to_string(count * (count + 1) / 2)},
@@ -49,6 +54,11 @@ std::vector<Program> programs(bool quick) {
              "print(inject(collect(select(a, function(x) return x % 2 == 0 end), function(x) return x * 3 end), 0, "
              "function(s, x) return s + x end))",
          std::to_string(3 * evens * (evens + 1))},
+        // A block calling itself: the sends, frames and returns a recursive method costs.
+        {"recursive fib " + f + " (a block calling itself)",
+         "| fib | fib := [:k | k < 2 ifTrue: [k] ifFalse: [(fib value: k - 1) + (fib value: k - 2)]]. fib value: " + f,
+         "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end print(fib(" + f + "))",
+         std::to_string(fib[std::atoi(f.c_str()) % 2])},
     };
 }
 
@@ -107,11 +117,12 @@ std::string quotedForShell(const std::string& text) {
 
 int main(int argc, char** argv) {
     bool quick = false, verdict = true;
-    int one = -1;
+    int one = -1, runs = 3;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) quick = true;
         if (!std::strcmp(argv[i], "--no-verdict")) verdict = false;
         if (!std::strcmp(argv[i], "--one") && i + 1 < argc) one = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     }
     const std::vector<Program> all = programs(quick);
     if (one >= 0 && one < static_cast<int>(all.size())) return runOne(all[static_cast<size_t>(one)]);
@@ -121,16 +132,21 @@ int main(int argc, char** argv) {
     bool missed = false;
     for (size_t i = 0; i < all.size(); ++i) {
         const Program& p = all[i];
-        double whole = 0;
-        const std::string self =
-            timed(std::string(argv[0]) + (quick ? " --quick" : "") + " --one " + std::to_string(i), &whole);
-        const size_t blank = self.find(' ');
-        if (blank == std::string::npos || self.substr(0, blank) != p.answer)
-            fail(p.name + ": answered '" + self + "', not " + p.answer);
-        const double ours = std::atof(self.c_str() + blank + 1);
-        double lua = 0;
-        std::string luaAnswer = haveLua ? timed("lua5.4 -e " + quotedForShell(p.lua), &lua) : "";
-        if (haveLua && luaAnswer != p.answer) fail(p.name + ": Lua answered '" + luaAnswer + "'");
+        double ours = 1e9, lua = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            double whole = 0;
+            const std::string self =
+                timed(std::string(argv[0]) + (quick ? " --quick" : "") + " --one " + std::to_string(i), &whole);
+            const size_t blank = self.find(' ');
+            if (blank == std::string::npos || self.substr(0, blank) != p.answer)
+                fail(p.name + ": answered '" + self + "', not " + p.answer);
+            ours = std::min(ours, std::atof(self.c_str() + blank + 1));
+            if (!haveLua) continue;
+            double luaSeconds = 0;
+            const std::string luaAnswer = timed("lua5.4 -e " + quotedForShell(p.lua), &luaSeconds);
+            if (luaAnswer != p.answer) fail(p.name + ": Lua answered '" + luaAnswer + "'");
+            lua = std::min(lua, luaSeconds);
+        }
         const double ratio = haveLua && lua > 0 ? ours / lua : 0;
         const bool within = !haveLua || ratio <= kBound;
         missed = missed || (verdict && !within);

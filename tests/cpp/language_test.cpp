@@ -215,6 +215,116 @@ TEST(Programs, OrderedCollectionsDictionariesSetsAndStreams) {
     });
 }
 
+// Integers past the small ones (2^29) computed inside an execution are the same values, with
+// the same identities, as the LargeIntegers they have always been, wherever they go.
+TEST(Programs, LargeIntegersAreExactWhereverTheyGo) {
+    expectAnswers({
+        {"| s | s := 0. 1 to: 100000 do: [:i | s := s + i]. s", "5000050000"},
+        {"| s | s := 0. 1 to: 100000 do: [:i | s := s + i]. s class", "LargeInteger"},
+        {"(1 to: 100000) asArray inject: 0 into: [:s :x | s + x]", "5000050000"},
+        {"| s a | s := 0. a := Array new: 2. 1 to: 100000 do: [:i | s := s + i]. a at: 1 put: s. "
+         "a at: 2 put: s - 5000000000. {a at: 1. a at: 2. (a at: 1) printString}",
+         "(5000050000 50000 '5000050000')"},
+        // What the execution stored, read after it ended: by the client, and by the next one.
+        {"| s | s := 1000000000 * 4. kept := Array new: 2. kept at: 1 put: s. kept at: 2 put: s + 1. kept",
+         "(4000000000 4000000001)"},
+        {"{kept at: 1. (kept at: 2) - (kept at: 1). (kept at: 1) class}", "(4000000000 1 LargeInteger)"},
+        {"| s o | o := OrderedCollection new. s := 1000000000. 1 to: 3 do: [:i | s := s + s. o add: s]. o",
+         "an OrderedCollection(2000000000 4000000000 8000000000)"},
+        {"| s | s := 1000000000 * 4. {s. s + 1. s - 8000000000. s * -2}",
+         "(4000000000 4000000001 -4000000000 -8000000000)"},
+        {"| s | s := 0 - 1000000000000. {s // 7. s \\\\ 7. s // -7. (s * 3) // s}", "(-142857142858 6 142857142857 3)"},
+        {"| s | s := 1000000000 * 4. {s < 4000000001. s > 4000000001. s = 4000000000. s = 4000000000.0. s max: 5}",
+         "(true false true true 4000000000)"},
+        // Identity as before: a value and its copies are one object, two computations two.
+        {"| s t a | s := 1000000000 * 4. t := s. a := {s}. {s == t. (a at: 1) == s. s == (1000000000 * 4)}",
+         "(true true false)"},
+        // Many values made and dropped between a value and its copy leave them one.
+        {"| s keep x | s := 1000000000 * 4. keep := s. 1 to: 20000 do: [:i | x := s + i]. {keep == s. keep. x}",
+         "(true 4000000000 4000020000)"},
+        {"| s set | s := 1000000000 * 4. set := Set new. set add: s. set add: 4000000000. set add: 4000000000.0. "
+         "{set size. set includes: 2000000000 * 2. (set asArray at: 1) == s}",
+         "(1 true true)"},
+        {"| d s | d := Dictionary new. s := 1000000000 * 4. d at: s put: #big. {d at: 4000000000. d keys}",
+         "(#big (4000000000))"},
+        {"| s b | s := 0. b := [s]. 1 to: 100000 do: [:i | s := s + i]. b value", "5000050000"},
+        {"| b | b := [:k | k * 1000000000]. (b value: 7) + (b value: 8)", "15000000000"},
+        {"big := 1000000000 * 6. big + 1", "6000000001"},
+        {"big", "6000000000"},
+        {"((1000000000 * 4) to: (1000000000 * 4) + 2) asArray", "(4000000000 4000000001 4000000002)"},
+        {"| n | n := 0. (1000000000 * 4) to: (1000000000 * 4) + 2 do: [:i | n := n + i]. n", "12000000003"},
+        {"(1000000000 * 4) printString , '!'", "'4000000000!'"},
+        // Sent what the language's own methods answer, with blocks that are no literals.
+        {"| n b | n := 0. b := [:i | n := n + i]. (1000000000 * 4) to: (1000000000 * 4) + 1 do: b. n", "8000000001"},
+        {"| b | b := [:x | x + 1]. (1000000000 * 4) ifNotNil: b", "4000000001"},
+        {"[:a :b | a + b] valueWithArguments: 1000000000 * 4",
+         "error 4021: argument of the wrong kind: #valueWithArguments: expects an Array, not LargeInteger"},
+        {"| s | s := 4611686018427387904. s + s",
+         "error 4037: integer overflow: 4611686018427387904 + 4611686018427387904"},
+        {"| s | s := 1000000000 * 4. s foo",
+         "error 4031: message not understood: LargeInteger does not understand #foo"},
+        {"(1000000000 * 4) ifTrue: [1]",
+         "error 4031: message not understood: LargeInteger does not understand #ifTrue:"},
+    });
+}
+
+// Dictionaries and sets past a few entries find keys through an index in memory: the same
+// answers as a search of their entries, whatever changed since it was built.
+TEST(Programs, LargeDictionariesAndSetsAnswerAsASearchWould) {
+    expectAnswers({
+        {"| d | d := Dictionary new. 1 to: 100 do: [:i | d at: i printString put: i]. "
+         "{d size. d at: '57'. d at: 57 ifAbsent: [#none]. d includesKey: '100'. d keys first. d values last}",
+         "(100 57 #none true '1' 100)"},
+        {"| d | d := Dictionary new. 1 to: 50 do: [:i | d at: i put: i]. d at: 7.0 put: #seven. "
+         "{d size. d at: 7. d keys at: 7}",
+         "(50 #seven 7)"},
+        {"| d k | d := Dictionary new. k := String new: 2. 1 to: 40 do: [:i | d at: i put: i]. d at: k put: #mine. "
+         "d at: 5. k at: 1 put: $o. k at: 2 put: $k. {d at: 'ok' ifAbsent: [#lost]. d at: '  ' ifAbsent: [#gone]}",
+         "(#mine #gone)"},
+        {"| d | d := Dictionary new. 1 to: 30 do: [:i | d at: i put: i * i]. d removeKey: 3. d at: 31 put: 0. "
+         "{d size. d at: 30. d at: 31. d includesKey: 3. d keys first. d keys last}",
+         "(30 900 0 false 1 31)"},
+        {"| d | d := Dictionary new. 1 to: 30 do: [:i | d at: i put: i]. d at: 10 put: 0. "
+         "{d at: 10. d keys indexOf: 10. d size}",
+         "(0 10 30)"},
+        {"| s | s := Set new. 1 to: 100 do: [:i | s add: i \\\\ 40]. {s size. s includes: 39. s includes: 40. s "
+         "includes: 5.0}",
+         "(40 true false true)"},
+        {"| s | s := Set new. 1 to: 30 do: [:i | s add: i]. s remove: 10. s add: 10. {s size. s asArray last}",
+         "(30 10)"},
+        {"{1. 1.0. 'a'. #a. 2. 1} asSet asArray", "(1 'a' 2)"},
+        {"| a | a := (1 to: 1000) collect: [:i | i \\\\ 10]. a asSet size", "10"},
+    });
+}
+
+// Filling a dictionary and a set and finding each key again costs about as much per key at
+// 40,000 keys as at 10,000: a search of the entries would cost four times as much per key
+// (sixteen times in all). Bounded by what the smaller size took in the same run.
+TEST(Programs, FindingAKeyCostsNoMoreInALargerDictionaryOrSet) {
+    const jint session = startSession({.preloadSize = 64});
+    auto fastest = [&](long long n) {
+        const std::string count = std::to_string(n);
+        const std::string program =
+            "| d s | d := Dictionary new. s := Set new. 1 to: " + count +
+            " do: [:i | d at: i printString put: i. s add: i * 7]. "
+            "{(1 to: " +
+            count + ") inject: 0 into: [:sum :i | sum + (d at: i printString)]. (1 to: " + count +
+            ") inject: 0 into: [:sum :i | (s includes: i * 7) ifTrue: [sum + 1] ifFalse: [sum]]}";
+        const std::string answer = "(" + std::to_string(n * (n + 1) / 2) + " " + count + ")";
+        auto best = std::chrono::nanoseconds::max();
+        for (int round = 0; round < 3; ++round) {
+            const auto before = std::chrono::steady_clock::now();
+            EXPECT_EQ(answerOf(session, program), answer);
+            best = std::min(
+                best, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before));
+        }
+        return best;
+    };
+    const auto small = fastest(10000);
+    const auto large = fastest(40000);
+    EXPECT_LT(large, 10 * small) << "10,000 keys: " << small.count() << " ns; 40,000 keys: " << large.count() << " ns";
+}
+
 TEST(Programs, ReturnAnswersFromTheMethodThatMadeTheBlock) {
     expectAnswers({
         {"^3. 4", "3"},
@@ -271,6 +381,12 @@ TEST(Programs, AFailureInsideABlockIsResumedWhereItStopped) {
     ran = run(session, "{4. 0. 3} do: [:x | (10 / x) > 4 ifTrue: [^x]]. #none");
     ASSERT_EQ(ran.error.number, 4032) << ran.shown;
     EXPECT_EQ(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0), store::intOop(0));
+    // A large integer the stopped process held, computed and never stored, is still its value.
+    ran = run(session, "| s | s := 1000000000 * 4. 1 to: 3000 do: [:i | s := s + 1]. s + (10 / 0)");
+    ASSERT_EQ(ran.error.number, 4032) << ran.shown;
+    EXPECT_EQ(shown(session, "3 + 4"), "7");
+    EXPECT_EQ(store::printed(table().ZafResume(static_cast<OopType>(ran.error.context), store::intOop(5), 0, 0)),
+              "4000003005");
 }
 
 // The processor time this thread has used: what a call did, however long a loaded machine

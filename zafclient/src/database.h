@@ -111,6 +111,10 @@ const Object* lookupOrRaise(OopType oop, const char* operation);
 // session at its first change. Null when the reference names no object. Call it only for a
 // change that will be made, after every check: the copy is what a commit publishes.
 Object* writable(OopType oop);
+// Counts the changes through writable to objects of the byte format (strings, and the numbers
+// kept as bytes): what an index whose keys are found by their contents built before a later
+// count may no longer describe.
+uint64_t byteChanges();
 // A new object of the current session, its own until a commit publishes it.
 OopType allocate(Object object);
 // A new object that every view sees at once, whatever commit it reads: for values that never

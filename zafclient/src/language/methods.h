@@ -63,6 +63,12 @@ Outcome exceptionMethod(const Message& message);
 bool elementsOf(OopType collection, std::vector<OopType>* elements);
 // Equality as = answers it: numbers by value, strings by their bytes, else identity.
 bool equalValues(OopType a, OopType b);
+// A hash of a key that = tells apart (dictionaries.cpp): equal values hash alike. *byContents
+// when it comes from what an object holds (a string, a number kept as bytes), which a change
+// to the object changes.
+uint64_t keyHash(OopType key, bool* byContents);
+// The values once each, in their order, the first of those equal by = kept.
+std::vector<OopType> distinctValues(const std::vector<OopType>& values);
 // Globals and System (transactions.cpp).
 Outcome globalsMethod(const Message& message);
 Outcome systemMethod(const Message& message);

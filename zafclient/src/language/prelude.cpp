@@ -18,6 +18,21 @@ struct Source {
     const char* text;
 };
 
+// What arrays and ordered collections run without the block of a do: around the caller's:
+// one frame per element instead of two, and the answer kept in a variable of the method's
+// own rather than of a context.
+constexpr const char* kIndexedSelect =
+    "select: aBlock | out | out := OrderedCollection new. "
+    "1 to: self size do: [:i | (aBlock value: (self at: i)) ifTrue: [out add: (self at: i)]]. "
+    "^self species withAll: out";
+constexpr const char* kIndexedReject =
+    "reject: aBlock | out | out := OrderedCollection new. "
+    "1 to: self size do: [:i | (aBlock value: (self at: i)) ifFalse: [out add: (self at: i)]]. "
+    "^self species withAll: out";
+constexpr const char* kIndexedInject =
+    "inject: start into: aBlock | sum | sum := start. "
+    "1 to: self size do: [:i | sum := aBlock value: sum value: (self at: i)]. ^sum";
+
 const Source kPrelude[] = {
     {"Object", "ifNil: aBlock ^self"},
     {"Object", "ifNotNil: aBlock ^aBlock numArgs = 0 ifTrue: [aBlock value] ifFalse: [aBlock value: self]"},
@@ -86,6 +101,15 @@ const Source kPrelude[] = {
     {"Array",
      "collect: aBlock | out | out := Array new: self size. "
      "1 to: self size do: [:i | out at: i put: (aBlock value: (self at: i))]. ^out"},
+    {"Array", kIndexedSelect},
+    {"Array", kIndexedReject},
+    {"Array", kIndexedInject},
+    {"OrderedCollection", kIndexedSelect},
+    {"OrderedCollection", kIndexedReject},
+    {"OrderedCollection", kIndexedInject},
+    {"OrderedCollection",
+     "collect: aBlock | out | out := OrderedCollection new. "
+     "1 to: self size do: [:i | out add: (aBlock value: (self at: i))]. ^out"},
     {"Interval",
      "do: aBlock | i last step | i := self first. last := self last. step := self increment. "
      "step > 0 ifTrue: [[i <= last] whileTrue: [aBlock value: i. i := i + step]] "
@@ -122,6 +146,12 @@ const Source kPrelude[] = {
     {"Exception", "resume ^self resume: nil"},
 };
 
+// What the built-in methods answer for a class before any method of the language's own of its
+// superclasses: a set finds an element by its index, not by enumerating its elements.
+const Source kBuiltInFirst[] = {
+    {"Set", "includes:"},
+};
+
 OopType classByName(const char* name) {
     return classNamed(name);
 }
@@ -141,6 +171,7 @@ const Methods& methods() {
             if (!compileMethod(source.text, unit.get(), &selector, &error, classByName)) continue;
             all[{classNamed(source.cls), selector}] = {unit, selectorArity(selector)};
         }
+        for (const Source& builtIn : kBuiltInFirst) all[{classNamed(builtIn.cls), builtIn.text}] = {};
         return all;
     }();
     return compiled;
@@ -158,7 +189,7 @@ const Method* preludeMethod(OopType cls, const std::string& selector) {
     const Methods& all = methods();
     for (int depth = 0; depth < 64 && isHeapRef(cls); ++depth) {
         auto found = all.find({cls, selector});
-        if (found != all.end()) return &found->second;
+        if (found != all.end()) return found->second.unit ? &found->second : nullptr;
         const Object* object = lookup(cls);
         if (!object || object->cls != kClassClass) return nullptr;
         cls = object->named[kClassSlotSuperclass - 1];

@@ -20,6 +20,54 @@ namespace {
 constexpr uint32_t kStepsBetweenChecks = 256;
 constexpr uint32_t kStepsBetweenCollections = 4096;
 
+// Wide references: the integers past the small ones a process computes stay on its stack as
+// an index into p.wide, code * 32 + 30 (a tag no reference of the store has), and become
+// LargeIntegers only when they leave it. Past this many entries the stack's are renumbered
+// and the rest dropped.
+constexpr OopType kWideTagMask = 0x1F;
+constexpr OopType kWideTag = 0x1E;
+constexpr int kWideShift = 5;
+constexpr size_t kWideKept = 1024;
+
+inline bool isWide(OopType oop) {
+    return (oop & kWideTagMask) == kWideTag;
+}
+inline uint32_t wideIndex(OopType oop) {
+    return oop >> kWideShift;
+}
+inline OopType wideOop(size_t index) {
+    return (static_cast<OopType>(index) << kWideShift) | kWideTag;
+}
+
+// What a slot names for ==: a wide integer that became an object is that object.
+OopType identityOf(const Process& p, OopType oop) {
+    if (!isWide(oop)) return oop;
+    const OopType boxed = p.wide[wideIndex(oop)].boxed;
+    return boxed ? boxed : oop;
+}
+
+// Renumbers the wide entries the stack still names (one that became an object is that object
+// from now on) and drops the rest.
+void compactWide(Process& p) {
+    // The entries kept go to the buffer the last renumbering left, whose room stays.
+    static thread_local std::vector<WideInteger> kept;
+    kept.clear();
+    for (OopType& slot : p.stack) {
+        if (!isWide(slot)) continue;
+        WideInteger& entry = p.wide[wideIndex(slot)];
+        if (entry.boxed) {
+            slot = entry.boxed;
+            continue;
+        }
+        if (!entry.moved) {
+            kept.push_back({entry.value, 0, 0});
+            entry.moved = static_cast<uint32_t>(kept.size());
+        }
+        slot = wideOop(entry.moved - 1);
+    }
+    p.wide.swap(kept);
+}
+
 struct Interpreter {
     Process& p;
     ExecutionState& exec;
@@ -31,9 +79,75 @@ struct Interpreter {
     Frame& frame() { return p.frames.back(); }
 
     bool fail(ErrorCode code, std::string detail, std::vector<OopType> errorArgs = {}) {
+        for (OopType& arg : errorArgs) arg = boxed(arg);
         *failure = {code, std::move(detail), std::move(errorArgs)};
         return false;
     }
+
+    // An integer result: small, else a wide reference (no object yet).
+    [[gnu::always_inline]] OopType integer(int64_t value) {
+        if (value >= kSmallIntMin && value <= kSmallIntMax) return smallIntOop(static_cast<int32_t>(value));
+        p.wide.push_back({value, 0, 0});
+        return wideOop(p.wide.size() - 1);
+    }
+
+    // An integer on the stack, small or wide: what a loop's arithmetic takes without a call.
+    [[gnu::always_inline]] bool stackInteger(OopType oop, int64_t* value) {
+        if (isSmallInt(oop)) {
+            *value = smallIntValue(oop);
+            return true;
+        }
+        if (!isWide(oop)) return false;
+        *value = p.wide[wideIndex(oop)].value;
+        return true;
+    }
+
+    // The answer of an arithmetic or comparison send to two integers; false for any other
+    // selector, and for a division by zero or a result past 64 bits (the built-in methods say
+    // what is wrong).
+    bool integerAnswer(Special special, int64_t a, int64_t b, OopType* answer) {
+        int64_t r;
+        switch (special) {
+            case Special::Plus:
+                if (__builtin_add_overflow(a, b, &r)) return false;
+                break;
+            case Special::Minus:
+                if (__builtin_sub_overflow(a, b, &r)) return false;
+                break;
+            case Special::Times:
+                if (__builtin_mul_overflow(a, b, &r)) return false;
+                break;
+            case Special::Less:
+                return *answer = boolOop(a < b), true;
+            case Special::Greater:
+                return *answer = boolOop(a > b), true;
+            case Special::LessEqual:
+                return *answer = boolOop(a <= b), true;
+            case Special::GreaterEqual:
+                return *answer = boolOop(a >= b), true;
+            case Special::Equal:
+                return *answer = boolOop(a == b), true;
+            case Special::NotEqual:
+                return *answer = boolOop(a != b), true;
+            case Special::Quotient:
+            case Special::Remainder: {
+                if (b == 0 || (a == INT64_MIN && b == -1)) return false;
+                int64_t q = a / b;
+                r = a % b;
+                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
+                if (special == Special::Quotient) r = q;
+                break;
+            }
+            default:
+                return false;
+        }
+        *answer = integer(r);
+        return true;
+    }
+
+    bool intValue(OopType oop, int64_t* value) { return stackInteger(oop, value) || integerValue(oop, value); }
+
+    OopType boxed(OopType oop) { return boxedValue(p, oop); }
 
     // The context `depth` contexts up from the frame's.
     const Object* context(uint16_t depth) {
@@ -124,7 +238,7 @@ struct Interpreter {
             return true;
         }
         if (!instance(var.index)) return false;
-        writable(frame().receiver)->named[var.index] = value;
+        writable(frame().receiver)->named[var.index] = boxed(value);
         recordChange(frame().receiver);
         if (!pop) st().push_back(value);
         return true;
@@ -136,11 +250,13 @@ struct Interpreter {
                 st()[frame().base + var.index] = value;
                 return;
             case VarKind::Outer:
+                value = boxed(value);
                 writable(contextRef(var.depth))->oops[var.index] = value;
                 return;
             case VarKind::Instance:  // the interpreter's steps assign these with storeChecked
                 return;
             case VarKind::Session: {
+                value = boxed(value);
                 const Unit& unit = *frame().unit;
                 OopType*& slot = unit.sessionSlots[var.index];
                 if (!slot) slot = &variables[unit.sessionNames[var.index]];
@@ -153,7 +269,7 @@ struct Interpreter {
     OopType literalOf(const Instruction& in) {
         switch (in.op) {
             case Op::PushInteger:
-                return integerOop(in.integer);
+                return integer(in.integer);
             case Op::PushFloat:
                 return newFloat(in.number);
             case Op::PushString:
@@ -170,6 +286,7 @@ struct Interpreter {
     // Starts a frame for the receiver and the arguments on the top of the stack.
     bool pushFrame(const Unit* unit, const Scope& scope, OopType receiver, OopType outer, uint64_t home) {
         const size_t argsAt = st().size() - static_cast<size_t>(scope.numArgs);
+        receiver = boxed(receiver);
         if (p.frames.size() >= kMaxFrames) {
             st().resize(argsAt - 1);
             return fail(ErrorCode::kRecursionTooDeep, "more than " + std::to_string(kMaxFrames) + " frames");
@@ -211,7 +328,7 @@ struct Interpreter {
 
     // valueWithArguments: the array's elements take its place as the arguments.
     bool callBlockWithArguments(OopType block) {
-        const OopType array = st().back();
+        const OopType array = boxed(st().back());
         const Object* elements = lookup(array);
         if (!elements || elements->cls != kArrayClass) {
             st().resize(st().size() - 2);
@@ -227,50 +344,6 @@ struct Interpreter {
             st().resize(st().size() - elements->oops.size());
             st().push_back(array);
             throw;
-        }
-    }
-
-    // The answer of a send to two small integers; false when the selector is none of these.
-    bool smallIntegers(Special special, int32_t x, int32_t y, OopType* answer) {
-        const int64_t a = x, b = y;
-        switch (special) {
-            case Special::Plus:
-                *answer = integerOop(a + b);
-                return true;
-            case Special::Minus:
-                *answer = integerOop(a - b);
-                return true;
-            case Special::Times:
-                *answer = integerOop(a * b);
-                return true;
-            case Special::Less:
-                *answer = boolOop(a < b);
-                return true;
-            case Special::Greater:
-                *answer = boolOop(a > b);
-                return true;
-            case Special::LessEqual:
-                *answer = boolOop(a <= b);
-                return true;
-            case Special::GreaterEqual:
-                *answer = boolOop(a >= b);
-                return true;
-            case Special::Equal:
-                *answer = boolOop(a == b);
-                return true;
-            case Special::NotEqual:
-                *answer = boolOop(a != b);
-                return true;
-            case Special::Quotient:
-            case Special::Remainder: {
-                if (b == 0) return false;  // the built-in method says what is wrong
-                int64_t q = a / b, r = a % b;
-                if (r != 0 && ((r < 0) != (b < 0))) --q, r += b;  // towards negative infinity
-                *answer = integerOop(special == Special::Quotient ? q : r);
-                return true;
-            }
-            default:
-                return false;
         }
     }
 
@@ -296,9 +369,9 @@ struct Interpreter {
         }
         if (in.special == Special::Add) {
             if (object->cls != kOrdered || isFixedObject(receiver)) return false;
-            writable(receiver)->oops.push_back(st().back());
+            *answer = boxed(st().back());
+            writable(receiver)->oops.push_back(*answer);
             recordChange(receiver);
-            *answer = st().back();
             return true;
         }
         const OopType index = st()[st().size() - static_cast<size_t>(in.count)];
@@ -310,51 +383,20 @@ struct Interpreter {
             return true;
         }
         if (string || isFixedObject(receiver)) return false;
-        *answer = st().back();
+        *answer = boxed(st().back());
         writable(receiver)->oops[i] = *answer;
         recordChange(receiver);
         return true;
     }
 
-    // Integers beyond the small ones (64 bits): a result that leaves 64 bits goes to the
-    // built-in methods, which say so.
-    bool integers(Special special, int64_t a, int64_t b, OopType* answer) {
-        int64_t r;
-        switch (special) {
-            case Special::Plus:
-                if (__builtin_add_overflow(a, b, &r)) return false;
-                break;
-            case Special::Minus:
-                if (__builtin_sub_overflow(a, b, &r)) return false;
-                break;
-            case Special::Times:
-                if (__builtin_mul_overflow(a, b, &r)) return false;
-                break;
-            case Special::Less:
-            case Special::Greater:
-            case Special::LessEqual:
-            case Special::GreaterEqual:
-            case Special::Equal:
-            case Special::NotEqual:
-                return smallIntegers(special, a < b ? -1 : a > b ? 1 : 0, 0, answer);
-            default:
-                return false;
-        }
-        *answer = integerOop(r);
-        return true;
-    }
-
     bool quickAnswer(const Instruction& in, OopType receiver, OopType* answer) {
         if (in.special == Special::Identical) {
-            *answer = boolOop(receiver == st().back());
+            *answer = boolOop(identityOf(p, receiver) == identityOf(p, st().back()));
             return true;
         }
-        if (in.count == 1 && isSmallInt(receiver) && isSmallInt(st().back()))
-            return smallIntegers(in.special, smallIntValue(receiver), smallIntValue(st().back()), answer);
         int64_t a, b;
-        if (in.count == 1 && in.special <= Special::NotEqual && integerValue(receiver, &a) &&
-            integerValue(st().back(), &b))
-            return integers(in.special, a, b, answer);
+        if (in.count == 1 && in.special <= Special::Remainder && intValue(receiver, &a) && intValue(st().back(), &b))
+            return integerAnswer(in.special, a, b, answer);
         switch (in.special) {
             case Special::At:
             case Special::AtPut:
@@ -380,23 +422,25 @@ struct Interpreter {
                 blockCode(exec, receiver))
                 return in.special == Special::Value ? callBlock(receiver, in.count) : callBlockWithArguments(receiver);
         }
-        const OopType behavior = behaviorOf(receiver);
+        // A wide integer is the LargeInteger it stands for, as it leaves the stack.
+        const OopType target = boxed(receiver);
+        const OopType behavior = behaviorOf(target);
         if (in.cachedClass != behavior || in.cachedEpoch != gMethodsEpoch) {
             in.cachedMethod = findMethod(exec, behavior, in.text);
             in.cachedClass = behavior;
             in.cachedEpoch = gMethodsEpoch;
         }
         if (const Method* method = in.cachedMethod)
-            return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
-        if (const Method* method = printingMethod(exec, receiver, in.text, st()))
-            return pushFrame(method->unit.get(), method->unit->scopes[0], receiver, kNil, 0);
+            return pushFrame(method->unit.get(), method->unit->scopes[0], target, kNil, 0);
+        if (const Method* method = printingMethod(exec, target, in.text, st()))
+            return pushFrame(method->unit.get(), method->unit->scopes[0], target, kNil, 0);
         return builtIn(in, receiverAt, receiver);
     }
 
     // super: the method from the superclass of the method's class up, else a built-in one.
     bool superSend(const Instruction& in) {
         const size_t receiverAt = st().size() - static_cast<size_t>(in.count) - 1;
-        const OopType receiver = st()[receiverAt];
+        const OopType receiver = boxed(st()[receiverAt]);
         const OopType start = superBehavior(frame().unit->methodClass);
         if (in.cachedEpoch != gMethodsEpoch) {
             in.cachedMethod = start ? findMethod(exec, start, in.text) : nullptr;
@@ -408,11 +452,13 @@ struct Interpreter {
     }
 
     bool builtIn(const Instruction& in, size_t receiverAt, OopType receiver) {
+        const OopType target = boxed(receiver);
         // The stack stays as it was until the send is done: one that waits for the file's lock
         // (a StoreWait) is sent again as it was.
         args.assign(st().begin() + static_cast<std::ptrdiff_t>(receiverAt) + 1, st().end());
+        for (OopType& arg : args) arg = boxed(arg);
         OopType answer = kNil;
-        const bool sent = sendMessage(receiver, in.text, args, &answer, failure);
+        const bool sent = sendMessage(target, in.text, args, &answer, failure);
         st().resize(receiverAt);
         if (!sent) return false;
         st().push_back(answer);
@@ -421,6 +467,7 @@ struct Interpreter {
 
     void makeArray(int32_t count) {
         std::vector<OopType> elements(st().end() - count, st().end());
+        for (OopType& element : elements) element = boxed(element);
         const OopType array = newArray(elements);
         st().resize(st().size() - static_cast<size_t>(count));
         st().push_back(array);
@@ -429,6 +476,7 @@ struct Interpreter {
     // Ends the frame on top with value; true when it was the process's last.
     bool leave(size_t frameIndex, OopType value) {
         if (frameIndex == 0) {
+            value = boxed(value);
             p.frames.clear();
             st().clear();
             st().push_back(value);
@@ -458,7 +506,7 @@ struct Interpreter {
     }
 
     bool jumpIf(const Instruction& in, bool when) {
-        const OopType value = st().back();
+        const OopType value = boxed(st().back());
         st().pop_back();
         if (isBoolOop(value)) {
             if ((value == kTrue) == when) frame().pc = in.target;
@@ -475,7 +523,7 @@ struct Interpreter {
     bool numberOrFail(const Instruction& in, OopType value) {
         int64_t i;
         double d;
-        if (integerValue(value, &i) || floatValue(value, &d)) return true;
+        if (intValue(value, &i) || floatValue(value, &d)) return true;
         return fail(ErrorCode::kWrongClass, "#" + in.text + " expects numbers, not " + printString(classOf(value)));
     }
 
@@ -499,10 +547,10 @@ struct Interpreter {
             return step > 0 ? smallIntValue(counter) > smallIntValue(limit)
                             : smallIntValue(counter) < smallIntValue(limit);
         int64_t a, b;
-        if (integerValue(counter, &a) && integerValue(limit, &b)) return step > 0 ? a > b : a < b;
+        if (intValue(counter, &a) && intValue(limit, &b)) return step > 0 ? a > b : a < b;
         double x = 0, y = 0;
         if (!floatValue(counter, &x)) x = static_cast<double>(a);
-        if (!floatValue(limit, &y) && integerValue(limit, &b)) y = static_cast<double>(b);
+        if (!floatValue(limit, &y) && intValue(limit, &b)) y = static_cast<double>(b);
         return step > 0 ? x > y : x < y;
     }
 
@@ -536,21 +584,159 @@ struct Interpreter {
         int64_t value;
         double real;
         if (isSmallInt(counter)) {
-            counter = integerOop(static_cast<int64_t>(smallIntValue(counter)) + in.integer);
-        } else if (integerValue(counter, &value)) {
+            counter = integer(static_cast<int64_t>(smallIntValue(counter)) + in.integer);
+        } else if (intValue(counter, &value)) {
             int64_t next;
             if (__builtin_add_overflow(value, in.integer, &next)) {
                 st().resize(st().size() - 2);
                 frame().pc = in.alt;
                 return fail(ErrorCode::kIntegerOverflow, std::to_string(value) + " + " + std::to_string(in.integer));
             }
-            counter = integerOop(next);
+            counter = integer(next);
         } else if (floatValue(counter, &real)) {
             counter = newFloat(real + static_cast<double>(in.integer));
         }
         st().pop_back();
         frame().pc = in.target;
         return true;
+    }
+
+    // Where a to:do: loop's test on small integers goes on: *pc moved past it or to its end;
+    // false for any other instruction.
+    [[gnu::always_inline]] static bool loopTest(const Instruction& test, const OopType* locals, uint32_t* pc) {
+        if (test.op != Op::ToDoTest) return false;
+        const OopType counter = locals[test.var.index], limit = locals[test.var2.index];
+        if (!isSmallInt(counter) || !isSmallInt(limit)) return false;
+        const bool past = test.integer > 0 ? smallIntValue(counter) > smallIntValue(limit)
+                                           : smallIntValue(counter) < smallIntValue(limit);
+        *pc = past ? test.target : *pc + 1;
+        return true;
+    }
+
+    // What a push of a local or of a small literal pushes; false for any other instruction.
+    [[gnu::always_inline]] static bool quickOperand(const Instruction& in, const OopType* locals, OopType* value) {
+        if (in.op == Op::PushVar && in.var.kind == VarKind::Local) return *value = locals[in.var.index], true;
+        if (in.op != Op::PushInteger || in.integer < kSmallIntMin || in.integer > kSmallIntMax) return false;
+        return *value = smallIntOop(static_cast<int32_t>(in.integer)), true;
+    }
+
+    // The answer of the three instructions at code when they push two integers and send them
+    // an arithmetic or comparison selector; false, nothing done, for any others.
+    [[gnu::always_inline]] bool operandsAnswer(const Instruction* code, const OopType* locals, OopType* answer) {
+        const Instruction& send = code[2];
+        OopType x, y;
+        int64_t a, b;
+        return send.op == Op::Send && send.count == 1 && send.special != Special::None &&
+               send.special <= Special::Remainder && quickOperand(code[0], locals, &x) &&
+               quickOperand(code[1], locals, &y) && stackInteger(x, &a) && stackInteger(y, &b) &&
+               integerAnswer(send.special, a, b, answer);
+    }
+
+    // Runs, up to budget of them, the instructions a loop spends its time in while they take
+    // their plainest case (locals, small and wide integers, booleans), with the same effect as
+    // step's; stops, nothing done, at any other, which step then runs. Answers how many ran.
+    uint32_t quickRun(uint32_t budget) {
+        Frame& f = frame();
+        const Instruction* const code = f.unit->code.data();
+        std::vector<OopType>& stack = st();
+        const uint32_t base = f.base, size = static_cast<uint32_t>(f.unit->code.size());
+        uint32_t pc = f.pc, ran = 0;
+        for (; ran < budget; ++ran) {
+            const Instruction& in = code[pc];
+            switch (in.op) {
+                case Op::PushInteger:
+                case Op::PushVar: {
+                    // Two operands and the arithmetic send that takes them run as one.
+                    OopType answer;
+                    if (pc + 3 < size && ran + 4 <= budget && operandsAnswer(code + pc, stack.data() + base, &answer)) {
+                        // And the assignment of the answer to a local, when one follows.
+                        const Instruction& store = code[pc + 3];
+                        const bool stores = (store.op == Op::StoreVar || store.op == Op::PopIntoVar) &&
+                                            store.var.kind == VarKind::Local;
+                        if (stores) stack[base + store.var.index] = answer;
+                        if (!stores || store.op == Op::StoreVar) stack.push_back(answer);
+                        pc += stores ? 4 : 3;
+                        ran += stores ? 3 : 2;
+                        continue;
+                    }
+                    OopType value;
+                    if (!quickOperand(in, stack.data() + base, &value)) goto done;
+                    stack.push_back(value);
+                    ++pc;
+                    continue;
+                }
+                case Op::StoreVar:
+                case Op::PopIntoVar:
+                    if (in.var.kind != VarKind::Local) goto done;
+                    stack[base + in.var.index] = stack.back();
+                    if (in.op == Op::PopIntoVar) stack.pop_back();
+                    ++pc;
+                    continue;
+                case Op::Pop:
+                    stack.pop_back();
+                    ++pc;
+                    continue;
+                case Op::PushSelf:
+                    stack.push_back(f.receiver);
+                    ++pc;
+                    continue;
+                case Op::PushOop:
+                    stack.push_back(in.oop);
+                    ++pc;
+                    continue;
+                case Op::Send: {
+                    OopType answer;
+                    int64_t x, y;
+                    if (in.count != 1 || in.special > Special::Remainder ||
+                        !stackInteger(stack[stack.size() - 2], &x) || !stackInteger(stack.back(), &y) ||
+                        !integerAnswer(in.special, x, y, &answer))
+                        goto done;
+                    stack.pop_back();
+                    stack.back() = answer;
+                    ++pc;
+                    continue;
+                }
+                case Op::Jump:
+                    pc = in.target;
+                    continue;
+                case Op::PopJump:
+                    stack.pop_back();
+                    pc = in.target;
+                    continue;
+                case Op::JumpIfTrue:
+                case Op::JumpIfFalse: {
+                    const OopType value = stack.back();
+                    if (!isBoolOop(value)) goto done;
+                    stack.pop_back();
+                    pc = (value == kTrue) == (in.op == Op::JumpIfTrue) ? in.target : pc + 1;
+                    continue;
+                }
+                case Op::ToDoTest:
+                    if (!loopTest(in, stack.data() + base, &pc)) goto done;
+                    continue;
+                case Op::ToDoStep: {
+                    OopType& counter = stack[base + in.var.index];
+                    const int64_t next = static_cast<int64_t>(smallIntValue(counter)) + in.integer;
+                    if (!isSmallInt(counter) || next < kSmallIntMin || next > kSmallIntMax) goto done;
+                    counter = smallIntOop(static_cast<int32_t>(next));
+                    stack.pop_back();
+                    pc = in.target;
+                    // The test it jumps back to runs at once.
+                    if (ran + 1 < budget && loopTest(code[pc], stack.data() + base, &pc)) ++ran;
+                    continue;
+                }
+                case Op::CopyVar:
+                    if (in.var.kind != VarKind::Local) goto done;
+                    stack[base + in.var.index] = stack[base + in.var2.index];
+                    ++pc;
+                    continue;
+                default:
+                    goto done;
+            }
+        }
+    done:
+        f.pc = pc;
+        return ran;
     }
 
     // Runs one instruction; false when it failed. *ended when the process ended.
@@ -658,8 +844,10 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
     uint32_t steps = 0;
     bool ended = false;
     p.resumeWithValue = true;
+    if (p.wide.size() > kWideKept) compactWide(p);
     while (!ended) {
         if ((++steps & (kStepsBetweenChecks - 1)) == 0) {
+            if (p.wide.size() > kWideKept) compactWide(p);
             if (steps % kStepsBetweenCollections == 0) collectWhileRunning(p);
             if (limited && (exec.stepsLeft -= kStepsBetweenChecks) <= 0) {
                 exec.running = nullptr;
@@ -674,6 +862,15 @@ Run runProcess(Process& p, ExecutionState& exec, bool sliced, OopType* result, S
                 return Run::Paused;
             }
         }
+        // Up to the next check, what the quick loop runs counts as steps as any other; the
+        // instruction it stopped at runs at once.
+        const uint32_t budget = kStepsBetweenChecks - (steps & (kStepsBetweenChecks - 1));
+        const uint32_t ran = run.quickRun(budget);
+        if (ran == budget) {
+            steps += ran - 1;
+            continue;
+        }
+        steps += ran;
         try {
             if (!run.step(&ended)) {
                 const Handled handled = handleFailure(p, exec, failure);
@@ -711,9 +908,18 @@ void stepPastWait(Process& p) {
     p.stack.resize(p.stack.size() - operands);
 }
 
+OopType boxedValue(Process& p, OopType value) {
+    if (!isWide(value)) return value;
+    WideInteger& entry = p.wide[wideIndex(value)];
+    if (!entry.boxed) entry.boxed = integerOop(entry.value);
+    return entry.boxed;
+}
+
 void processReferences(const Process& p, std::vector<OopType>* out) {
     out->push_back(p.oop);
     out->insert(out->end(), p.stack.begin(), p.stack.end());
+    for (const WideInteger& entry : p.wide)
+        if (entry.boxed) out->push_back(entry.boxed);
     out->insert(out->end(), p.errorArgs.begin(), p.errorArgs.end());
     handlerReferences(p.handlers, out);
     for (const Frame& f : p.frames) {

@@ -44,6 +44,12 @@ bool enterMethod(Process& p, ExecutionState& exec, const Method& method, OopType
 // operands taken from the stack.
 void stepPastWait(Process& p);
 
+// The value a stack slot of p holds as any object may hold it: a wide integer (one computed
+// past the small ones, kept unboxed while it stays on the stack) becomes its LargeInteger.
+// Whatever takes a value off the stack into an object, a variable outside the frame or an
+// answer goes through this.
+OopType boxedValue(Process& p, OopType value);
+
 // Every reference the process holds, for the session's roots.
 void processReferences(const Process& p, std::vector<OopType>* out);
 

@@ -61,9 +61,7 @@ OopType newOrdered(const std::vector<OopType>& elements) {
 OopType newSet(const std::vector<OopType>& elements) {
     Object object;
     object.cls = setClass();
-    for (OopType e : elements)
-        if (std::none_of(object.oops.begin(), object.oops.end(), [&](OopType o) { return equalValues(o, e); }))
-            object.oops.push_back(e);
+    object.oops = distinctValues(elements);
     return allocate(std::move(object));
 }
 

@@ -33,6 +33,15 @@ struct Frame {
     uint64_t home = 0;  // the frame a ^ answers from: its own for a method, its maker's for a block
 };
 
+// An integer past the small ones that a process computed and holds only on its stack, as one
+// of its wide references (process.cpp): no object until it leaves the stack, then the one
+// LargeInteger it became (boxed), whichever copy leaves.
+struct WideInteger {
+    int64_t value = 0;
+    OopType boxed = 0;
+    uint32_t moved = 0;  // while the stack's entries are renumbered: 1 + the new index
+};
+
 // A process: compiled code, where it has got to, and its stack. It runs until it ends or a
 // send or a variable fails; a failed process keeps its place, and resuming it pushes the value the failed
 // send or variable answers instead and runs on from the next instruction.
@@ -42,6 +51,7 @@ struct Process {
     std::vector<Frame> frames;
     std::vector<OopType> stack;
     std::vector<OopType> errorArgs;  // the arguments of the error it stopped at
+    std::vector<WideInteger> wide;   // what its stack's wide references name
     uint64_t suspendedAt = 0;        // order of suspension, oldest first
     bool resumeWithValue = true;     // false when it stopped between instructions (a step limit)
     HandlerState handlers;           // the exceptions being handled and the unwinds under way

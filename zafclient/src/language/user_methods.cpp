@@ -151,7 +151,8 @@ const Method* findMethod(ExecutionState& exec, OopType behavior, const std::stri
     for (int depth = 0; depth < kMaxChain && behavior; ++depth, behavior = superBehavior(behavior)) {
         if (symbol)
             if (const Method* method = userMethodAt(exec, behavior, symbol)) return method;
-        if (const Method* method = preludeMethodAt(behavior, selector)) return method;
+        // An entry without code stands for a built-in method that answers first.
+        if (const Method* method = preludeMethodAt(behavior, selector)) return method->unit ? method : nullptr;
     }
     return nullptr;
 }

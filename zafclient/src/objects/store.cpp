@@ -46,18 +46,31 @@ const Object* lookupOrRaise(OopType oop, const char* operation) {
     return object;
 }
 
+static uint64_t byteChangeCount = 0;
+
+uint64_t byteChanges() {
+    return byteChangeCount;
+}
+
+// The object about to change: what it had built over its contents no longer holds.
+static Object* changing(Object& object) {
+    object.index.reset();
+    if (object.format == kBytes) ++byteChangeCount;
+    return &object;
+}
+
 Object* writable(OopType oop) {
     Database& d = db();
     Session* session = d.current;
     if (!session || !isHeapRef(oop)) return nullptr;
     const uint32_t slot = slotOf(oop);
     auto mine = session->own.find(slot);
-    if (mine != session->own.end()) return &mine->second;
+    if (mine != session->own.end()) return changing(mine->second);
     const Object* committed = readCommitted(*session, slot);
     if (!committed) return nullptr;
     session->copies.insert(slot);
     session->seen.insert(slot);
-    return &session->own.emplace(slot, *committed).first->second;
+    return changing(session->own.emplace(slot, *committed).first->second);
 }
 
 OopType allocate(Object object) {

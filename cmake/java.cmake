@@ -64,6 +64,7 @@ add_jar(tovizaf_client_classes
         java/com/tesmar/tovizaf/client/NilValue.java
         java/com/tesmar/tovizaf/client/ObjectFormat.java
         java/com/tesmar/tovizaf/client/ObjectRef.java
+        java/com/tesmar/tovizaf/client/OutcomeFuture.java
         java/com/tesmar/tovizaf/client/OwedOutcome.java
         java/com/tesmar/tovizaf/client/ReferenceContents.java
         java/com/tesmar/tovizaf/client/ReportMaker.java

@@ -44,35 +44,88 @@ public final class ShellOutcomesTest {
                     line(evaluator, outBytes, errBytes, ":changed"));
 
             // A conflict: both change the same committed array, the other session commits first.
+            // An earlier error's process is no way on after it: the attempt ended.
             other.execute("Globals at: #shared put: (Array new: 1). System commit");
             line(evaluator, outBytes, errBytes, "System abort");
             line(evaluator, outBytes, errBytes, "shared at: 1 put: 'mine'");
+            failures += expect("an error with a process", new Printed("", "error 4032: division by zero: 1 / 0\n"),
+                    line(evaluator, outBytes, errBytes, "(1/0) + 1"));
             other.execute("shared at: 1 put: 'theirs'. System commit");
             long oop = ((ObjectRef) other.execute("shared")).oop();
             failures += expect("a conflict", new Printed("", "error 4040: commit conflict: another session committed a change to " + oop
                     + "; abort to go on\n  " + oop + ": an Array of 1: 'mine'\n"),
                     line(evaluator, outBytes, errBytes, "System commit"));
+            failures += expect(":continue after the conflict", new Printed("", "no suspended process to continue\n"),
+                    line(evaluator, outBytes, errBytes, ":continue 42"));
             line(evaluator, outBytes, errBytes, "System abort");
+            failures += expect("the process of an error after it", new Printed("43\n", ""),
+                    continued(evaluator, outBytes, errBytes));
 
             // A commit whose wait is given up at once: its outcome comes all the same.
             Statements statements = new Statements(shell, new Awaiting(err, ""), err);
-            Thread.currentThread().interrupt();
-            boolean givenUp = false;
-            try {
-                statements.evaluate("Globals at: #late put: 7. System commit");
-            } catch (InterruptedException e) {
-                givenUp = true;
-            }
-            failures += expect("the wait given up", "true", Boolean.toString(givenUp));
+            failures += expect("the wait given up", "true",
+                    Boolean.toString(givenUp(shell, statements, "Globals at: #late put: 7. System commit")));
             String told = awaitText(errBytes, Statements.LATE_OUTCOME + "committed\n");
             failures += expect("the late outcome", Statements.LATE_OUTCOME + "committed\n", told);
             other.execute("System abort");
             failures += expect("the late commit took effect", Value.of(7).toString(),
                     other.execute("Globals at: #late").toString());
+
+            // A commit sent to System by another name: its outcome comes too.
+            line(evaluator, outBytes, errBytes, "s := System");
+            errBytes.reset();
+            failures += expect("another name's wait given up", "true",
+                    Boolean.toString(givenUp(shell, statements, "Globals at: #later put: 8. s commit")));
+            failures += expect("another name's late outcome", Statements.LATE_OUTCOME + "committed\n",
+                    awaitText(errBytes, Statements.LATE_OUTCOME + "committed\n"));
+            other.execute("System abort");
+            failures += expect("another name's commit took effect", Value.of(8).toString(),
+                    other.execute("Globals at: #later").toString());
+
+            // A conflict met by a text that names no commit (a block's): shown all the same.
+            line(evaluator, outBytes, errBytes, "b := [System commit]. shared at: 1 put: 'again'");
+            other.execute("shared at: 1 put: 'theirs again'. System commit");
+            errBytes.reset();
+            failures += expect("the block's wait given up", "true", Boolean.toString(givenUp(shell, statements, "b value")));
+            String conflict = Statements.LATE_OUTCOME + "error 4040: commit conflict: another session committed a"
+                    + " change to " + oop + "; abort to go on\n";
+            failures += expect("the block's late conflict", conflict, awaitText(errBytes, conflict));
+            line(evaluator, outBytes, errBytes, "System abort");
+
+            for (String[] c : SENDS_COMMIT) {
+                failures += expect("sends commit: " + c[0], c[1], Boolean.toString(Statements.commits(c[0])));
+            }
+
             failures += methods(shell, outBytes, errBytes, out, err);
         }
         if (failures > 0) System.exit(1);
         System.out.println("shell outcomes test passed");
+    }
+
+    /** Texts, and whether they send commit. */
+    private static final String[][] SENDS_COMMIT = {
+        {"System commit", "true"}, {"s := System. s commit", "true"}, {"(System) commit", "true"},
+        {"System abort; commit", "true"}, {"[System commit] value", "true"}, {"System perform: #commit", "true"},
+        {"x := System.\nx   commit", "true"}, {"'System commit' size", "false"}, {"\"System commit\" 3", "false"},
+        {"'it''s System commit' size", "false"}, {"commit := 3", "false"}, {"x foo: commit", "false"},
+        {"#commit: size", "false"}, {"System commitAll", "false"}, {"System commit: 3", "false"},
+        {"System abort", "false"}, {"recommit", "false"},
+    };
+
+    // An execution that holds its session for a while (tens of milliseconds or more).
+    private static final String LONG_LOOP = "1 to: 300000 do: [:i | i + 1]. nil";
+
+    // Evaluates text with the wait given up at once (an interrupt, as Ctrl-C sends), while an
+    // execution before it holds the session: its result cannot be there before the wait.
+    private static boolean givenUp(Session shell, Statements statements, String text) {
+        shell.executeAsync(LONG_LOOP);
+        Thread.currentThread().interrupt();
+        try {
+            statements.evaluate(text);
+            return false;
+        } catch (InterruptedException e) {
+            return true;
+        }
     }
 
     // :method: the lines after it up to "!" from the input, or an argument's lines after its
@@ -129,6 +182,13 @@ public final class ShellOutcomesTest {
         err.reset();
         evaluator.handle(text);
         return new Printed(out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
+    }
+
+    // After it a new error's process is continued, a command's refusal between them notwithstanding.
+    private static Printed continued(Evaluator evaluator, ByteArrayOutputStream out, ByteArrayOutputStream err) {
+        line(evaluator, out, err, "(1/0) + 1");
+        line(evaluator, out, err, ":at nil");
+        return line(evaluator, out, err, ":continue 42");
     }
 
     // What err holds once it holds expected, or at the deadline.

@@ -69,7 +69,8 @@ final class Answers {
 
     /**
      * A decoded report's reference is handed out with an object, or, once its value is read,
-     * added to unheld for the caller to give up (with others, in one call).
+     * added to unheld for the caller to give up (with others, in one call); null: the caller
+     * gives it up itself.
      */
     Value decode(ToviZafReport report, SessionOperations holder, Decoding decoding, List<Long> unheld) {
         Value value = ValueCodec.decode(report, decoding, classes, specialOops, reader);
@@ -78,7 +79,7 @@ final class Answers {
                 holds.handOut(holder.handedOut(), ref.oop());
                 ref.hold(owner.unreached().watch(ref, holder.handedOut()));
             }
-        } else {
+        } else if (unheld != null) {
             addIfUnheld(report, unheld);
         }
         return value;

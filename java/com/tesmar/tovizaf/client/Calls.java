@@ -62,17 +62,27 @@ final class Calls {
         Wait wait = timeout == null ? Wait.untilGivenUp(future::isDone) : Wait.within(timeout, future::isDone);
         Engine engine = holder.engine();
         long ticket = engine.ticket();
+        DatabaseClosedException refused = enqueue(engine, ticket,
+                () -> runQueued(holder, ticket, wait, call, future, completion));
+        if (refused != null) future.completeExceptionally(refused);
+        return future;
+    }
+
+    /**
+     * Queues task, which holds ticket, on the session's queue. A queue whose database was
+     * closed refuses it: the place is given up, and the refusal answered; null when queued.
+     */
+    static DatabaseClosedException enqueue(Engine engine, long ticket, Runnable task) {
         try {
-            engine.asyncCalls().execute(() -> runQueued(holder, ticket, wait, call, future, completion));
+            engine.asyncCalls().execute(task);
+            return null;
         } catch (RejectedExecutionException e) {
             engine.skip(ticket);
-            future.completeExceptionally(new DatabaseClosedException("session " + engine.session()
-                    + " is closed: its database was closed"));
+            return new DatabaseClosedException("session " + engine.session() + " is closed: its database was closed");
         } catch (RuntimeException | Error e) {
             engine.skip(ticket);
             throw e;
         }
-        return future;
     }
 
     private static void runQueued(SessionOperations holder, long ticket, Wait wait, Call call,
@@ -89,8 +99,8 @@ final class Calls {
         });
     }
 
-    // An executor that refuses (one shut down) leaves the future to the common pool.
-    private static void handOver(Executor completion, Runnable completing) {
+    /** Completes on completion; an executor that refuses (one shut down) leaves it to the common pool. */
+    static void handOver(Executor completion, Runnable completing) {
         try {
             completion.execute(completing);
         } catch (RejectedExecutionException e) {

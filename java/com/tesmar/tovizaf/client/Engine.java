@@ -119,7 +119,7 @@ final class Engine {
      * abort is owed. A fatal error closes the session.
      */
     <T> T exclusive(SessionOperations holder, Wait wait, Work<T> work) {
-        return exclusive(holder, turn.ticket(), wait, true, work);
+        return exclusive(holder, Turn.NOW, wait, true, work);
     }
 
     /** The same for a call that took its place in the session's order when it was made ({@link #ticket}). */
@@ -149,7 +149,7 @@ final class Engine {
      * frequent call, made without the closures other work needs.
      */
     Value executeSource(SessionOperations holder, Wait wait, String source) {
-        begin(holder, turn.ticket(), wait, true);
+        begin(holder, Turn.NOW, wait, true);
         try {
             return requests.executeSource(holder, wait, source);
         } catch (DatabaseException e) {
@@ -165,8 +165,14 @@ final class Engine {
      * keeps its outcome for {@link #awaitOutcome}.
      */
     void commitOrAbort(SessionOperations holder, Wait wait, String source, String operation) {
-        exclusive(holder, turn.ticket(), wait, true, () -> {
-            executions.commitOrAbort(wait, source, operation);
+        commitOrAbort(holder, Turn.NOW, wait, source, operation, Executions.Asking.BLOCKING);
+    }
+
+    /** The same for a call that took its place when it was made, whose caller may give up at any time. */
+    void commitOrAbort(SessionOperations holder, long ticket, Wait wait, String source, String operation,
+            Executions.Asking asking) {
+        exclusive(holder, ticket, wait, true, () -> {
+            executions.commitOrAbort(wait, source, operation, asking);
             return null;
         });
     }

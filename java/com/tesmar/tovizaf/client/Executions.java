@@ -8,6 +8,7 @@ import com.tesmar.tovizaf.ToviZafException;
 import com.tesmar.tovizaf.ToviZafInterface;
 import com.tesmar.tovizaf.ToviZafReport;
 import java.util.List;
+import java.util.concurrent.CancellationException;
 
 /**
  * A session's executions: started in one native call, polled with a growing pause (the
@@ -31,6 +32,39 @@ final class Executions {
     // The error record of executions, which mostly succeed and leave it as it was: one that
     // may hold a failure is never used again.
     private ToviZafException executionRecord = new ToviZafException();
+
+    /**
+     * Who waits for a commit's or an abort's outcome: told when the database is about to be
+     * asked and when the outcome came, either of which it may refuse, having given up first.
+     */
+    interface Asking {
+        /** A blocking call: its wait is given up only at the polls. */
+        Asking BLOCKING = new Asking() {
+            @Override
+            public boolean ask() {
+                return true;
+            }
+
+            @Override
+            public boolean answered(ClientException failure) {
+                return true;
+            }
+
+            @Override
+            public Throwable givenUpBy() {
+                return null;
+            }
+        };
+
+        /** The database is about to be asked: false when the caller gave up first (nothing is asked). */
+        boolean ask();
+
+        /** The outcome came (failure null when it took effect): false when the caller gave up first. */
+        boolean answered(ClientException failure);
+
+        /** What gave the wait up, once answered refused. */
+        Throwable givenUpBy();
+    }
 
     /** The start of an execution: one native call that answers its result code. */
     interface Start {
@@ -114,15 +148,30 @@ final class Executions {
      * A commit or an abort (operation names it), polled to its end. Once the database was asked,
      * a wait given up leaves its outcome owed ({@link OwedOutcome}) instead of dropping it.
      */
-    void commitOrAbort(Wait wait, String source, String operation) {
+    void commitOrAbort(Wait wait, String source, String operation, Asking asking) {
+        if (!asking.ask()) throw new CancellationException("session " + session + ": given up before it started");
         ToviZafException exc = executionRecord;
+        ClientException failure = null;
         try {
             NativeCalls.check("_executeStr", ToviZafInterface._executeStr(session, source, exc), exc, session);
             awaitResult(wait, exc, operation);
+        } catch (CommitOutcomeUnknownException e) {
+            executionRecord = new ToviZafException();
+            throw e;
+        } catch (ClientException e) {
+            executionRecord = new ToviZafException();
+            failure = e;
         } catch (RuntimeException | Error e) {
             executionRecord = new ToviZafException();
             throw e;
         }
+        if (!asking.answered(failure)) {
+            // Given up as the outcome came: it is owed all the same, known at once.
+            CommitOutcomeUnknownException unknown = owed.givenUp(operation, asking.givenUpBy());
+            owed.ended(failure);
+            throw unknown;
+        }
+        if (failure != null) throw failure;
     }
 
     /** Starts an execution and polls it to its end: its result report. */
@@ -144,14 +193,15 @@ final class Executions {
         ToviZafReport result = ValueCodec.empty();
         Backoff backoff = null;  // most results are ready at the first poll
         for (;;) {
-            long polled = System.nanoTime();
+            // Only a poll after a pause is timed: before the first, there is no pause to cut.
+            long polled = backoff == null ? 0 : System.nanoTime();
             int code = ToviZafInterface._nbEnd(session, result, exc);
             if (code != RC_NOT_READY) {
                 NativeCalls.check("_nbEnd", code, exc, session);
                 return result;
             }
             // A poll that took a while ran a slice of the execution: the next comes at once.
-            if (System.nanoTime() - polled >= WORKING_POLL_NANOS) backoff = null;
+            if (backoff != null && System.nanoTime() - polled >= WORKING_POLL_NANOS) backoff = null;
             try {
                 turn.giveUpIfAsked(wait, "waiting for a result");
             } catch (RuntimeException e) {

@@ -24,6 +24,11 @@ final class NativeCalls {
         LIBRARY.lock();
     }
 
+    /** Takes the library when it is free now. */
+    static boolean tryLock() {
+        return LIBRARY.tryLock();
+    }
+
     /** Takes the library when it is free within nanos. */
     static boolean tryLock(long nanos) throws InterruptedException {
         return LIBRARY.tryLock(nanos, TimeUnit.NANOSECONDS);

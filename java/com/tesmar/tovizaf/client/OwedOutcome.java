@@ -24,22 +24,23 @@ final class OwedOutcome {
     }
 
     /** The wait of a commit or an abort was given up: its outcome is owed from now on. */
-    CommitOutcomeUnknownException givenUp(String operation, RuntimeException cause) {
+    CommitOutcomeUnknownException givenUp(String operation, Throwable cause) {
         what = operation;
         ended = false;
         failure = null;
         ClientLog.LOG.log(DEBUG, () -> "session " + session + ": the wait for " + withArticle(operation) + " was given up ("
                 + cause.getMessage() + "); its outcome is kept until awaitOutcome() asks for it");
-        return unknown(cause);
+        return unknown(session, what, cause);
     }
 
     /** The wait for an owed outcome was given up again: it stays owed. */
     CommitOutcomeUnknownException stillUnknown(RuntimeException cause) {
-        return unknown(cause);
+        return unknown(session, what, cause);
     }
 
-    private CommitOutcomeUnknownException unknown(RuntimeException cause) {
-        return new CommitOutcomeUnknownException(session, "session " + session + ": the outcome of the " + what
+    /** The exception of a wait given up once the database was asked for operation. */
+    static CommitOutcomeUnknownException unknown(int session, String operation, Throwable cause) {
+        return new CommitOutcomeUnknownException(session, "session " + session + ": the outcome of the " + operation
                 + " is not known yet (" + cause.getMessage() + "); the database goes on with it, and"
                 + " awaitOutcome() tells whether it took effect", cause);
     }
@@ -60,7 +61,7 @@ final class OwedOutcome {
                 + " takes other calls after that", null);
     }
 
-    private static String withArticle(String operation) {
+    static String withArticle(String operation) {
         return (operation.startsWith("a") ? "an " : "a ") + operation;
     }
 

@@ -15,6 +15,7 @@ import java.util.List;
  * session's turn held; {@link Transfers} cuts each transfer.
  */
 final class ReferenceContents {
+
     private final ReportMaker reports;
     private final Answers answers;
     private final Holds holds;
@@ -144,14 +145,14 @@ final class ReferenceContents {
             boolean named) {
         List<Value> values = new ArrayList<>(count);
         List<ObjectRef> handedOut = new ArrayList<>();
-        Seen seen = new Seen();
+        Seen seen = new Seen(count);
         try {
             ToviZafReport[] chunk = new ToviZafReport[Math.min(transfers.referencesPerCall(), count)];
             for (int i = 0; i < chunk.length; ++i) chunk[i] = ValueCodec.empty();
             for (int done = 0; done < count; ) {
                 int want = Math.min(chunk.length, count - done);
                 // The reports are read again and again: _getObjs writes only what a reference
-                // needs, and a heap object is described into a report of its own.
+                // needs, and _setup what a description needs; clear() resets what either may leave.
                 for (int i = 0; i < want; ++i) ValueCodec.clear(chunk[i]);
                 int got = transfers.readReferences(target, start + done, chunk, want, named);
                 List<Long> unheld = new ArrayList<>();
@@ -181,21 +182,21 @@ final class ReferenceContents {
         try {
             for (; i < got; ++i) {
                 ToviZafReport element = chunk[i];
-                boolean heap = ValueCodec.isHeapObject(element);
-                if (heap) {
-                    Value known = seen.get(element.oop);
-                    if (known != null) {
-                        // A plain value holds nothing: what this call of the natives kept goes.
-                        if (!(known instanceof ObjectRef)) answers.addIfUnheld(element, unheld);
-                        values.add(known);
-                        continue;
-                    }
-                    element = ValueCodec.reference(element.oop, OBJ_POINTERS);
-                    answers.describe(element, exc);
+                if (!ValueCodec.isHeapObject(element)) {
+                    values.add(answers.decode(element, holder, Decoding.VALUES, List.of()));
+                    continue;
                 }
-                Value value = answers.decode(element, holder, Decoding.VALUES, unheld);
-                if (heap) seen.put(element.oop, value);
-                if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref);
+                Value value = seen.get(element.oop);
+                if (value == null) {
+                    // Described into the report _getObjs filled: _setup writes every field that
+                    // decoding reads of a heap object, and clear() readies the report for the next read.
+                    answers.describe(element, exc);
+                    value = answers.decode(element, holder, Decoding.VALUES, null);
+                    seen.put(element.oop, value);
+                    if (value instanceof ObjectRef ref && ref.isHeapObject()) handedOut.add(ref);
+                }
+                // A plain value holds nothing: what this call of the natives kept goes.
+                if (!(value instanceof ObjectRef) && !holds.isHeld(element.oop)) unheld.add(element.oop);
                 values.add(value);
             }
         } catch (RuntimeException e) {
@@ -259,10 +260,21 @@ final class ReferenceContents {
      * primitive keys, as a read looks one up for every element.
      */
     private static final class Seen {
-        private static final int FIRST_CAPACITY = 64;
-        private long[] keys = new long[FIRST_CAPACITY];  // 0: free (no heap object is 0)
-        private Value[] values = new Value[FIRST_CAPACITY];
+        private static final int LEAST_CAPACITY = 64;
+        // A read of many elements starts with room for this many objects: most reads name
+        // fewer, and those that name more grow it a few times.
+        private static final int MOST_FIRST_OBJECTS = 1024;
+        private long[] keys;  // 0: free (no heap object is 0)
+        private Value[] values;
         private int size;
+
+        // Room for as many objects as a read of count elements is likely to name, without a grow.
+        Seen(int count) {
+            int capacity = LEAST_CAPACITY;
+            while (capacity < 2 * Math.min(count + 1, MOST_FIRST_OBJECTS + 1)) capacity *= 2;
+            keys = new long[capacity];
+            values = new Value[capacity];
+        }
 
         Value get(long oop) {
             int mask = keys.length - 1;

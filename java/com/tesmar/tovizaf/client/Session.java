@@ -3,6 +3,8 @@ package com.tesmar.tovizaf.client;
 import java.time.Duration;
 import java.util.List;
 import java.util.Objects;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.Executor;
 import java.util.function.Consumer;
 import java.util.function.Function;
 
@@ -24,9 +26,10 @@ import java.util.function.Function;
  * and commits it, retrying it on a conflict or a busy file.
  *
  * <p>A commit's or an abort's outcome is never dropped: when its wait is given up after the
- * database was asked (a timeout, an interrupt), it throws
- * {@link CommitOutcomeUnknownException}, and {@link #awaitOutcome()} tells the outcome later;
- * the session refuses other work until it is asked for.
+ * database was asked (a timeout, an interrupt, a cancel of {@link #commitAsync()}'s future), it
+ * throws (or the future completes with) {@link CommitOutcomeUnknownException}, and
+ * {@link #awaitOutcome()} tells the outcome later; the session refuses other work until it is
+ * asked for.
  */
 public final class Session extends SessionOperations implements AutoCloseable {
     /** The language's commit and abort of the session's transaction. */
@@ -147,6 +150,62 @@ public final class Session extends SessionOperations implements AutoCloseable {
      */
     public void commit(Duration timeout) {
         engine.commitOrAbort(this, Wait.within(Objects.requireNonNull(timeout, "timeout")), COMMIT, "commit");
+    }
+
+    /**
+     * Commits as {@link #commit()} does, without waiting: the future completes when the commit
+     * is done, with nothing when it took effect and with the exception the blocking call would
+     * throw when it did not (such as {@link CommitConflictException}). Its place in the
+     * session's order is taken now: what the session was asked before (an
+     * {@link #executeAsync(String)} included) is in the commit, what it is asked after is not.
+     * The future completes on the common pool, never on the session's queue.
+     *
+     * <p>Its outcome is never lost. Cancelling the future, completing it or its
+     * {@link CompletableFuture#orTimeout orTimeout} while the commit still waits for its turn
+     * gives the commit up: nothing is committed, and the future is cancelled or completed as
+     * asked. Once the database was asked, they do not stop the commit: the future completes with
+     * {@link CommitOutcomeUnknownException} instead ({@code cancel} answers false), and the
+     * session owes the outcome, refusing other calls until {@link #awaitOutcome()} tells it; once
+     * the outcome is known, the future completes with it.
+     *
+     * @return the outcome to come
+     */
+    public CompletableFuture<Void> commitAsync() {
+        return commitAsync(Calls.DEFAULT_COMPLETION);
+    }
+
+    /**
+     * Commits without waiting, as {@link #commitAsync()} does; the future is completed on an
+     * executor of the caller's, where its dependent stages run.
+     *
+     * @param executor where the future is completed
+     * @return the outcome to come
+     */
+    public CompletableFuture<Void> commitAsync(Executor executor) {
+        return OutcomeFuture.queue(this, COMMIT, "commit", executor);
+    }
+
+    /**
+     * Aborts as {@link #abort()} does, without waiting, its outcome never lost, as
+     * {@link #commitAsync()} commits: what the session was asked before is dropped, and a
+     * future given up once the database was asked completes with
+     * {@link CommitOutcomeUnknownException}.
+     *
+     * @return the outcome to come
+     */
+    public CompletableFuture<Void> abortAsync() {
+        return abortAsync(Calls.DEFAULT_COMPLETION);
+    }
+
+    /**
+     * Aborts without waiting, as {@link #abortAsync()} does; the future is completed on an
+     * executor of the caller's.
+     *
+     * @param executor where the future is completed
+     * @return the outcome to come
+     */
+    public CompletableFuture<Void> abortAsync(Executor executor) {
+        return OutcomeFuture.queue(this, ABORT, "abort", executor);
     }
 
     /**

@@ -22,6 +22,9 @@ final class Turn {
     // The longest a waiter goes without looking whether its caller gave up.
     private static final long SLICE_NANOS = 10_000_000;
 
+    /** The ticket of a call that takes its place as it enters: the next one. */
+    static final long NOW = -1;
+
     private final int session;
     private final ReentrantLock lock = new ReentrantLock();
     private final Condition served = lock.newCondition();
@@ -50,7 +53,7 @@ final class Turn {
 
     /** Takes a ticket now and enters with it. */
     void enter(Wait wait) {
-        enter(ticket(), wait);
+        enter(NOW, wait);
     }
 
     /**
@@ -59,6 +62,23 @@ final class Turn {
      * gives up on an interrupt, a timeout or its caller giving up, and gives its place up.
      */
     void enter(long ticket, Wait wait) {
+        if (ticket == NOW) {
+            // Most calls find the session and the library free: one look at both, nothing made.
+            long mine;
+            lock.lock();
+            try {
+                mine = issued++;
+                if (serving == mine && !wait.interrupted() && NativeCalls.tryLock()) return;
+            } finally {
+                lock.unlock();
+            }
+            enterInTurn(mine, wait);
+        } else {
+            enterInTurn(ticket, wait);
+        }
+    }
+
+    private void enterInTurn(long ticket, Wait wait) {
         if (!wait.interruptible() && wait.timeout() == null) {
             awaitUninterruptibly(ticket);
             NativeCalls.lock();
@@ -103,7 +123,7 @@ final class Turn {
         lock.lock();
         try {
             ++serving;
-            while (skipped.remove(serving)) ++serving;
+            while (!skipped.isEmpty() && skipped.remove(serving)) ++serving;
             served.signalAll();
         } finally {
             lock.unlock();

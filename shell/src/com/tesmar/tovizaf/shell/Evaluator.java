@@ -2,6 +2,7 @@ package com.tesmar.tovizaf.shell;
 
 import com.tesmar.tovizaf.client.CommitConflictException;
 import com.tesmar.tovizaf.client.DatabaseException;
+import com.tesmar.tovizaf.client.DatabaseFileException;
 import com.tesmar.tovizaf.client.ObjectRef;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.SessionInterruptedException;
@@ -66,9 +67,10 @@ final class Evaluator {
         } catch (ShellError e) {
             failed(e.getMessage());
         } catch (CommitConflictException e) {
-            e.suspendedProcess().ifPresent(process -> suspended = process);
+            suspended = null;  // the attempt ended: an earlier error's process is no way on
             failed(e.getMessage(), conflicting(e.references()));
         } catch (DatabaseException e) {
+            if (e instanceof DatabaseFileException) suspended = null;  // the same for the file's errors
             e.suspendedProcess().ifPresent(process -> suspended = process);
             failed(e.getMessage());
         } catch (CancellationException | SessionInterruptedException | InterruptedException e) {

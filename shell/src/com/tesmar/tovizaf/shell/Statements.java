@@ -1,23 +1,24 @@
 package com.tesmar.tovizaf.shell;
 
+import com.tesmar.tovizaf.client.CommitConflictException;
+import com.tesmar.tovizaf.client.DatabaseFileException;
 import com.tesmar.tovizaf.client.Session;
 import com.tesmar.tovizaf.client.Value;
 import java.io.PrintStream;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.ExecutionException;
-import java.util.regex.Pattern;
 
 /**
  * Evaluates source text and waits for its result, with the notices of a long wait. An
- * interrupt of the waiting thread (Ctrl-C) gives up the wait: the session drops the result
- * when it comes, but for a text that commits, whose outcome the shell shows on standard error
- * when it comes (whether the commit took effect is never left unsaid).
+ * interrupt of the waiting thread (Ctrl-C) gives up the wait: the shell drops the result when
+ * it comes, but shows on standard error the outcome of a commit, so that whether it took
+ * effect is never left unsaid: that of a text that sends commit ({@link CommitSends}), and any
+ * error that only a commit meets (a conflict, a database file's error), however the text
+ * reached the commit.
  */
 final class Statements {
     /** The notice of a commit's outcome that came after its wait was given up. */
     static final String LATE_OUTCOME = "the commit the shell stopped waiting for: ";
-
-    private static final Pattern COMMITS = Pattern.compile("\\bSystem\\s+commit\\b");
 
     private final Session session;
     private final Awaiting awaiting;
@@ -31,36 +32,41 @@ final class Statements {
 
     /** Whether a text commits: its outcome is shown even after its wait was given up. */
     static boolean commits(String source) {
-        return COMMITS.matcher(source).find();
+        return CommitSends.in(source);
     }
 
     /** The value of the text's last statement. */
     Value evaluate(String source) throws InterruptedException {
         CompletableFuture<Value> result = session.executeAsync(source);
-        boolean followed = false;
         try {
             return awaiting.await(result, "the result");
         } catch (InterruptedException e) {
-            if (commits(source)) {
-                followed = true;
-                result.whenComplete(this::tellOutcome);
-            }
+            // Followed to its end, never cancelled: the session serves the next line after it
+            // all the same, and a commit's outcome, however the text reached it, is shown.
+            boolean sendsCommit = commits(source);
+            result.whenComplete((value, failure) -> tellOutcome(sendsCommit, value, failure));
             throw e;
         } catch (ExecutionException e) {
             throw rethrown(e.getCause());
-        } finally {
-            if (!followed) result.cancel(true);  // nothing when it is done; else the session drops what comes
         }
     }
 
-    private void tellOutcome(Value value, Throwable failure) {
+    private void tellOutcome(boolean sendsCommit, Value value, Throwable failure) {
         if (failure == null) {
-            notices.println(LATE_OUTCOME + "committed");
             session.release(value);
-        } else {
+            if (!sendsCommit) return;  // the result is dropped
+            notices.println(LATE_OUTCOME + "committed");
+        } else if (sendsCommit || endsACommit(failure)) {
             notices.println(LATE_OUTCOME + Texts.escaped(String.valueOf(failure.getMessage())));
+        } else {
+            return;  // the error of a line given up, like its result, is dropped
         }
         notices.flush();
+    }
+
+    // An error that only a commit meets: the commit's outcome, whatever the text looked like.
+    private static boolean endsACommit(Throwable failure) {
+        return failure instanceof CommitConflictException || failure instanceof DatabaseFileException;
     }
 
     static RuntimeException rethrown(Throwable cause) {

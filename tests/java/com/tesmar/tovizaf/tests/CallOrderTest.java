@@ -53,6 +53,39 @@ class CallOrderTest {
         }
     }
 
+    /**
+     * An asynchronous commit between asynchronous calls commits what was asked before it and
+     * nothing asked after it, which a blocking abort made last drops; an asynchronous abort
+     * drops what came before it.
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"memory", "file"})
+    void anAsynchronousCommitOrAbortTakesItsPlaceWhenItIsMade(String where) {
+        try (Session writer = login(where); Session reader = login(where)) {
+            writer.execute("Globals at: #q put: (Array new: 1)");
+            writer.commit();
+            List<Value> seen = new ArrayList<>();
+            List<Value> kept = new ArrayList<>();
+            List<CompletableFuture<?>> answers = new ArrayList<>();
+            for (int i = 1; i <= ROUNDS; ++i) {
+                answers.add(writer.executeAsync("q at: 1 put: " + i));
+                answers.add(writer.commitAsync());
+                answers.add(writer.executeAsync("q at: 1 put: " + -i));
+                answers.add(writer.abortAsync());
+                writer.executeAsync("q at: 1 put: 0");
+                writer.abort();
+                kept.add(writer.execute("q at: 1"));
+                reader.abort();
+                seen.add(reader.execute("q at: 1"));
+            }
+            List<Value> expected = new ArrayList<>();
+            for (int i = 1; i <= ROUNDS; ++i) expected.add(Value.of(i));
+            assertEquals(expected, seen, "what another session found after each round");
+            assertEquals(expected, kept, "what the writer found after each round");
+            for (CompletableFuture<?> answer : answers) answer.join();
+        }
+    }
+
     @ParameterizedTest
     @ValueSource(strings = {"memory", "file"})
     void whatAnAsynchronousCallWroteIsDroppedByTheAbortMadeAfterIt(String where) {

@@ -69,9 +69,10 @@ class ClientDatabaseCloseTest {
                 assertThrows(DatabaseClosedException.class, () -> database.login(ClientDatabase.LOGIN));
         assertEquals("the database is closed: no new sessions", refused.getMessage());
         assertThrows(SessionClosedException.class, () -> first.execute("1"));
-        CompletableFuture<Value> late = second.executeAsync("1");
-        ExecutionException failed = assertThrows(ExecutionException.class, late::get);
-        assertInstanceOf(SessionClosedException.class, failed.getCause());
+        for (CompletableFuture<?> late : List.of(second.executeAsync("1"), second.commitAsync(), second.abortAsync())) {
+            ExecutionException failed = assertThrows(ExecutionException.class, late::get);
+            assertInstanceOf(SessionClosedException.class, failed.getCause());
+        }
         database.close();  // a second close does nothing
     }
 

@@ -17,13 +17,21 @@ import com.tesmar.tovizaf.client.Value;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
+import java.util.concurrent.CancellationException;
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.CompletionException;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.ExecutionException;
 import java.util.concurrent.Executors;
 import java.util.concurrent.ScheduledExecutorService;
 import java.util.concurrent.ThreadLocalRandom;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.locks.LockSupport;
+import java.util.function.Function;
 import java.util.logging.Level;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -39,6 +47,13 @@ import org.junit.jupiter.api.Timeout;
  */
 @Timeout(value = 5, unit = TimeUnit.MINUTES)
 class ClientOutcomesTest {
+    // An execution that holds its session for a while (tens of milliseconds or more).
+    private static final String LONG_LOOP = "1 to: 300000 do: [:i | i + 1]. nil";
+
+    // What countInTwoSessions counts as done: the increment took effect.
+    private static final String TOOK_EFFECT = "committed";
+    private static final String UNKNOWN_THEN_COMMITTED = "unknown, then committed";
+
     private static ClientLogRecords log;
     private static List<String> natives;  // what start-up logged
     private Session session;
@@ -178,42 +193,146 @@ class ClientOutcomesTest {
      */
     @Test
     void aCounterWhoseCommitsAreGivenUpAtRandomReachesTheExactTotal() throws Exception {
+        ScheduledExecutorService interrupter = Executors.newSingleThreadScheduledExecutor();
+        try {
+            Map<String, AtomicInteger> seen = countInTwoSessions("counter", s -> switch (commitGivenUpAtRandom(s, interrupter)) {
+                case COMMITTED -> TOOK_EFFECT;
+                case UNKNOWN -> {
+                    try {
+                        s.awaitOutcome();
+                        yield UNKNOWN_THEN_COMMITTED;
+                    } catch (CommitConflictException e) {
+                        yield "unknown, then a conflict";
+                    }
+                }
+                case NOT_COMMITTED -> "not committed";
+            });
+            assertTrue(seen.containsKey(UNKNOWN_THEN_COMMITTED), "no given-up commit took effect: " + seen);
+        } finally {
+            interrupter.shutdownNow();
+        }
+    }
+
+    /**
+     * Two sessions add 1 to one counter 60 times each, commitOnce committing each increment and
+     * naming its outcome: one that did not take effect is aborted and done again. The total must
+     * be exact; answers how often each outcome came.
+     */
+    private Map<String, AtomicInteger> countInTwoSessions(String name, Function<Session, String> commitOnce)
+            throws Exception {
         final int each = 60;
-        String counter = "counter" + session.number();
+        String counter = name + session.number();
         session.execute("Globals at: #" + counter + " put: {0}");
         session.commit();
-        ScheduledExecutorService interrupter = Executors.newSingleThreadScheduledExecutor();
-        AtomicInteger unknownThenCommitted = new AtomicInteger();
-        AtomicInteger unknown = new AtomicInteger();
+        Map<String, AtomicInteger> seen = new ConcurrentHashMap<>();
         List<CompletableFuture<Void>> work = new ArrayList<>();
         for (Session s : List.of(session, other)) {
             work.add(CompletableFuture.runAsync(() -> {
                 s.abort();
                 for (int done = 0; done < each;) {
                     s.execute("c := Globals at: #" + counter + ". c at: 1 put: (c at: 1) + 1");
-                    switch (commitGivenUpAtRandom(s, interrupter)) {
-                        case COMMITTED -> ++done;
-                        case UNKNOWN -> {
-                            unknown.incrementAndGet();
-                            try {
-                                s.awaitOutcome();
-                                unknownThenCommitted.incrementAndGet();
-                                ++done;
-                            } catch (CommitConflictException e) {
-                                s.abort();
-                            }
-                        }
-                        case NOT_COMMITTED -> s.abort();
+                    String outcome = commitOnce.apply(s);
+                    seen.computeIfAbsent(outcome, k -> new AtomicInteger()).incrementAndGet();
+                    if (outcome.equals(TOOK_EFFECT) || outcome.equals(UNKNOWN_THEN_COMMITTED)) {
+                        ++done;
+                    } else {
+                        s.abort();
                     }
                 }
             }, Executors.newSingleThreadExecutor()));
         }
         for (CompletableFuture<Void> done : work) done.get(4, TimeUnit.MINUTES);
-        interrupter.shutdownNow();
         session.abort();
-        assertEquals(Value.of(2L * each), session.execute(counter + " at: 1"),
-                unknown + " outcomes not known at first, " + unknownThenCommitted + " of them committed");
-        assertTrue(unknownThenCommitted.get() > 0, "no given-up commit took effect: the case was not tried");
+        assertEquals(Value.of(2L * each), session.execute(counter + " at: 1"), "outcomes: " + seen);
+        return seen;
+    }
+
+    @Test
+    void anAsynchronousCommitCompletesWithItsOutcome() throws Exception {
+        String name = "async" + session.number();
+        session.execute("Globals at: #" + name + " put: {0}");
+        assertEquals(null, session.commitAsync().get(1, TimeUnit.MINUTES));
+        other.abort();
+        assertEquals(Value.of(0), other.execute(name + " at: 1"), "committed");
+        other.execute(name + " at: 1 put: 2");
+        other.commit();
+        session.execute(name + " at: 1 put: 1");
+        ExecutionException failed = assertThrows(ExecutionException.class,
+                () -> session.commitAsync().get(1, TimeUnit.MINUTES));
+        assertInstanceOf(CommitConflictException.class, failed.getCause());
+        session.execute("1");  // a conflict the future told is owed to nobody
+        assertEquals(null, session.abortAsync().get(1, TimeUnit.MINUTES));
+        assertEquals(Value.of(2), session.execute(name + " at: 1"));
+    }
+
+    /** Cancelled while an execution before it holds the session: nothing is asked, nothing committed. */
+    @Test
+    void anAsynchronousCommitCancelledBeforeItsTurnCommitsNothing() throws Exception {
+        String name = "queued" + session.number();
+        session.execute("Globals at: #" + name + " put: 1");
+        CompletableFuture<Value> busy = session.executeAsync(LONG_LOOP);
+        CompletableFuture<Void> commit = session.commitAsync();
+        assertTrue(commit.cancel(false));
+        assertTrue(commit.isCancelled());
+        assertEquals(Value.NIL, busy.get(1, TimeUnit.MINUTES));
+        assertEquals(Value.of(1), session.execute(name), "nothing is owed; the change stays in the session");
+        other.abort();
+        assertEquals(Value.of(false), other.execute("Globals includesKey: #" + name));
+    }
+
+    /**
+     * Futures of commits given up at random, by a cancel or an orTimeout, never say less than the
+     * outcome: cancelled means nothing was committed and nothing is owed; otherwise the future
+     * tells the outcome, or that it is unknown, and awaitOutcome tells it. Two sessions add 1
+     * to one counter so; the total is exact.
+     */
+    @Test
+    void aCounterWhoseAsynchronousCommitsAreGivenUpAtRandomReachesTheExactTotal() throws Exception {
+        Map<String, AtomicInteger> seen = countInTwoSessions("asyncCounter", ClientOutcomesTest::commitAsyncGivenUpAtRandom);
+        assertTrue(seen.containsKey(UNKNOWN_THEN_COMMITTED), "no future was given up once asked: " + seen);
+    }
+
+    // A commitAsync whose future is cancelled after 0 to 2 ms, or given an orTimeout as long;
+    // what it and the session say of the outcome. Whatever the future says is checked against
+    // what the session says after it.
+    private static String commitAsyncGivenUpAtRandom(Session s) {
+        ThreadLocalRandom random = ThreadLocalRandom.current();
+        long micros = random.nextLong(0, 2000);
+        boolean cancel = random.nextBoolean();
+        CompletableFuture<Void> commit = s.commitAsync();
+        if (cancel) {
+            if (micros > 0) LockSupport.parkNanos(micros * 1000);
+            commit.cancel(true);
+        } else {
+            commit.orTimeout(micros, TimeUnit.MICROSECONDS);
+        }
+        try {
+            commit.join();
+            return TOOK_EFFECT;
+        } catch (CancellationException e) {
+            assertTrue(cancel && commit.isCancelled());
+            s.awaitOutcome();  // nothing owed: returns at once, and the session takes calls
+            s.execute("1");
+            return "given up before it was asked";
+        } catch (CompletionException e) {
+            Throwable cause = e.getCause();
+            if (cause instanceof TimeoutException) {
+                assertFalse(cancel);
+                s.execute("1");  // nothing is owed
+                return "given up before it was asked";
+            }
+            if (cause instanceof CommitConflictException) return "conflict";
+            CommitOutcomeUnknownException unknown = assertInstanceOf(CommitOutcomeUnknownException.class, cause);
+            Class<? extends Throwable> giver = cancel ? CancellationException.class : TimeoutException.class;
+            assertInstanceOf(giver, unknown.getCause());
+            assertThrows(CommitOutcomeUnknownException.class, () -> s.execute("1"), "owed until asked for");
+            try {
+                s.awaitOutcome();
+                return UNKNOWN_THEN_COMMITTED;
+            } catch (CommitConflictException conflict) {
+                return "unknown, then a conflict";
+            }
+        }
     }
 
     private enum Outcome { COMMITTED, UNKNOWN, NOT_COMMITTED }

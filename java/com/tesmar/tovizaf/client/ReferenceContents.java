@@ -88,7 +88,7 @@ final class ReferenceContents {
             List<Long> unheld) {
         List<Value> values = new ArrayList<>(first);
         List<ObjectRef> handedOut = new ArrayList<>();
-        Seen seen = new Seen();
+        Seen seen = new Seen(first);
         try {
             ToviZafReport[] chunk = reportsFor(first);
             for (long done = 0;;) {

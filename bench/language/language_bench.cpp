@@ -59,6 +59,10 @@ std::vector<Program> programs(bool quick) {
          "| fib | fib := [:k | k < 2 ifTrue: [k] ifFalse: [(fib value: k - 1) + (fib value: k - 2)]]. fib value: " + f,
          "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end print(fib(" + f + "))",
          std::to_string(fib[std::atoi(f.c_str()) % 2])},
+        {"recursive fib " + f + " (a method of Integer)",
+         "Integer compile: 'fib ^self < 2 ifTrue: [self] ifFalse: [(self - 1) fib + (self - 2) fib]'. " + f + " fib",
+         "local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end print(fib(" + f + "))",
+         std::to_string(fib[std::atoi(f.c_str()) % 2])},
     };
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "program_support.h"
 #include "records.h"
 #include "session_support.h"
 #include "store.h"
@@ -14,24 +15,9 @@
 using namespace harness;
 using namespace records;
 using namespace session_support;
+using namespace program_support;
 
 namespace {
-
-struct Program {
-    const char* source;
-    const char* answer;
-};
-
-std::string answerOf(jint session, const std::string& source) {
-    Outcome ran = run(session, source);
-    if (!ran.shown.empty() && ran.shown.rfind("error ", 0) == 0) return ran.shown;
-    return store::printed(static_cast<OopType>(ran.oop));
-}
-
-void expectAnswers(const std::vector<Program>& programs) {
-    const jint session = startSession({.preloadSize = 64});
-    for (const Program& p : programs) EXPECT_EQ(answerOf(session, p.source), p.answer) << p.source;
-}
 
 // A point with its accessors, a constructor on its class side and a printOn: of its own.
 const std::vector<Program> kPoint = {

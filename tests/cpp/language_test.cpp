@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "program_support.h"
 #include "records.h"
 #include "session_support.h"
 #include "store.h"
@@ -17,27 +18,7 @@
 using namespace harness;
 using namespace records;
 using namespace session_support;
-
-namespace {
-
-struct Program {
-    const char* source;
-    const char* answer;
-};
-
-// What a program answers, as printString shows it, or its error.
-std::string answerOf(jint session, const std::string& source) {
-    Outcome ran = run(session, source);
-    if (!ran.shown.empty() && ran.shown.rfind("error ", 0) == 0) return ran.shown;
-    return store::printed(static_cast<OopType>(ran.oop));
-}
-
-void expectAnswers(const std::vector<Program>& programs) {
-    const jint session = startSession({.preloadSize = 64});
-    for (const Program& p : programs) EXPECT_EQ(answerOf(session, p.source), p.answer) << p.source;
-}
-
-}  // namespace
+using namespace program_support;
 
 TEST(Programs, BlocksTakeArgumentsAndShareTheVariablesAroundThem) {
     expectAnswers({
